@@ -1,0 +1,1 @@
+#include "dstfile.h"

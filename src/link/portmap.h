@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace hv::link {
+
+// The device that "Com N" stands for. Windows: COMN. Elsewhere: the entry comN in `portsDir`
+// when it exists (usually a symbolic link the user made), else /dev/ttyS<N-1>.
+QString deviceForPort(int port, const QString &portsDir);
+
+// The per-user folder of port entries: HV7PANEL/ports under the user's config folder.
+QString defaultPortsDir();
+
+} // namespace hv::link

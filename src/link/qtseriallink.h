@@ -1,0 +1,35 @@
+#pragma once
+
+#include "seriallink.h"
+
+#include <QSerialPort>
+
+namespace hv::link {
+
+// SerialLink over QSerialPort: 9600 8N1, no flow control, bytes passed unchanged both ways.
+class QtSerialLink : public SerialLink
+{
+    Q_OBJECT
+public:
+    explicit QtSerialLink(QString portsDir, QObject *parent = nullptr);
+    ~QtSerialLink() override;
+
+    void setPortNumber(int port) override;
+    int portNumber() const override;
+    QString portLabel() const override;
+    bool isOpen() const override;
+    Status open() override;
+    void close() override;
+    Status discardInput() override;
+    Status write(const QByteArray &bytes) override;
+
+private:
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+
+    QString m_portsDir;
+    int m_port = 0;
+    QSerialPort m_serial;
+};
+
+} // namespace hv::link

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "status.h"
+
+#include <QByteArray>
+#include <QObject>
+
+namespace hv::link {
+
+// The seam to the clock's serial line: the operations the panel needs, and nothing that waits.
+class SerialLink : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~SerialLink() override = default;
+
+    // The port the next open() uses, 1 to 50; only changed while closed.
+    virtual void setPortNumber(int port) = 0;
+    virtual int portNumber() const = 0;
+    // How warnings name the port and its device, e.g. "Com3 (/dev/ttyS2)".
+    virtual QString portLabel() const = 0;
+
+    virtual bool isOpen() const = 0;
+    virtual Status open() = 0;
+    virtual void close() = 0;
+    // Drops every received byte not yet delivered; fails while closed.
+    virtual Status discardInput() = 0;
+    // Hands the whole byte string to the port in one operation; fails while closed.
+    virtual Status write(const QByteArray &bytes) = 0;
+
+signals:
+    // Received bytes in arrival order; every byte is delivered exactly once.
+    void received(const QByteArray &bytes);
+    // The line failed under us (adapter unplugged, peer gone); the port is already closed.
+    void lost(const QString &description);
+};
+
+} // namespace hv::link

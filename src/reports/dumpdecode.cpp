@@ -1,0 +1,1 @@
+#include "dumpdecode.h"

@@ -1,0 +1,280 @@
+#include "link/rxwindow.h"
+
+#include <QList>
+#include <QTest>
+
+#include <algorithm>
+
+using hv::link::Receiver;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int TimeKind = static_cast<int>(Receiver::Frame::Time);
+constexpr int DumpKind = static_cast<int>(Receiver::Frame::Dump);
+
+// Byte i of a fed stream arrives at T0 + i ms, so a timestamp tells which byte stamped it.
+const Clock::time_point T0 = Clock::time_point{} + std::chrono::hours(1);
+Clock::time_point arrival(int index)
+{
+    return T0 + std::chrono::milliseconds(index);
+}
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(static_cast<char>(v));
+    return out;
+}
+
+// A payload of `size` distinct bytes starting at `first`, kept clear of the marker values.
+QByteArray payload(int size, int first)
+{
+    QByteArray out;
+    for (int i = 0; i < size; ++i)
+        out.append(static_cast<char>((first + 7 * i) % 0xF0));
+    return out;
+}
+
+QByteArray timeFrame(const QByteArray &data)
+{
+    Q_ASSERT(data.size() == 12);
+    return bytes({0xFF}) + data + bytes({0xFE});
+}
+
+QByteArray dumpFrame(const QByteArray &data)
+{
+    Q_ASSERT(data.size() == 17);
+    return bytes({0xFD}) + data + bytes({0xFC});
+}
+
+QByteArray frame(int kind, const QByteArray &data)
+{
+    return kind == TimeKind ? timeFrame(data) : dumpFrame(data);
+}
+
+template<std::size_t N> QByteArray toBytes(const std::array<std::uint8_t, N> &a)
+{
+    return QByteArray(reinterpret_cast<const char *>(a.data()), static_cast<qsizetype>(N));
+}
+
+// Stream indices at which push() reported each kind of frame.
+struct Detections
+{
+    QList<int> time;
+    QList<int> dump;
+};
+
+Detections feed(Receiver &rx, const QByteArray &stream, int firstIndex = 0)
+{
+    Detections seen;
+    for (int i = 0; i < stream.size(); ++i) {
+        const int index = firstIndex + i;
+        switch (rx.push(static_cast<std::uint8_t>(stream.at(i)), arrival(index))) {
+        case Receiver::Frame::Time:
+            seen.time.append(index);
+            break;
+        case Receiver::Frame::Dump:
+            seen.dump.append(index);
+            break;
+        case Receiver::Frame::None:
+            break;
+        }
+    }
+    return seen;
+}
+
+} // namespace
+
+class TestRxWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void frameIsDetectedOnItsEndMarkerOnly_data();
+    void frameIsDetectedOnItsEndMarkerOnly();
+    void timeFrameInsideDumpPayloadIsDetectedToo();
+    void damagedFrameIsMissedAndNextOneFound_data();
+    void damagedFrameIsMissedAndNextOneFound();
+    void newerFrameOverwritesWaitingOne_data();
+    void newerFrameOverwritesWaitingOne();
+    void windowHoldsLast19BytesNewestLast();
+};
+
+void TestRxWindow::frameIsDetectedOnItsEndMarkerOnly_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("leading");
+    QTest::addColumn<QByteArray>("data");
+
+    // Stray markers that never stand 13 (time) or 18 (dump) bytes apart.
+    QByteArray garbage = payload(30, 3);
+    garbage[2] = char(0xFD);
+    garbage[3] = char(0xFE);
+    garbage[10] = char(0xFF);
+    garbage[20] = char(0xFE);
+    garbage[25] = char(0xFC);
+
+    for (int kind : {TimeKind, DumpKind}) {
+        const char *name = kind == TimeKind ? "time" : "dump";
+        const QByteArray data = payload(kind == TimeKind ? 12 : 17, 0x21);
+        QTest::addRow("%s, nothing before", name) << kind << QByteArray() << data;
+        QTest::addRow("%s, one stray byte before", name) << kind << bytes({0x55}) << data;
+        QTest::addRow("%s, garbage with stray markers before", name) << kind << garbage << data;
+        // The window's first five positions are outside the time frame; they must not matter.
+        QTest::addRow("%s, positions 1-5 hold markers", name)
+            << kind << bytes({0xFF, 0xFE, 0xFD, 0xFC, 0xFF}) << data;
+    }
+
+    QByteArray timeMarkers = payload(12, 0x30);
+    timeMarkers[0] = char(0xFE);
+    timeMarkers[1] = char(0xFF);
+    timeMarkers[5] = char(0xFC);
+    timeMarkers[6] = char(0xFD);
+    timeMarkers[11] = char(0xFE);
+    QTest::newRow("time, marker values inside payload") << TimeKind << QByteArray() << timeMarkers;
+
+    QByteArray dumpMarkers = payload(17, 0x30);
+    dumpMarkers[0] = char(0xFC);
+    dumpMarkers[3] = char(0xFD);
+    dumpMarkers[8] = char(0xFE);
+    dumpMarkers[16] = char(0xFC);
+    QTest::newRow("dump, marker values inside payload") << DumpKind << QByteArray() << dumpMarkers;
+}
+
+void TestRxWindow::frameIsDetectedOnItsEndMarkerOnly()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, leading);
+    QFETCH(QByteArray, data);
+
+    Receiver rx;
+    const QByteArray stream = leading + frame(kind, data);
+    const Detections seen = feed(rx, stream);
+    const int last = static_cast<int>(stream.size()) - 1;
+
+    if (kind == TimeKind) {
+        QCOMPARE(seen.time, QList<int>{last});
+        QCOMPARE(seen.dump, QList<int>{});
+        QCOMPARE(toBytes(rx.TimeData), data);
+        QCOMPARE(rx.TimeFlag, std::uint8_t{1});
+        QCOMPARE(rx.DumpFlag, std::uint8_t{0});
+        QVERIFY(rx.timeArrived == arrival(last));
+    } else {
+        QCOMPARE(seen.dump, QList<int>{last});
+        QCOMPARE(seen.time, QList<int>{});
+        QCOMPARE(toBytes(rx.DumpData), data);
+        QCOMPARE(rx.DumpFlag, std::uint8_t{1});
+        QCOMPARE(rx.TimeFlag, std::uint8_t{0});
+        QVERIFY(rx.timeArrived == Clock::time_point{});
+    }
+}
+
+void TestRxWindow::timeFrameInsideDumpPayloadIsDetectedToo()
+{
+    const QByteArray inner = payload(12, 0x40);
+    const QByteArray dumpData = bytes({0x11, 0x22}) + timeFrame(inner) + bytes({0x33});
+
+    Receiver rx;
+    const Detections seen = feed(rx, dumpFrame(dumpData));
+
+    // The time frame ends at dump offset 16, two bytes before the dump's own end marker.
+    QCOMPARE(seen.time, QList<int>{16});
+    QCOMPARE(seen.dump, QList<int>{18});
+    QCOMPARE(toBytes(rx.TimeData), inner);
+    QCOMPARE(toBytes(rx.DumpData), dumpData);
+    QCOMPARE(rx.TimeFlag, std::uint8_t{1});
+    QCOMPARE(rx.DumpFlag, std::uint8_t{1});
+    QVERIFY(rx.timeArrived == arrival(16));
+}
+
+void TestRxWindow::damagedFrameIsMissedAndNextOneFound_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("damaged");
+
+    for (int kind : {TimeKind, DumpKind}) {
+        const char *name = kind == TimeKind ? "time" : "dump";
+        const QByteArray good = frame(kind, payload(kind == TimeKind ? 12 : 17, 0x10));
+
+        QByteArray badStart = good;
+        badStart[0] = char(0x00);
+        QByteArray badEnd = good;
+        badEnd[badEnd.size() - 1] = char(0x00);
+        QByteArray lostByte = good;
+        lostByte.remove(4, 1);
+
+        QTest::addRow("%s, start marker damaged", name) << kind << badStart;
+        QTest::addRow("%s, end marker damaged", name) << kind << badEnd;
+        QTest::addRow("%s, payload byte lost", name) << kind << lostByte;
+    }
+}
+
+void TestRxWindow::damagedFrameIsMissedAndNextOneFound()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, damaged);
+
+    const QByteArray next = payload(kind == TimeKind ? 12 : 17, 0x80);
+    const QByteArray stream = damaged + frame(kind, next);
+
+    Receiver rx;
+    const Detections seen = feed(rx, stream);
+    const QList<int> expected{static_cast<int>(stream.size()) - 1};
+
+    QCOMPARE(kind == TimeKind ? seen.time : seen.dump, expected);
+    QCOMPARE(kind == TimeKind ? seen.dump : seen.time, QList<int>{});
+    QCOMPARE(kind == TimeKind ? toBytes(rx.TimeData) : toBytes(rx.DumpData), next);
+}
+
+void TestRxWindow::newerFrameOverwritesWaitingOne_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("time") << TimeKind;
+    QTest::newRow("dump") << DumpKind;
+}
+
+void TestRxWindow::newerFrameOverwritesWaitingOne()
+{
+    QFETCH(int, kind);
+    const int size = kind == TimeKind ? 12 : 17;
+    const QByteArray first = payload(size, 0x05);
+    const QByteArray second = payload(size, 0x61);
+    const QByteArray trailing = payload(25, 0x02);
+
+    // No tick between the frames: the flag is never cleared here, and later bytes leave the
+    // newest payload in place.
+    Receiver rx;
+    const Detections seen = feed(rx, frame(kind, first) + frame(kind, second) + trailing);
+    const int firstEnd = static_cast<int>(frame(kind, first).size()) - 1;
+    const int secondEnd = 2 * firstEnd + 1;
+
+    if (kind == TimeKind) {
+        QCOMPARE(seen.time, (QList<int>{firstEnd, secondEnd}));
+        QCOMPARE(toBytes(rx.TimeData), second);
+        QCOMPARE(rx.TimeFlag, std::uint8_t{1});
+        QVERIFY(rx.timeArrived == arrival(secondEnd));
+    } else {
+        QCOMPARE(seen.dump, (QList<int>{firstEnd, secondEnd}));
+        QCOMPARE(toBytes(rx.DumpData), second);
+        QCOMPARE(rx.DumpFlag, std::uint8_t{1});
+    }
+
+    // Once the tick has taken the frame, bytes that complete no frame leave the flag clear.
+    rx.TimeFlag = 0;
+    rx.DumpFlag = 0;
+    feed(rx, trailing);
+    QCOMPARE(rx.TimeFlag, std::uint8_t{0});
+    QCOMPARE(rx.DumpFlag, std::uint8_t{0});
+}
+
+void TestRxWindow::windowHoldsLast19BytesNewestLast()
+{
+    Receiver rx;
+    const QByteArray stream = payload(30, 1);
+    feed(rx, stream);
+    QCOMPARE(toBytes(rx.RxWindow), stream.right(19));
+}
+
+QTEST_GUILESS_MAIN(TestRxWindow)
+#include "test_rxwindow.moc"

@@ -1,0 +1,117 @@
+#include "pcclock_linux.h"
+
+#include <QDBusMessage>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace hv::reports {
+
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::microseconds;
+using std::chrono::nanoseconds;
+
+const QString Service = QStringLiteral("org.freedesktop.timedate1");
+const QString Path = QStringLiteral("/org/freedesktop/timedate1");
+const QString Interface = QStringLiteral("org.freedesktop.timedate1");
+
+// Errors that mean nobody on the bus will answer for timedated, as opposed to timedated
+// (or polkit on its behalf) saying no. A failed activation counts as absent: on machines
+// without systemd the bus knows the name but cannot start it.
+bool serviceAbsent(const QString &errorName)
+{
+    return errorName == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           errorName == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+           errorName.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
+}
+
+} // namespace
+
+RealtimeSetter clockSettime()
+{
+    return [](std::chrono::system_clock::time_point utc) {
+        const auto since = duration_cast<nanoseconds>(utc.time_since_epoch());
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+        timespec ts{};
+        ts.tv_sec = static_cast<time_t>(seconds.count());
+        ts.tv_nsec = static_cast<long>((since - seconds).count());
+        if (::clock_settime(CLOCK_REALTIME, &ts) != 0)
+            return Status::failure(QString::fromLocal8Bit(std::strerror(errno)));
+        return Status::success();
+    };
+}
+
+TimedatedClient::TimedatedClient(QDBusConnection bus, std::chrono::milliseconds timeout)
+    : m_bus(std::move(bus))
+    , m_timeout(timeout)
+{}
+
+TimedatedClient::Reply TimedatedClient::stepBy(std::chrono::microseconds delta) const
+{
+    if (!m_bus.isConnected())
+        return {Outcome::Unavailable, m_bus.lastError().message()};
+
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("SetTime"));
+    const bool relative = true;
+    const bool interactive = true;
+    call << static_cast<qlonglong>(delta.count()) << relative << interactive;
+    call.setInteractiveAuthorizationAllowed(interactive);
+
+    // BlockWithGui keeps the window painting while polkit's prompt is up.
+    const QDBusMessage reply =
+        m_bus.call(call, QDBus::BlockWithGui, static_cast<int>(m_timeout.count()));
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return {Outcome::Done, QString()};
+
+    const QString name = reply.errorName();
+    const QString message = reply.errorMessage().isEmpty() ? name : reply.errorMessage();
+    return {serviceAbsent(name) ? Outcome::Unavailable : Outcome::Refused, message};
+}
+
+LinuxPcClock::LinuxPcClock(QDBusConnection bus, RealtimeSetter fallback, ClockReadings now)
+    : m_timedated(std::move(bus))
+    , m_fallback(std::move(fallback))
+    , m_now(std::move(now))
+{}
+
+Status LinuxPcClock::setTime(const QString &hhmmss, std::chrono::steady_clock::time_point asOf)
+{
+    return apply([&] { return wantedForTimeOfDay(hhmmss, asOf, m_now); }, QStringLiteral("time"));
+}
+
+Status LinuxPcClock::setDate(const QString &mmddyyyy)
+{
+    return apply([&] { return wantedForDate(mmddyyyy, m_now); }, QStringLiteral("date"));
+}
+
+Status LinuxPcClock::apply(const std::function<WantedTime()> &wanted, const QString &what)
+{
+    WantedTime target = wanted();
+    if (!target.ok())
+        return settingFailed(what, target.refusal);
+
+    const auto delta = duration_cast<microseconds>(*target.utc - m_now.system());
+    const TimedatedClient::Reply reply = m_timedated.stepBy(delta);
+    if (reply.outcome == TimedatedClient::Outcome::Done)
+        return Status::success();
+    if (reply.outcome == TimedatedClient::Outcome::Refused)
+        return settingFailed(what, reply.message);
+
+    // The bus round trip took time, and the wanted time moved on with it.
+    target = wanted();
+    if (!target.ok())
+        return settingFailed(what, target.refusal);
+    const Status set = m_fallback(*target.utc);
+    return set.ok() ? set : settingFailed(what, set.description());
+}
+
+std::unique_ptr<PcClock> makeLinuxClock()
+{
+    return std::make_unique<LinuxPcClock>(QDBusConnection::systemBus(), clockSettime());
+}
+
+} // namespace hv::reports

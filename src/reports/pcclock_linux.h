@@ -1,0 +1,66 @@
+#pragma once
+
+#include "reports/pcclock.h"
+#include "reports/pcclock_time.h"
+
+#include <QDBusConnection>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace hv::reports {
+
+// Sets CLOCK_REALTIME to a UTC time: the way round timedated when it is not on the bus.
+using RealtimeSetter = std::function<Status(std::chrono::system_clock::time_point utc)>;
+// The real one, clock_settime(CLOCK_REALTIME); fails with the system's description.
+RealtimeSetter clockSettime();
+
+// Asks systemd-timedated to step the clock; polkit may ask the user for a password meanwhile.
+class TimedatedClient
+{
+public:
+    enum class Outcome { Done, Refused, Unavailable };
+    struct Reply
+    {
+        Outcome outcome;
+        QString message; // the service's (or the bus's) own words when not Done
+    };
+
+    // Long enough for a person to type a password into polkit's prompt.
+    static constexpr std::chrono::milliseconds PromptTimeout = std::chrono::seconds(120);
+
+    explicit TimedatedClient(QDBusConnection bus,
+                             std::chrono::milliseconds timeout = PromptTimeout);
+
+    // Moves the clock by `delta` relative to whatever it reads when timedated acts, so time
+    // spent at the password prompt does not make it late.
+    Reply stepBy(std::chrono::microseconds delta) const;
+
+private:
+    QDBusConnection m_bus;
+    std::chrono::milliseconds m_timeout;
+};
+
+// The PC's clock on Linux: timedated on `bus`, else `fallback`.
+class LinuxPcClock : public PcClock
+{
+public:
+    LinuxPcClock(QDBusConnection bus, RealtimeSetter fallback,
+                 ClockReadings now = ClockReadings::real());
+
+    Status setTime(const QString &hhmmss, std::chrono::steady_clock::time_point asOf) override;
+    Status setDate(const QString &mmddyyyy) override;
+
+private:
+    Status apply(const std::function<WantedTime()> &wanted, const QString &what);
+
+    TimedatedClient m_timedated;
+    RealtimeSetter m_fallback;
+    ClockReadings m_now;
+};
+
+// The system bus and the real clock_settime.
+std::unique_ptr<PcClock> makeLinuxClock();
+
+} // namespace hv::reports

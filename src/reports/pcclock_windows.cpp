@@ -1,0 +1,75 @@
+#include "pcclock_windows.h"
+
+#include "reports/pcclock_time.h"
+
+#include <QDateTime>
+
+#include <windows.h>
+
+namespace hv::reports {
+
+namespace {
+
+QString systemMessage(DWORD code)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    const QString message = length > 0
+                                ? QString::fromWCharArray(text, static_cast<int>(length)).trimmed()
+                                : QStringLiteral("Windows error %1").arg(code);
+    LocalFree(text);
+    return message;
+}
+
+// Sets the local time with SetLocalTime; the privilege it needs is one it enables itself.
+class WindowsPcClock : public PcClock
+{
+public:
+    Status setTime(const QString &hhmmss, std::chrono::steady_clock::time_point asOf) override
+    {
+        return apply(wantedForTimeOfDay(hhmmss, asOf, m_now), QStringLiteral("time"));
+    }
+
+    Status setDate(const QString &mmddyyyy) override
+    {
+        return apply(wantedForDate(mmddyyyy, m_now), QStringLiteral("date"));
+    }
+
+private:
+    static Status apply(const WantedTime &wanted, const QString &what)
+    {
+        if (!wanted.ok())
+            return settingFailed(what, wanted.refusal);
+
+        const auto msecs =
+            std::chrono::floor<std::chrono::milliseconds>(wanted.utc->time_since_epoch()).count();
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime);
+        SYSTEMTIME st{};
+        st.wYear = static_cast<WORD>(local.date().year());
+        st.wMonth = static_cast<WORD>(local.date().month());
+        st.wDay = static_cast<WORD>(local.date().day());
+        st.wHour = static_cast<WORD>(local.time().hour());
+        st.wMinute = static_cast<WORD>(local.time().minute());
+        st.wSecond = static_cast<WORD>(local.time().second());
+        st.wMilliseconds = static_cast<WORD>(local.time().msec());
+
+        // The first call converts with the daylight-saving state of the old time; the second,
+        // as Microsoft documents, with that of the new one.
+        if (!SetLocalTime(&st) || !SetLocalTime(&st))
+            return settingFailed(what, systemMessage(GetLastError()));
+        return Status::success();
+    }
+
+    ClockReadings m_now = ClockReadings::real();
+};
+
+} // namespace
+
+std::unique_ptr<PcClock> makeWindowsClock()
+{
+    return std::make_unique<WindowsPcClock>();
+}
+
+} // namespace hv::reports

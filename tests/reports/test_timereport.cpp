@@ -1,0 +1,170 @@
+#include "reports/timereport.h"
+
+#include <QTest>
+
+using hv::link::TimePayload;
+using namespace hv::reports;
+
+namespace {
+
+// A payload with the fields at positions 6 to 12 and distinct noise in the unused positions
+// 1 to 5, so that a field read from the wrong position shows.
+TimePayload timePayload(int sec, int day, int month, int year, int hour, int min, int sats)
+{
+    TimePayload p{91, 92, 93, 94, 95};
+    const int fields[] = {sec, day, month, year, hour, min, sats};
+    for (std::size_t i = 0; i < 7; ++i)
+        p[5 + i] = static_cast<std::uint8_t>(fields[i]);
+    return p;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TimePayload)
+
+class TestTimeReport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void twoDigitForm_data();
+    void twoDigitForm();
+    void clockAndDisplayText_data();
+    void clockAndDisplayText();
+    void satelliteCount_data();
+    void satelliteCount();
+    void countDownIsDueEveryRateFrames_data();
+    void countDownIsDueEveryRateFrames();
+    void countDownRefusesToGoBelowInt16();
+};
+
+void TestTimeReport::twoDigitForm_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0 << "00";
+    QTest::newRow("one digit") << 5 << "05";
+    QTest::newRow("nine") << 9 << "09";
+    QTest::newRow("ten") << 10 << "10";
+    QTest::newRow("two digits") << 42 << "42";
+    QTest::newRow("99") << 99 << "99";
+    QTest::newRow("100 gets three digits") << 100 << "100";
+    QTest::newRow("123 gets three digits") << 123 << "123";
+    QTest::newRow("largest byte") << 255 << "255";
+}
+
+void TestTimeReport::twoDigitForm()
+{
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    QCOMPARE(twoDigit(value), text);
+}
+
+void TestTimeReport::clockAndDisplayText_data()
+{
+    QTest::addColumn<TimePayload>("payload");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("display");
+
+    QTest::newRow("worked example") << timePayload(5, 9, 3, 25, 14, 7, 8) << "14:07:05"
+                                    << "03-09-2025"
+                                    << "03-09-2025     14:07:05";
+    QTest::newRow("every field distinct") << timePayload(58, 31, 12, 99, 23, 47, 11) << "23:47:58"
+                                          << "12-31-2099"
+                                          << "12-31-2099     23:47:58";
+    QTest::newRow("midnight, first day of 2000") << timePayload(0, 1, 1, 0, 0, 0, 0) << "00:00:00"
+                                                 << "01-01-2000"
+                                                 << "01-01-2000     00:00:00";
+    QTest::newRow("minutes byte 123") << timePayload(5, 9, 3, 25, 14, 123, 8) << "14:123:05"
+                                      << "03-09-2025"
+                                      << "03-09-2025     14:123:05";
+    QTest::newRow("year byte 100") << timePayload(5, 9, 3, 100, 14, 7, 8) << "14:07:05"
+                                   << "03-09-20100"
+                                   << "03-09-20100     14:07:05";
+}
+
+void TestTimeReport::clockAndDisplayText()
+{
+    QFETCH(TimePayload, payload);
+    QFETCH(QString, time);
+    QFETCH(QString, date);
+    QFETCH(QString, display);
+
+    const ClockText text = clockText(payload);
+    QCOMPARE(text.time, time);
+    QCOMPARE(text.date, date);
+    QCOMPARE(displayText(text), display);
+}
+
+void TestTimeReport::satelliteCount_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    // No leading zero here, unlike the time fields.
+    QTest::newRow("none") << 0 << "0";
+    QTest::newRow("one digit") << 7 << "7";
+    QTest::newRow("two digits") << 12 << "12";
+    QTest::newRow("largest byte") << 255 << "255";
+}
+
+void TestTimeReport::satelliteCount()
+{
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QCOMPARE(satelliteText(timePayload(5, 9, 3, 25, 14, 7, count)), text);
+}
+
+void TestTimeReport::countDownIsDueEveryRateFrames_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<QList<int>>("dueOn"); // 1-based call numbers within 30 calls
+    QTest::addColumn<int>("endsAt");       // the counter after the 30th call
+
+    QTest::newRow("start-up count, rate 10") << 2 << 10 << QList<int>{2, 12, 22} << 2;
+    QList<int> everyCall;
+    for (int call = 2; call <= 30; ++call)
+        everyCall.append(call);
+    QTest::newRow("start-up count, rate 1") << 2 << 1 << everyCall << 1;
+    QTest::newRow("start-up count, rate 15") << 2 << 15 << QList<int>{2, 17} << 2;
+    QTest::newRow("counter at 1, rate 3")
+        << 1 << 3 << QList<int>{1, 4, 7, 10, 13, 16, 19, 22, 25, 28} << 1;
+    QTest::newRow("rate longer than the run") << 2 << 9999 << QList<int>{2} << 9971;
+    // A rate below 1 reloads 0, so the counter runs on into negatives and never comes due again.
+    QTest::newRow("rate 0") << 2 << 0 << QList<int>{2} << -28;
+}
+
+void TestTimeReport::countDownIsDueEveryRateFrames()
+{
+    QFETCH(int, start);
+    QFETCH(int, rate);
+    QFETCH(QList<int>, dueOn);
+    QFETCH(int, endsAt);
+
+    auto counter = static_cast<std::int16_t>(start);
+    QList<int> due;
+    for (int call = 1; call <= 30; ++call) {
+        const std::optional<bool> result = countDown(counter, static_cast<std::int16_t>(rate));
+        QVERIFY(result.has_value());
+        if (*result)
+            due.append(call);
+    }
+    QCOMPARE(due, dueOn);
+    QCOMPARE(int(counter), endsAt);
+}
+
+void TestTimeReport::countDownRefusesToGoBelowInt16()
+{
+    std::int16_t counter = -32767;
+    QCOMPARE(countDown(counter, 0), std::optional<bool>(false));
+    QCOMPARE(counter, std::int16_t(-32768));
+
+    QCOMPARE(countDown(counter, 0), std::optional<bool>());
+    QCOMPARE(counter, std::int16_t(-32768));
+    // Refusing again and again does not wrap the counter round to 32767.
+    QCOMPARE(countDown(counter, 10), std::optional<bool>());
+    QCOMPARE(counter, std::int16_t(-32768));
+}
+
+QTEST_GUILESS_MAIN(TestTimeReport)
+#include "test_timereport.moc"

@@ -1,0 +1,29 @@
+#include "hv7panel.h"
+#include "link/portmap.h"
+#include "link/qtseriallink.h"
+#include "preferences.h"
+#include "reports/pcclock.h"
+#include "warnings.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Horavane 3"));
+    QApplication::setOrganizationName(QStringLiteral("HV7PANEL"));
+    // The panel's colours are part of its look; Fusion draws them the same on every desk.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    hv::link::QtSerialLink link(hv::link::defaultPortsDir());
+    const auto pcClock = hv::reports::makeSystemClock();
+    const auto preferences = hv::panel::Preferences::forUser();
+
+    hv::panel::MessageBoxWarnings warnings(nullptr);
+    hv::panel::Hv7Panel window(link, *pcClock, warnings, *preferences);
+    warnings.setParentWidget(&window);
+    window.startUp();
+    window.show();
+    return QApplication::exec();
+}

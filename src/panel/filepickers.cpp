@@ -1,0 +1,181 @@
+#include "filepickers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStorageInfo>
+
+namespace hv::panel {
+
+namespace {
+
+bool isWindowsDrivePath(const QString &text)
+{
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    return drive.match(text).hasMatch();
+}
+
+const int PathRole = Qt::UserRole;
+
+} // namespace
+
+QString platformDrive(const QString &stored)
+{
+#ifdef Q_OS_WIN
+    return stored;
+#else
+    return isWindowsDrivePath(stored) ? QStringLiteral("/") : stored;
+#endif
+}
+
+QString platformFolder(const QString &stored)
+{
+#ifdef Q_OS_WIN
+    return stored;
+#else
+    return isWindowsDrivePath(stored) ? QStringLiteral("/") : stored;
+#endif
+}
+
+DriveList::DriveList(QWidget *parent) : QComboBox(parent)
+{
+    refresh();
+    connect(this, &QComboBox::activated, this, [this](int row) {
+        const QString picked = itemData(row).toString();
+        if (picked != m_drive) {
+            m_drive = picked;
+            emit changed();
+        }
+    });
+}
+
+void DriveList::refresh()
+{
+    QStringList roots;
+#ifdef Q_OS_WIN
+    for (const QFileInfo &d : QDir::drives())
+        roots << d.absolutePath().left(2).toLower();
+#else
+    roots << QStringLiteral("/");
+    for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
+        const QString root = v.rootPath();
+        if (v.isValid() && v.isReady() && !roots.contains(root) &&
+            (root.startsWith(QStringLiteral("/media/")) || root.startsWith(QStringLiteral("/mnt/")) ||
+             root.startsWith(QStringLiteral("/run/media/")) || root == QDir::homePath()))
+            roots << root;
+    }
+#endif
+    const QSignalBlocker block(this);
+    clear();
+    for (const QString &r : roots)
+        addItem(r, r);
+    setCurrentIndex(findData(m_drive));
+}
+
+QString DriveList::drive() const
+{
+    return m_drive;
+}
+
+Status DriveList::setDrive(const QString &drive)
+{
+    const int row = findData(drive);
+    if (row < 0)
+        return Status::failure(tr("Drive %1 is not available").arg(drive));
+    setCurrentIndex(row);
+    if (drive != m_drive) {
+        m_drive = drive;
+        emit changed();
+    }
+    return Status::success();
+}
+
+FolderList::FolderList(QWidget *parent) : QListWidget(parent)
+{
+    connect(this, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { setPath(item->data(PathRole).toString()); });
+}
+
+Status FolderList::setPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isDir())
+        return Status::failure(tr("Path not found: %1").arg(path));
+    const QString clean = QDir::cleanPath(info.absoluteFilePath());
+    if (clean == m_path)
+        return Status::success();
+    m_path = clean;
+    rebuild();
+    emit changed();
+    return Status::success();
+}
+
+void FolderList::rebuild()
+{
+    clear();
+    QStringList chain;
+    QDir d(m_path);
+    do
+        chain.prepend(d.absolutePath());
+    while (d.cdUp());
+    int depth = 0;
+    for (const QString &p : chain) {
+        const QString name = p == QStringLiteral("/") || QDir(p).isRoot() ? p : QDir(p).dirName();
+        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, this);
+        item->setData(PathRole, p);
+        ++depth;
+    }
+    setCurrentRow(count() - 1);
+    const QDir here(m_path);
+    for (const QString &sub :
+         here.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + sub, this);
+        item->setData(PathRole, here.filePath(sub));
+    }
+}
+
+FileList::FileList(QWidget *parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+Status FileList::setPath(const QString &path)
+{
+    const QDir dir(path);
+    if (path.isEmpty() || !dir.exists())
+        return Status::failure(tr("Path not found: %1").arg(path));
+    m_path = QDir::cleanPath(dir.absolutePath());
+    clear();
+    // Name filters ignore letter case unless asked otherwise.
+    addItems(dir.entryList({QStringLiteral("*.txt")}, QDir::Files,
+                           QDir::Name | QDir::IgnoreCase));
+    return Status::success();
+}
+
+Status FileList::selectRow(int row)
+{
+    if (row < -1 || row >= count())
+        return Status::failure(
+            tr("There is no file number %1 in %2 (it holds %3 .txt files)")
+                .arg(row + 1)
+                .arg(m_path)
+                .arg(count()));
+    setCurrentRow(row);
+    if (row == -1)
+        clearSelection();
+    return Status::success();
+}
+
+int FileList::selectedRow() const
+{
+    const auto items = selectedItems();
+    return items.isEmpty() ? -1 : row(items.first());
+}
+
+QString FileList::selectedName() const
+{
+    const int r = selectedRow();
+    return r < 0 ? QString() : item(r)->text();
+}
+
+} // namespace hv::panel

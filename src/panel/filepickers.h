@@ -1,0 +1,69 @@
+#pragma once
+
+#include "link/status.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+namespace hv::panel {
+
+// On platforms without drive letters, a Windows drive ("C:") or folder ("C:\...") from an older
+// preference file means nothing; it is read as the file system's root.
+QString platformDrive(const QString &stored);
+QString platformFolder(const QString &stored);
+
+// The drive picker: the file system's roots (the root and mounted volumes; drives on Windows).
+class DriveList : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit DriveList(QWidget *parent = nullptr);
+    QString drive() const;
+    // Fails when the drive is not one of the list's; `changed` follows a change.
+    Status setDrive(const QString &drive);
+    void refresh();
+
+signals:
+    void changed();
+
+private:
+    QString m_drive;
+};
+
+// The folder picker: the current folder's ancestors, the folder itself, then its subfolders.
+// Activating a row (double click, Enter) moves into it.
+class FolderList : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit FolderList(QWidget *parent = nullptr);
+    QString path() const { return m_path; }
+    // Fails when the folder does not exist; `changed` follows a change.
+    Status setPath(const QString &path);
+
+signals:
+    void changed();
+
+private:
+    void rebuild();
+    QString m_path;
+};
+
+// The file picker: the folder's "*.txt" files, letter case ignored, in name order.
+class FileList : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit FileList(QWidget *parent = nullptr);
+    QString path() const { return m_path; }
+    Status setPath(const QString &path);
+    // -1 clears the selection; a row past the last fails and changes nothing.
+    Status selectRow(int row);
+    int selectedRow() const;
+    QString selectedName() const;
+
+private:
+    QString m_path;
+};
+
+} // namespace hv::panel

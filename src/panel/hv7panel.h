@@ -1,0 +1,205 @@
+#pragma once
+
+#include "link/rxwindow.h"
+#include "link/status.h"
+
+#include <QDate>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace hv::link {
+class SerialLink;
+}
+namespace hv::reports {
+class PcClock;
+}
+
+namespace hv::panel {
+
+class DriveList;
+class FileList;
+class FolderList;
+class Preferences;
+class Warnings;
+
+// The HV7PANEL window: the panel's controls, the clock's settings as last read, and the
+// reactions that bind them to the serial link. Protocol logic lives in the widget-free folders.
+class Hv7Panel : public QWidget
+{
+    Q_OBJECT
+public:
+    Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &warnings,
+             Preferences &preferences, QWidget *parent = nullptr);
+    ~Hv7Panel() override;
+
+    // Restores the preferences, opens the stored port and asks the clock for its settings.
+    void startUp();
+    // Stores where the DST file was picked; runs when the window closes.
+    void shutDown();
+    // One run of the 10 ms timer's work; tests call it directly.
+    void tick();
+
+    // Where "INIT GNSS DATE" takes the PC's local date from; tests pin it.
+    void setTodaySource(std::function<QDate()> today) { m_today = std::move(today); }
+
+    // Window geometry in twips, 15 to a pixel at 96 dpi.
+    static constexpr int NarrowWidth = 7410 / 15;
+    static constexpr int WideWidth = 12270 / 15;
+    static constexpr int ClientHeight = 10830 / 15;
+
+    // Controls, by the names the clock's documentation uses.
+    QLabel *Image1 = nullptr;
+    QLabel *Timedis = nullptr;
+    QLabel *Label13 = nullptr;
+    QLabel *SatNum = nullptr;
+    QLabel *Label22 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    QGroupBox *Frame2 = nullptr;
+    QLabel *Label2 = nullptr;
+    QComboBox *CommSel = nullptr;
+    QCheckBox *UpdateEnable = nullptr;
+    QLabel *Label3 = nullptr;
+    QLineEdit *UpdateVal = nullptr;
+
+    QGroupBox *Frame4 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *Settime = nullptr;
+    QPushButton *SendTime = nullptr;
+    QLabel *Label5 = nullptr;
+    QLineEdit *Setdate = nullptr;
+    QPushButton *SendDate = nullptr;
+
+    QGroupBox *Frame1 = nullptr;
+    QLabel *Label7 = nullptr;
+    QComboBox *TimeZone = nullptr;
+    QCheckBox *DSTMode = nullptr;
+    QLabel *Label1 = nullptr;
+    QComboBox *SecOffset = nullptr;
+    QLabel *Label8 = nullptr;
+    QComboBox *MilliOffset = nullptr;
+    QLabel *Label9 = nullptr;
+    QComboBox *OrlixMode = nullptr;
+    QLabel *Label11 = nullptr;
+    QComboBox *KR1Mode = nullptr;
+    QLabel *Label14 = nullptr;
+    QComboBox *DisplayMode = nullptr;
+    QLabel *Label15 = nullptr;
+    QComboBox *SMPTEMode = nullptr;
+    QLabel *Label17 = nullptr;
+    QComboBox *SMPTEDate = nullptr;
+    QLabel *Label16 = nullptr;
+    QComboBox *SMPTEWin = nullptr;
+    QCheckBox *ResyncEN = nullptr;
+    QLineEdit *SRT = nullptr;
+    QPushButton *ResyncNow = nullptr;
+    QLabel *Label20 = nullptr;
+    QComboBox *SyncPol = nullptr;
+    QPushButton *AdvHour = nullptr;
+    QPushButton *RetHour = nullptr;
+    QPushButton *Adv5 = nullptr;
+    QPushButton *Ret5 = nullptr;
+    QLabel *Label19 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label10 = nullptr;
+    std::array<QComboBox *, 4> RlyMin{};
+    std::array<QComboBox *, 4> RlySec{};
+    QPushButton *SendButton = nullptr;
+    QPushButton *ReRead = nullptr;
+    QPushButton *DefaultSet = nullptr;
+    QPushButton *ToolButton = nullptr;
+
+    QGroupBox *Frame3 = nullptr;
+    QLabel *Label12 = nullptr;
+    DriveList *Drive1 = nullptr;
+    FolderList *Dir1 = nullptr;
+    FileList *File1 = nullptr;
+    QPushButton *SendDST = nullptr;
+
+    QGroupBox *Frame5 = nullptr;
+    QPushButton *GnssSatSend = nullptr;
+    QCheckBox *GPSCheck = nullptr;
+    QCheckBox *GLOCheck = nullptr;
+    QCheckBox *GALCheck = nullptr;
+    QCheckBox *BEICheck = nullptr;
+    QCheckBox *QZSCheck = nullptr;
+    QCheckBox *SBASCheck = nullptr;
+    QPushButton *GnssModeSend = nullptr;
+    QComboBox *GnssTimeMode = nullptr;
+    QPushButton *IniGPS = nullptr;
+    QPushButton *GnssFlashSend = nullptr;
+
+    // Window-level state.
+    std::int16_t CommNum = 0;
+    std::int16_t PortError = 0;
+    std::int16_t UpdateRate = 0;
+    std::int16_t Secctr = 0;
+    QString TimeString;
+    QString DateString;
+    std::uint8_t ToolsToggle = 0;
+    std::int16_t ProdID = 0;
+    link::Receiver rx; // RxWindow, TimeData, DumpData, TimeFlag, DumpFlag
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildFrame2();
+    void buildFrame4();
+    void buildFrame1();
+    void buildFrame3();
+    void buildFrame5();
+    void setTabOrder();
+    void connectReactions();
+
+    // Reactions.
+    void portSelection();
+    Status selectCommRow(int row);
+    void updateSwitch(bool checked);
+    Status periodRule(const QString &text);
+    void toolsToggle();
+    void onReceived(const QByteArray &bytes);
+    void onLineLost(const QString &description);
+    void settingsReport();
+    void sendSettings();
+    void sendTime();
+    void sendDate();
+    void sendDst();
+    void driveChanged();
+    void folderChanged();
+
+    // Writes each byte string in its own write; checks the port first and stops at the first
+    // refused write, with one warning box either way.
+    void writeFrames(std::initializer_list<QByteArray> writes);
+    void writeFrames(const std::vector<QByteArray> &writes);
+    void warn(const Status &status);
+    void storePreference(const QString &key, const QString &value);
+
+    link::SerialLink &m_link;
+    reports::PcClock &m_pcClock;
+    Warnings &m_warnings;
+    Preferences &m_prefs;
+    std::function<QDate()> m_today = [] { return QDate::currentDate(); };
+    bool m_tickBusy = false;
+    bool m_prefsWarned = false;
+    bool m_shutDown = false;
+};
+
+// Selects a list row as a user could; a row outside the list fails and changes nothing.
+Status selectRow(QComboBox *list, int row);
+
+} // namespace hv::panel

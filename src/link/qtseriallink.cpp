@@ -1,1 +1,156 @@
 #include "qtseriallink.h"
+
+#include "portmap.h"
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
+namespace hv::link {
+
+namespace {
+
+// At 9600 baud this holds about a second of input; more waits in the driver, never dropped.
+constexpr qint64 ReadBufferSize = 1024;
+
+QString labelFor(int port, const QString &device)
+{
+    return QStringLiteral("Com%1 (%2)").arg(port).arg(device);
+}
+
+QString withLabel(const QString &label, const QString &description)
+{
+    return label + QStringLiteral(": ") + description;
+}
+
+// After a hang-up read() returns 0 and QSerialPort reports a stale errno as the cause;
+// name what really happened instead.
+bool hungUp([[maybe_unused]] qintptr handle)
+{
+#ifdef Q_OS_UNIX
+    pollfd fd{};
+    fd.fd = static_cast<int>(handle);
+    fd.events = POLLIN;
+    return ::poll(&fd, 1, 0) == 1 && (fd.revents & POLLHUP) != 0;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+QtSerialLink::QtSerialLink(QString portsDir, QObject *parent)
+    : SerialLink(parent)
+    , m_portsDir(std::move(portsDir))
+    , m_serial(this)
+{
+    m_serial.setBaudRate(QSerialPort::Baud9600);
+    m_serial.setDataBits(QSerialPort::Data8);
+    m_serial.setParity(QSerialPort::NoParity);
+    m_serial.setStopBits(QSerialPort::OneStop);
+    // Frames carry 0x11 and 0x13 as data, so XON/XOFF must stay off.
+    m_serial.setFlowControl(QSerialPort::NoFlowControl);
+    // Caps one read chunk only: when it is full Qt stops reading and the bytes wait in the
+    // driver until onReadyRead() drains it, which it does completely every time.
+    m_serial.setReadBufferSize(ReadBufferSize);
+
+    connect(&m_serial, &QSerialPort::readyRead, this, &QtSerialLink::onReadyRead);
+    connect(&m_serial, &QSerialPort::errorOccurred, this, &QtSerialLink::onError);
+}
+
+QtSerialLink::~QtSerialLink()
+{
+    // Closing here, before members go, keeps errorOccurred from reaching a half-destroyed link.
+    disconnect(&m_serial, nullptr, this, nullptr);
+    if (m_serial.isOpen())
+        m_serial.close();
+}
+
+void QtSerialLink::setPortNumber(int port)
+{
+    // The open port keeps its number, so warnings about it keep naming the right device.
+    if (m_serial.isOpen())
+        return;
+    m_port = port;
+}
+
+int QtSerialLink::portNumber() const
+{
+    return m_port;
+}
+
+QString QtSerialLink::portLabel() const
+{
+    const QString device = m_serial.isOpen() ? m_openDevice : deviceForPort(m_port, m_portsDir);
+    return labelFor(m_port, device);
+}
+
+bool QtSerialLink::isOpen() const
+{
+    return m_serial.isOpen();
+}
+
+Status QtSerialLink::open()
+{
+    if (m_serial.isOpen())
+        return Status::failure(withLabel(portLabel(), QStringLiteral("the port is already open")));
+
+    const QString device = deviceForPort(m_port, m_portsDir);
+    m_serial.setPortName(device);
+    if (!m_serial.open(QIODevice::ReadWrite)) {
+        return Status::failure(withLabel(labelFor(m_port, device), m_serial.errorString()));
+    }
+    m_openDevice = device;
+    return Status::success();
+}
+
+void QtSerialLink::close()
+{
+    if (m_serial.isOpen())
+        m_serial.close();
+    m_openDevice.clear();
+}
+
+Status QtSerialLink::discardInput()
+{
+    if (!m_serial.isOpen())
+        return Status::failure(withLabel(portLabel(), QStringLiteral("the port is not open")));
+    if (!m_serial.clear(QSerialPort::Input))
+        return Status::failure(withLabel(portLabel(), m_serial.errorString()));
+    return Status::success();
+}
+
+Status QtSerialLink::write(const QByteArray &bytes)
+{
+    if (!m_serial.isOpen())
+        return Status::failure(withLabel(portLabel(), QStringLiteral("the port is not open")));
+    // QSerialPort queues the bytes and sends them from the event loop; nothing here waits.
+    const qint64 queued = m_serial.write(bytes);
+    if (queued != bytes.size())
+        return Status::failure(withLabel(portLabel(), m_serial.errorString()));
+    return Status::success();
+}
+
+void QtSerialLink::onReadyRead()
+{
+    const QByteArray bytes = m_serial.readAll();
+    if (!bytes.isEmpty())
+        emit received(bytes);
+}
+
+void QtSerialLink::onError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return;
+    if (!m_serial.isOpen())
+        return;
+    // A vanished device keeps the read notifier firing forever; closing at once stops it and
+    // frees the descriptor, so the loss is reported exactly once.
+    const QString label = portLabel();
+    const QString description =
+        hungUp(m_serial.handle()) ? QStringLiteral("the device hung up") : m_serial.errorString();
+    close();
+    emit lost(withLabel(label, description));
+}
+
+} // namespace hv::link

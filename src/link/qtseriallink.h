@@ -30,6 +30,7 @@ private:
     QString m_portsDir;
     int m_port = 0;
     QSerialPort m_serial;
+    QString m_openDevice; // the device actually opened, while open
 };
 
 } // namespace hv::link

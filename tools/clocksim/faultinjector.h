@@ -1,0 +1,60 @@
+#pragma once
+
+#include "protocol.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <cstdint>
+#include <random>
+
+namespace hv::clocksim {
+
+// Misbehaviour on demand; shares are fractions 0..1 of bytes (drop, corrupt) or frames (garbage).
+struct FaultSettings
+{
+    double dropShare = 0.0;
+    double corruptShare = 0.0;
+    double garbageShare = 0.0;
+    bool split = false;  // each frame in two or three writes, a little apart
+    int mergeFrames = 1; // this many frames go out together in one write
+    bool silent = false; // send nothing, answer nothing
+    bool unfitDumps = false;
+};
+
+// What one frame went through on its way out.
+struct Damage
+{
+    int dropped = 0;
+    int corrupted = 0;
+    int garbage = 0;
+    bool any() const { return dropped + corrupted + garbage > 0; }
+};
+
+// Seeded, so that a run with the same seed misbehaves the same way again.
+class FaultInjector
+{
+public:
+    explicit FaultInjector(std::uint32_t seed = 1);
+
+    FaultSettings &settings() { return m_settings; }
+    const FaultSettings &settings() const { return m_settings; }
+
+    // The bytes that leave for one frame: perhaps garbage before it, perhaps lost or changed bytes.
+    QByteArray damage(const QByteArray &frame, Damage *report = nullptr);
+    // Pieces of bytes for separate writes, at random cut points.
+    QList<QByteArray> split(const QByteArray &bytes);
+
+    // A fraction in [0, 1) that does not depend on the standard library's distributions.
+    double chance();
+    std::uint32_t next() { return std::uint32_t(m_rng()); }
+
+private:
+    FaultSettings m_settings;
+    std::mt19937 m_rng;
+};
+
+// Values that fit no list of the panel: zone code 63, SMPTE mode 6, millisecond code 0.
+void makeUnfit(DumpPayload &dump);
+
+} // namespace hv::clocksim

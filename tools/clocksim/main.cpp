@@ -1,0 +1,239 @@
+// clocksim: a software clock on a pseudo-terminal (or a serial port) for the panel to talk to.
+#include "clocksimulator.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int number)
+{
+    const char byte = char(number);
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// Signals arrive through a socket pair so that the handling (quit, restore the link) runs on
+// the event loop and not inside the handler.
+bool catchSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return false;
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1})
+        ::sigaction(s, &sa, nullptr);
+    return true;
+}
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "clocksim: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+double share(const QCommandLineParser &p, const QCommandLineOption &o)
+{
+    if (!p.isSet(o))
+        return 0.0;
+    bool ok = false;
+    const double percent = p.value(o).toDouble(&ok);
+    if (!ok || percent < 0.0 || percent > 100.0)
+        fail(QStringLiteral("--%1 wants a percentage 0..100, not '%2'")
+                 .arg(o.names().first(), p.value(o)));
+    return percent / 100.0;
+}
+
+int number(const QCommandLineParser &p, const QCommandLineOption &o, int low, int high,
+           int fallback)
+{
+    if (!p.isSet(o))
+        return fallback;
+    bool ok = false;
+    const int v = p.value(o).toInt(&ok);
+    if (!ok || v < low || v > high)
+        fail(QStringLiteral("--%1 wants a whole number %2..%3, not '%4'")
+                 .arg(o.names().first())
+                 .arg(low)
+                 .arg(high)
+                 .arg(p.value(o)));
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("clocksim"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "A software master clock for the Horavane panel: it sends a time frame on every second,\n"
+        "answers the read-device request with a settings dump and applies every command.\n"
+        "The first line on standard output is the device the panel should open.\n"
+        "SIGUSR1 toggles silence; SIGINT and SIGTERM quit and put the comN entry back.\n"
+        "Factory settings: zone -5 with automatic DST (second Sunday of March 02:00 to first\n"
+        "Sunday of November 02:00, local standard time), SMPTE DF, window 5 frames, format L,\n"
+        "KR1 24-hour, resync off at 00:00:00, offsets 0, polarity high, relays at 00:00,\n"
+        "KR1 time code, 24-hour display."));
+    p.addHelpOption();
+    const QCommandLineOption com(QStringLiteral("com"),
+                                 QStringLiteral("Make <config>/HV7PANEL/ports/comN (config: "
+                                                "$XDG_CONFIG_HOME or ~/.config) a link to the "
+                                                "pty, restored on exit. N is 1..50."),
+                                 QStringLiteral("N"));
+    const QCommandLineOption device(QStringLiteral("device"),
+                                    QStringLiteral("Use this serial port at 9600 8N1 instead of "
+                                                   "a pseudo-terminal (null-modem bench test)."),
+                                    QStringLiteral("PATH"));
+    const QCommandLineOption model(QStringLiteral("model"),
+                                   QStringLiteral("Product code 0..7 (0 VR-730 with GNSS "
+                                                  "receiver, 1 VR-610, 3 VR-760). Default 0."),
+                                   QStringLiteral("N"));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Seed of the random generator behind faults and "
+                                                 "satellite count. Default 1."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption logFile(QStringLiteral("log"),
+                                     QStringLiteral("Write the log to FILE as well as to "
+                                                    "standard output."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption logTime(QStringLiteral("log-time-frames"),
+                                     QStringLiteral("Log every time frame sent, too."));
+    const QCommandLineOption drop(QStringLiteral("drop"),
+                                  QStringLiteral("Lose this percentage of the bytes sent."),
+                                  QStringLiteral("PERCENT"));
+    const QCommandLineOption corrupt(QStringLiteral("corrupt"),
+                                     QStringLiteral("Change this percentage of the bytes sent."),
+                                     QStringLiteral("PERCENT"));
+    const QCommandLineOption garbage(QStringLiteral("garbage"),
+                                     QStringLiteral("Put 1..6 random bytes before this "
+                                                    "percentage of the frames sent."),
+                                     QStringLiteral("PERCENT"));
+    const QCommandLineOption split(QStringLiteral("split"),
+                                   QStringLiteral("Send each frame in two or three writes, "
+                                                  "15 ms apart."));
+    const QCommandLineOption merge(QStringLiteral("merge"),
+                                   QStringLiteral("Send N frames together in one write "
+                                                  "(1..10)."),
+                                   QStringLiteral("N"));
+    const QCommandLineOption silent(QStringLiteral("silent"),
+                                    QStringLiteral("Send nothing and answer nothing."));
+    const QCommandLineOption unfit(QStringLiteral("unfit-dumps"),
+                                   QStringLiteral("Send settings dumps with zone code 63, SMPTE "
+                                                  "mode 6 and millisecond code 0."));
+    const QCommandLineOption vanishAfter(QStringLiteral("vanish-after"),
+                                         QStringLiteral("Close the line after this many "
+                                                        "seconds (a new pty opens later, and "
+                                                        "comN follows it)."),
+                                         QStringLiteral("SECONDS"));
+    const QCommandLineOption vanishFor(QStringLiteral("vanish-for"),
+                                       QStringLiteral("How long the line stays away. Default 5."),
+                                       QStringLiteral("SECONDS"));
+    p.addOptions({com, device, model, seed, logFile, logTime, drop, corrupt, garbage, split, merge,
+                  silent, unfit, vanishAfter, vanishFor});
+    p.process(app);
+
+    if (p.isSet(com) && p.isSet(device))
+        fail(QStringLiteral("--com links a pseudo-terminal; it does not go with --device"));
+
+    bool seedOk = true;
+    const std::uint32_t seedValue = p.isSet(seed) ? p.value(seed).toUInt(&seedOk) : 1u;
+    if (!seedOk)
+        fail(QStringLiteral("--seed wants a whole number, not '%1'").arg(p.value(seed)));
+
+    hv::clocksim::ClockSimulator sim(number(p, model, 0, 7, 0), seedValue);
+    hv::clocksim::FaultSettings faults;
+    faults.dropShare = share(p, drop);
+    faults.corruptShare = share(p, corrupt);
+    faults.garbageShare = share(p, garbage);
+    faults.split = p.isSet(split);
+    faults.mergeFrames = number(p, merge, 1, 10, 1);
+    faults.silent = p.isSet(silent);
+    faults.unfitDumps = p.isSet(unfit);
+    sim.setFaults(faults);
+    sim.setLogTimeFrames(p.isSet(logTime));
+    const int vanishAfterSeconds = number(p, vanishAfter, 1, 86400, 0);
+    const int vanishForSeconds = number(p, vanishFor, 0, 86400, 5);
+
+    QString error;
+    const bool opened =
+        p.isSet(device) ? sim.openDevice(p.value(device), &error) : sim.openPty(&error);
+    if (!opened)
+        fail(error);
+    if (p.isSet(com) && !sim.linkPort(number(p, com, 1, 50, 1), QString(), &error))
+        fail(error);
+    if (!catchSignals())
+        fail(QStringLiteral("cannot catch signals"));
+
+    std::printf("%s\n", qPrintable(sim.devicePath()));
+    std::fflush(stdout);
+
+    QFile log;
+    if (p.isSet(logFile)) {
+        log.setFileName(p.value(logFile));
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            fail(QStringLiteral("%1: %2").arg(log.fileName(), log.errorString()));
+    }
+    QObject::connect(
+        &sim, &hv::clocksim::ClockSimulator::logLine, &app, [&log](const QString &line) {
+            const QByteArray text =
+                (QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + line +
+                 QLatin1Char('\n'))
+                    .toLocal8Bit();
+            std::fputs(text.constData(), stdout);
+            std::fflush(stdout);
+            if (log.isOpen()) {
+                log.write(text);
+                log.flush();
+            }
+        });
+    QObject::connect(&sim, &hv::clocksim::ClockSimulator::lineBack, &app, [](const QString &path) {
+        std::printf("device %s\n", qPrintable(path));
+        std::fflush(stdout);
+    });
+
+    QSocketNotifier signalNotifier{qintptr(g_signalPipe[0]), QSocketNotifier::Read};
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&sim] {
+        char byte = 0;
+        if (::read(g_signalPipe[0], &byte, 1) != 1)
+            return;
+        if (byte == SIGUSR1) {
+            sim.setSilent(!sim.faults().silent);
+            sim.logLine(sim.faults().silent ? QStringLiteral("silent now")
+                                            : QStringLiteral("speaking again"));
+            return;
+        }
+        QCoreApplication::quit();
+    });
+
+    sim.logLine(
+        QStringLiteral("product %1, seed %2, line %3%4")
+            .arg(sim.clock().model())
+            .arg(seedValue)
+            .arg(sim.devicePath(), sim.portEntry().isEmpty()
+                                       ? QString()
+                                       : QStringLiteral(", linked from %1").arg(sim.portEntry())));
+    if (vanishAfterSeconds > 0) {
+        QTimer::singleShot(vanishAfterSeconds * 1000, &sim,
+                           [&sim, vanishForSeconds] { sim.disappearFor(vanishForSeconds * 1000); });
+    }
+    sim.start();
+    return app.exec();
+}

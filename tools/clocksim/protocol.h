@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// The clock's side of the wire: markers, command codes, zone codes and the simple DST rule.
+namespace hv::clocksim {
+
+inline constexpr std::uint8_t kTrailerFirst = 0xFA;
+inline constexpr std::uint8_t kTrailerSecond = 0x85;
+inline constexpr std::uint8_t kTimeStart = 0xFF;
+inline constexpr std::uint8_t kTimeEnd = 0xFE;
+inline constexpr std::uint8_t kDumpStart = 0xFD;
+inline constexpr std::uint8_t kDumpEnd = 0xFC;
+
+using TimePayload = std::array<std::uint8_t, 12>;
+using DumpPayload = std::array<std::uint8_t, 17>;
+
+// Command codes as the clock reads them; 10, 11 and 27 mean different things per model.
+enum CommandCode : std::uint8_t {
+    ReadDevice = 1,
+    ResyncNow = 2,
+    SetTime = 3,
+    SetDate = 4,
+    TimeZoneCode = 5,
+    AutoDst = 6,
+    SmpteModeCode = 7,
+    SmpteWindowCode = 8,
+    SmpteDateCode = 9,
+    SecondOffsetOrStep5ms = 10,
+    MilliOffsetOrStepHour = 11,
+    Kr1Format = 12,
+    ResyncTime = 13,
+    ResyncEnable = 14,
+    Relay1 = 15,
+    Relay4 = 18,
+    FactoryDefaults = 19,
+    TimeCodeKind = 20,
+    DstHeader = 21,
+    DstPart1 = 22,
+    DstPart3 = 24,
+    DisplayFormat = 25,
+    PolarityOrGnss = 27,
+};
+
+// Argument bytes a code takes; -1 for codes that name no command. Code 27 answers 1, its
+// sync-polarity form; its GNSS form is recognised by shape instead.
+int argumentCount(std::uint8_t code);
+
+// Minutes east of UTC for a zone code; false when no zone carries the code.
+bool zoneOffsetMinutes(std::uint8_t zoneCode, int *minutes);
+// "+5.5", "-12", "0".
+QString zoneText(std::uint8_t zoneCode);
+
+// Summer time rule: from the second Sunday of March 02:00 to the first Sunday of November 02:00,
+// both read on local standard time (given here as a UTC-spec QDateTime holding that wall time).
+bool summerTimeActive(const QDateTime &standardLocal);
+
+QByteArray timeFrame(const TimePayload &payload);
+QByteArray dumpFrame(const DumpPayload &payload);
+
+// XOR of the letters and payload of a receiver message.
+std::uint8_t gnssChecksum(const QByteArray &lettersAndPayload);
+
+// "17 3B 3B 03 FA 85".
+QString hexBytes(const QByteArray &bytes);
+
+} // namespace hv::clocksim

@@ -37,7 +37,8 @@ QString platformFolder(const QString &stored)
 #endif
 }
 
-DriveList::DriveList(QWidget *parent) : QComboBox(parent)
+DriveList::DriveList(QWidget *parent)
+    : QComboBox(parent)
 {
     refresh();
     connect(this, &QComboBox::activated, this, [this](int row) {
@@ -60,7 +61,8 @@ void DriveList::refresh()
     for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
         const QString root = v.rootPath();
         if (v.isValid() && v.isReady() && !roots.contains(root) &&
-            (root.startsWith(QStringLiteral("/media/")) || root.startsWith(QStringLiteral("/mnt/")) ||
+            (root.startsWith(QStringLiteral("/media/")) ||
+             root.startsWith(QStringLiteral("/mnt/")) ||
              root.startsWith(QStringLiteral("/run/media/")) || root == QDir::homePath()))
             roots << root;
     }
@@ -90,7 +92,8 @@ Status DriveList::setDrive(const QString &drive)
     return Status::success();
 }
 
-FolderList::FolderList(QWidget *parent) : QListWidget(parent)
+FolderList::FolderList(QWidget *parent)
+    : QListWidget(parent)
 {
     connect(this, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { setPath(item->data(PathRole).toString()); });
@@ -134,7 +137,8 @@ void FolderList::rebuild()
     }
 }
 
-FileList::FileList(QWidget *parent) : QListWidget(parent)
+FileList::FileList(QWidget *parent)
+    : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
@@ -147,19 +151,17 @@ Status FileList::setPath(const QString &path)
     m_path = QDir::cleanPath(dir.absolutePath());
     clear();
     // Name filters ignore letter case unless asked otherwise.
-    addItems(dir.entryList({QStringLiteral("*.txt")}, QDir::Files,
-                           QDir::Name | QDir::IgnoreCase));
+    addItems(dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name | QDir::IgnoreCase));
     return Status::success();
 }
 
 Status FileList::selectRow(int row)
 {
     if (row < -1 || row >= count())
-        return Status::failure(
-            tr("There is no file number %1 in %2 (it holds %3 .txt files)")
-                .arg(row + 1)
-                .arg(m_path)
-                .arg(count()));
+        return Status::failure(tr("There is no file number %1 in %2 (it holds %3 .txt files)")
+                                   .arg(row + 1)
+                                   .arg(m_path)
+                                   .arg(count()));
     setCurrentRow(row);
     if (row == -1)
         clearSelection();

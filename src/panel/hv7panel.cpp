@@ -34,6 +34,12 @@
 #include <cmath>
 #include <limits>
 
+// Resources compiled into a static library must be registered by hand.
+static void initPanelResources()
+{
+    Q_INIT_RESOURCE(panel);
+}
+
 namespace hv::panel {
 
 namespace code = link::code;
@@ -124,6 +130,7 @@ Hv7Panel::Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &
     , m_warnings(warnings)
     , m_prefs(preferences)
 {
+    initPanelResources();
     setObjectName(QStringLiteral("HV7PANEL"));
     setWindowTitle(QStringLiteral("Horavane 3"));
     setWindowIcon(QIcon(QStringLiteral(":/horavane/icon.svg")));
@@ -199,8 +206,7 @@ QComboBox *list(QWidget *parent, const char *name, const QString &accessible,
     return c;
 }
 
-QLineEdit *textBox(QWidget *parent, const char *name, int maxLength, const QString &tip,
-                   QRect rect)
+QLineEdit *textBox(QWidget *parent, const char *name, int maxLength, const QString &tip, QRect rect)
 {
     auto *e = make<QLineEdit>(parent, name, rect);
     e->setMaxLength(maxLength);
@@ -211,9 +217,9 @@ QLineEdit *textBox(QWidget *parent, const char *name, int maxLength, const QStri
 QGroupBox *frame(QWidget *parent, const char *name, const QString &title, QRect twips)
 {
     return [&] {
-        auto *g = make<QGroupBox>(parent, name,
-                                  QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15,
-                                        twips.height() / 15));
+        auto *g = make<QGroupBox>(
+            parent, name,
+            QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
         g->setTitle(title);
         return g;
     }();
@@ -299,15 +305,15 @@ void Hv7Panel::buildFrame1()
 {
     Frame1 = frame(this, "Frame1", QStringLiteral("Master Clock Settings"),
                    QRect(240, 3240, 6855, 7335));
-    const int lx = 4, lw = 118, cx = 126, cw = 118;
+    const int lx = 4, lw = 112, cx = 120, cw = 148;
     auto row = [](int i) { return 22 + 35 * i; };
 
     Label7 = label(Frame1, "Label7", QStringLiteral("Time Zone:"), QRect(lx, row(0), lw, 21));
     QStringList zones;
     for (const ZoneRow &z : zoneRows())
         zones << z.text;
-    TimeZone = list(Frame1, "TimeZone", QStringLiteral("Time Zone"), zones,
-                    QRect(cx, row(0), cw, 21));
+    TimeZone =
+        list(Frame1, "TimeZone", QStringLiteral("Time Zone"), zones, QRect(cx, row(0), cw, 21));
     for (int i = 0; i < TimeZone->count(); ++i)
         TimeZone->setItemData(i, zoneRows()[static_cast<std::size_t>(i)].code);
     TimeZone->view()->setMinimumWidth(170);
@@ -328,44 +334,46 @@ void Hv7Panel::buildFrame1()
     const QStringList hours{QStringLiteral("12 HOUR"), QStringLiteral("24 HOUR")};
     KR1Mode = list(Frame1, "KR1Mode", QStringLiteral("KR1 Hour Format"), hours,
                    QRect(cx, row(5), cw, 21));
-    Label14 = label(Frame1, "Label14", QStringLiteral("Display Format:"), QRect(lx, row(6), lw, 21));
+    Label14 =
+        label(Frame1, "Label14", QStringLiteral("Display Format:"), QRect(lx, row(6), lw, 21));
     DisplayMode = list(Frame1, "DisplayMode", QStringLiteral("Display Format"), hours,
                        QRect(cx, row(6), cw, 21));
     Label15 = label(Frame1, "Label15", QStringLiteral("SMPTE Mode:"), QRect(lx, row(7), lw, 21));
-    SMPTEMode = list(Frame1, "SMPTEMode", QStringLiteral("SMPTE Mode"),
-                     {QStringLiteral("SMPTE DF"), QStringLiteral("SMPTE NDF"), QStringLiteral("EBU"),
-                      QStringLiteral("RT 30 FPS"), QStringLiteral("RT 25 FPS")},
-                     QRect(cx, row(7), cw, 21));
+    SMPTEMode =
+        list(Frame1, "SMPTEMode", QStringLiteral("SMPTE Mode"),
+             {QStringLiteral("SMPTE DF"), QStringLiteral("SMPTE NDF"), QStringLiteral("EBU"),
+              QStringLiteral("RT 30 FPS"), QStringLiteral("RT 25 FPS")},
+             QRect(cx, row(7), cw, 21));
     Label17 = label(Frame1, "Label17", QStringLiteral("SMPTE Date:"), QRect(lx, row(8), lw, 21));
     SMPTEDate = list(Frame1, "SMPTEDate", QStringLiteral("SMPTE Date"),
-                     {QStringLiteral("FORMAT L"), QStringLiteral("FORMAT E"), QStringLiteral("309M"),
-                      QStringLiteral("DOY")},
+                     {QStringLiteral("FORMAT L"), QStringLiteral("FORMAT E"),
+                      QStringLiteral("309M"), QStringLiteral("DOY")},
                      QRect(cx, row(8), cw, 21));
     Label16 = label(Frame1, "Label16", QStringLiteral("SMPTE Window:"), QRect(lx, row(9), lw, 21));
-    SMPTEWin = list(Frame1, "SMPTEWin", QStringLiteral("SMPTE Window"),
-                    {QStringLiteral("3 FRAMES"), QStringLiteral("4 FRAMES"),
-                     QStringLiteral("5 FRAMES"), QStringLiteral("6 FRAMES"),
-                     QStringLiteral("7 FRAMES"), QStringLiteral("8 FRAMES"),
-                     QStringLiteral("10 FRAMES"), QStringLiteral("12 FRAMES")},
-                    QRect(cx, row(9), cw, 21));
+    SMPTEWin =
+        list(Frame1, "SMPTEWin", QStringLiteral("SMPTE Window"),
+             {QStringLiteral("3 FRAMES"), QStringLiteral("4 FRAMES"), QStringLiteral("5 FRAMES"),
+              QStringLiteral("6 FRAMES"), QStringLiteral("7 FRAMES"), QStringLiteral("8 FRAMES"),
+              QStringLiteral("10 FRAMES"), QStringLiteral("12 FRAMES")},
+             QRect(cx, row(9), cw, 21));
     ResyncEN = checkBox(Frame1, "ResyncEN", QStringLiteral("Resync SMPTE At:"),
                         QRect(lx + 4, row(10), 136, 21), false);
-    SRT = textBox(Frame1, "SRT", 6, QStringLiteral("HHMMSS"), QRect(150, row(10), 94, 21));
+    SRT = textBox(Frame1, "SRT", 6, QStringLiteral("HHMMSS"), QRect(150, row(10), 118, 21));
     ResyncNow = button(Frame1, "ResyncNow", QStringLiteral("RESYNC SMPTE NOW"),
-                       QStringLiteral("Re-Sync the SMPTE Frames"), QRect(lx + 4, 410, 236, 27));
+                       QStringLiteral("Re-Sync the SMPTE Frames"), QRect(lx + 4, 410, 260, 27));
 
     // Right half.
-    const int rx0 = 256, rw = 192, half = 94;
+    const int rx0 = 278, rw = 172, half = 84;
     Label20 =
-        label(Frame1, "Label20", QStringLiteral("Sync Polarity:"), QRect(rx0, row(0), 96, 21));
-    SyncPol = list(Frame1, "SyncPol", QStringLiteral("Sync Polarity"),
-                   {QStringLiteral("HIGH"), QStringLiteral("LOW")},
-                   QRect(rx0 + 100, row(0), rw - 100, 21));
+        label(Frame1, "Label20", QStringLiteral("Sync Polarity:"), QRect(rx0, row(0), 90, 21));
+    SyncPol =
+        list(Frame1, "SyncPol", QStringLiteral("Sync Polarity"),
+             {QStringLiteral("HIGH"), QStringLiteral("LOW")}, QRect(rx0 + 94, row(0), rw - 94, 21));
     AdvHour = button(Frame1, "AdvHour", QStringLiteral("ADV HOUR"),
                      QStringLiteral("Advance the clock one hour"), QRect(rx0, 56, half, 25));
-    RetHour = button(Frame1, "RetHour", QStringLiteral("RET HOUR"),
-                     QStringLiteral("Retard the clock one hour"),
-                     QRect(rx0 + rw - half, 56, half, 25));
+    RetHour =
+        button(Frame1, "RetHour", QStringLiteral("RET HOUR"),
+               QStringLiteral("Retard the clock one hour"), QRect(rx0 + rw - half, 56, half, 25));
     Adv5 = button(Frame1, "Adv5", QStringLiteral("ADV 5mS"),
                   QStringLiteral("Advance the clock 5 milliseconds"), QRect(rx0, 88, half, 25));
     Ret5 = button(Frame1, "Ret5", QStringLiteral("RET 5mS"),
@@ -373,19 +381,19 @@ void Hv7Panel::buildFrame1()
                   QRect(rx0 + rw - half, 88, half, 25));
     Label19 = label(Frame1, "Label19", QStringLiteral("Relay Times"), QRect(rx0, 124, rw, 18),
                     Qt::AlignCenter);
-    Label6 = label(Frame1, "Label6", QStringLiteral("MIN"), QRect(rx0 + 26, 144, 64, 16),
+    Label6 = label(Frame1, "Label6", QStringLiteral("MIN"), QRect(rx0 + 16, 144, 64, 16),
                    Qt::AlignCenter);
-    Label10 = label(Frame1, "Label10", QStringLiteral("SEC"), QRect(rx0 + 102, 144, 64, 16),
+    Label10 = label(Frame1, "Label10", QStringLiteral("SEC"), QRect(rx0 + 92, 144, 64, 16),
                     Qt::AlignCenter);
     const QStringList relay = relayRows();
     for (int i = 0; i < 4; ++i) {
         const int y = 162 + 30 * i;
         const auto n = static_cast<std::size_t>(i);
         RlyMin[n] = list(Frame1, "RlyMin", QStringLiteral("Relay %1 minute").arg(i + 1), relay,
-                         QRect(rx0 + 26, y, 64, 21));
+                         QRect(rx0 + 16, y, 64, 21));
         RlyMin[n]->setObjectName(QStringLiteral("RlyMin_%1").arg(i));
         RlySec[n] = list(Frame1, "RlySec", QStringLiteral("Relay %1 second").arg(i + 1), relay,
-                         QRect(rx0 + 102, y, 64, 21));
+                         QRect(rx0 + 92, y, 64, 21));
         RlySec[n]->setObjectName(QStringLiteral("RlySec_%1").arg(i));
         for (int r = 0; r < relay.size(); ++r) {
             RlyMin[n]->setItemData(r, r);
@@ -393,16 +401,14 @@ void Hv7Panel::buildFrame1()
         }
     }
     SendButton = button(Frame1, "SendButton", QStringLiteral("SEND SETTINGS"),
-                        QStringLiteral("Transmits settings to the clock"),
-                        QRect(rx0, 300, rw, 27));
+                        QStringLiteral("Transmits settings to the clock"), QRect(rx0, 300, rw, 27));
     ReRead = button(Frame1, "ReRead", QStringLiteral("READ DEVICE"),
                     QStringLiteral("Read Device Type/Settings"), QRect(rx0, 340, rw, 27), Cyan);
     DefaultSet = button(Frame1, "DefaultSet", QStringLiteral("SET DEFAULTS"),
                         QStringLiteral("Reset Master Clock Settings to Factory Defaults"),
                         QRect(rx0, 410, rw, 27), Red);
     ToolButton = button(Frame1, "ToolButton", QStringLiteral("TOOLS"),
-                        QStringLiteral("Toggle the Tools Window"), QRect(rx0, 450, rw, 27),
-                        Yellow);
+                        QStringLiteral("Toggle the Tools Window"), QRect(rx0, 450, rw, 27), Yellow);
 }
 
 void Hv7Panel::buildFrame3()
@@ -425,15 +431,15 @@ void Hv7Panel::buildFrame5()
                          QStringLiteral("Sends the GNSS Systems setting  to the receiver"),
                          QRect(8, 24, 128, 27));
     const char *names[] = {"GPSCheck", "GLOCheck", "GALCheck", "BEICheck", "QZSCheck", "SBASCheck"};
-    const QStringList captions{QStringLiteral("GPS"),    QStringLiteral("GLONASS"),
+    const QStringList captions{QStringLiteral("GPS"),     QStringLiteral("GLONASS"),
                                QStringLiteral("GALILEO"), QStringLiteral("BEIDOU"),
-                               QStringLiteral("QZSS"),   QStringLiteral("SBAS")};
+                               QStringLiteral("QZSS"),    QStringLiteral("SBAS")};
     QCheckBox **boxes[] = {&GPSCheck, &GLOCheck, &GALCheck, &BEICheck, &QZSCheck, &SBASCheck};
     for (int i = 0; i < 6; ++i)
         *boxes[i] = checkBox(Frame5, names[i], captions[i], QRect(168, 22 + 24 * i, 120, 21), true);
-    GnssModeSend = button(Frame5, "GnssModeSend", QStringLiteral("SET TIME MODE"),
-                          QStringLiteral("Sends the GNSS Time Mode to the receiver"),
-                          QRect(8, 180, 128, 27));
+    GnssModeSend =
+        button(Frame5, "GnssModeSend", QStringLiteral("SET TIME MODE"),
+               QStringLiteral("Sends the GNSS Time Mode to the receiver"), QRect(8, 180, 128, 27));
     GnssTimeMode = list(Frame5, "GnssTimeMode", QStringLiteral("GNSS Time Mode"), timeModeRows(),
                         QRect(142, 183, 146, 21));
     GnssTimeMode->setToolTip(QStringLiteral("Set Time Mode and 1 PPS alignment"));
@@ -446,11 +452,11 @@ void Hv7Panel::buildFrame5()
 
 void Hv7Panel::setTabOrder()
 {
-    std::vector<QWidget *> order{CommSel,   UpdateEnable, UpdateVal,   Settime,   SendTime,
-                                 Setdate,   SendDate,     TimeZone,    DSTMode,   SecOffset,
-                                 MilliOffset, OrlixMode,  KR1Mode,     DisplayMode, SMPTEMode,
-                                 SMPTEDate, SMPTEWin,     ResyncEN,    SRT,       ResyncNow,
-                                 SyncPol,   AdvHour,      RetHour,     Adv5,      Ret5};
+    std::vector<QWidget *> order{CommSel,     UpdateEnable, UpdateVal, Settime,     SendTime,
+                                 Setdate,     SendDate,     TimeZone,  DSTMode,     SecOffset,
+                                 MilliOffset, OrlixMode,    KR1Mode,   DisplayMode, SMPTEMode,
+                                 SMPTEDate,   SMPTEWin,     ResyncEN,  SRT,         ResyncNow,
+                                 SyncPol,     AdvHour,      RetHour,   Adv5,        Ret5};
     for (std::size_t i = 0; i < 4; ++i) {
         order.push_back(RlyMin[i]);
         order.push_back(RlySec[i]);

@@ -19,8 +19,7 @@ Preferences::Preferences() = default;
 
 Preferences::Preferences(const QString &iniFile)
     : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
-{
-}
+{}
 
 Preferences::~Preferences() = default;
 
@@ -28,9 +27,9 @@ std::unique_ptr<Preferences> Preferences::forUser()
 {
 #ifdef Q_OS_WIN
     std::unique_ptr<Preferences> p(new Preferences());
-    p->m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                QStringLiteral("HV7PANEL"),
-                                                QStringLiteral("HV7PANEL"));
+    p->m_settings =
+        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                    QStringLiteral("HV7PANEL"), QStringLiteral("HV7PANEL"));
     return p;
 #else
     return std::make_unique<Preferences>(

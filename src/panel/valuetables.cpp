@@ -89,9 +89,9 @@ QStringList relayRows()
 
 QStringList timeModeRows()
 {
-    return {QStringLiteral("GNSS Time Mode:"), QStringLiteral("GPS"), QStringLiteral("UTC (GPS)"),
-            QStringLiteral("UTC (GLONASS)"),   QStringLiteral("UTC (BeiDou)"),
-            QStringLiteral("UTC (Galileo)")};
+    return {QStringLiteral("GNSS Time Mode:"), QStringLiteral("GPS"),
+            QStringLiteral("UTC (GPS)"),       QStringLiteral("UTC (GLONASS)"),
+            QStringLiteral("UTC (BeiDou)"),    QStringLiteral("UTC (Galileo)")};
 }
 
 } // namespace hv::panel

@@ -18,7 +18,9 @@ public:
 class MessageBoxWarnings : public Warnings
 {
 public:
-    explicit MessageBoxWarnings(QWidget *parent) : m_parent(parent) {}
+    explicit MessageBoxWarnings(QWidget *parent)
+        : m_parent(parent)
+    {}
     void warn(const QString &text) override;
     void setParentWidget(QWidget *parent) { m_parent = parent; }
 

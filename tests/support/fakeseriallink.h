@@ -28,8 +28,8 @@ public:
     // When set, every write fails with this description.
     QString writeFailure;
 
-    QList<QByteArray> writes;   // one entry per write() that succeeded
-    QList<int> opened;          // port numbers, one per successful open
+    QList<QByteArray> writes; // one entry per write() that succeeded
+    QList<int> opened;        // port numbers, one per successful open
     int closeCount = 0;
     int discardCount = 0;
 

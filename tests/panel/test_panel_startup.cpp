@@ -1,0 +1,474 @@
+#include "filepickers.h"
+#include "panelfixture.h"
+#include "valuetables.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace hv;
+using hv::test::PanelFixture;
+
+namespace {
+
+void touch(const QString &path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+// Start-up, port selection, the period box, the tools toggle and shutdown.
+class PanelStartupTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void firstRunOpensCom1AndAsksForSettings();
+    void storedPortThatCannotOpen();
+    void storedPortOutsideTheList_data();
+    void storedPortOutsideTheList();
+    void storedPeriod_data();
+    void storedPeriod();
+    void storedFileIndexPastTheLastFile();
+    void storedFolderAndFileAreRestored();
+    void periodBoxKeys_data();
+    void periodBoxKeys();
+    void escapeInEmptyPeriodBoxChangesNothing();
+    void updateSwitchIsStored();
+    void pickingAPortReopensAndStoresIt();
+    void pickingAPortThatFailsKeepsTheStoredOne();
+    void lostLineWarnsOnceAndReconnects();
+    void toolsToggleWidensAndNarrows();
+    void shutdownStoresThePickers();
+    void windowDeclaresItsControls();
+    void tabOrderStartsAtThePortList();
+    void captionsFitTheirControls();
+};
+
+void PanelStartupTest::firstRunOpensCom1AndAsksForSettings()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    QCOMPARE(f.warnings.texts, QStringList());
+    QCOMPARE(w.CommSel->currentIndex(), 0);
+    QCOMPARE(f.link.opened, QList<int>{1});
+    QCOMPARE(f.stored("Orlixcomm"), QStringLiteral("1"));
+    QCOMPARE(f.link.discardCount, 1);
+    QVERIFY(!w.UpdateEnable->isChecked());
+    QCOMPARE(w.UpdateVal->text(), QStringLiteral("10"));
+    QCOMPARE(w.UpdateRate, 10);
+    QCOMPARE(f.stored("UpdatePeriod"), QStringLiteral("10"));
+    QCOMPARE(w.Secctr, 2);
+    QCOMPARE(w.GnssTimeMode->currentIndex(), 0);
+    QCOMPARE(w.width(), 494);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Horavane 3"));
+#ifndef Q_OS_WIN
+    // "C:" and "C:\" from the defaults mean the root where there are no drive letters.
+    QCOMPARE(w.Drive1->drive(), QStringLiteral("/"));
+    QCOMPARE(w.Dir1->path(), QStringLiteral("/"));
+#endif
+    QCOMPARE(w.File1->selectedRow(), -1);
+    QCOMPARE(f.link.writes, QList<QByteArray>{test::bytes({0x01, 0xFA, 0x85})});
+    // The settings lists stay empty until the clock reports.
+    QCOMPARE(w.TimeZone->currentIndex(), -1);
+    QCOMPARE(w.RlyMin[3]->currentIndex(), -1);
+}
+
+void PanelStartupTest::storedPortThatCannotOpen()
+{
+    PanelFixture f;
+    f.store("Orlixcomm", "3");
+    f.link.unopenable = {3};
+    auto &w = f.start();
+    // The open, the discard and the read-device request each report their own failure.
+    QCOMPARE(f.warnings.texts.size(), 3);
+    QVERIFY(f.warnings.texts[0].contains(QStringLiteral("Com3")));
+    QVERIFY(f.warnings.texts[0].contains(QStringLiteral("No such file or directory")));
+    QVERIFY(f.warnings.texts[2].contains(QStringLiteral("not open")));
+    QCOMPARE(w.PortError, 1);
+    QCOMPARE(w.CommSel->currentIndex(), 2);
+    QVERIFY(f.link.writes.isEmpty());
+    QCOMPARE(f.stored("Orlixcomm"), QStringLiteral("3"));
+    // Start-up carried on past the failures.
+    QCOMPARE(w.UpdateRate, 10);
+}
+
+void PanelStartupTest::storedPortOutsideTheList_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("above 50") << "51";
+    QTest::newRow("far above") << "99";
+    QTest::newRow("negative") << "-1";
+    QTest::newRow("not a number") << "COM1";
+}
+
+void PanelStartupTest::storedPortOutsideTheList()
+{
+    QFETCH(QString, stored);
+    PanelFixture f;
+    f.store("Orlixcomm", stored);
+    auto &w = f.start();
+    QVERIFY(f.link.opened.isEmpty());
+    QCOMPARE(w.CommSel->currentIndex(), -1);
+    QCOMPARE(f.stored("Orlixcomm"), stored);
+    QVERIFY(f.warnings.texts.size() >= 1);
+    QVERIFY2(f.warnings.texts[0].contains(QStringLiteral("Com")) ||
+                 f.warnings.texts[0].contains(stored),
+             qPrintable(f.warnings.texts[0]));
+    QCOMPARE(w.UpdateRate, 10);
+}
+
+void PanelStartupTest::storedPeriod_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<QString>("restored");
+    QTest::newRow("negative") << "-7"
+                              << "-7" << 7 << "7";
+    QTest::newRow("zero") << "0"
+                          << "0" << 1 << "1";
+    QTest::newRow("leading zeros") << "0005"
+                                   << "0005" << 5 << "5";
+    QTest::newRow("half to even") << "2.5"
+                                  << "2.5" << 2 << "2";
+    QTest::newRow("not a number") << "abc"
+                                  << "abc" << 1 << "1";
+}
+
+void PanelStartupTest::storedPeriod()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(int, rate);
+    QFETCH(QString, restored);
+    PanelFixture f;
+    f.store("UpdatePeriod", stored);
+    auto &w = f.start();
+    QCOMPARE(w.UpdateVal->text(), shown);
+    QCOMPARE(int(w.UpdateRate), rate);
+    QCOMPARE(f.stored("UpdatePeriod"), restored);
+}
+
+void PanelStartupTest::storedFileIndexPastTheLastFile()
+{
+    PanelFixture f;
+    const QString folder = f.dir.filePath("dst");
+    QDir().mkpath(folder);
+    touch(folder + "/one.txt");
+    touch(folder + "/two.txt");
+    f.store("Directory", folder);
+    f.store("FileIndex", "5");
+    auto &w = f.start();
+    QCOMPARE(f.warnings.texts.size(), 1);
+    QCOMPARE(w.File1->count(), 2);
+    QCOMPARE(w.File1->selectedRow(), -1);
+    QCOMPARE(f.link.writes.size(), 1); // start-up carried on to the read-device request
+}
+
+void PanelStartupTest::storedFolderAndFileAreRestored()
+{
+    PanelFixture f;
+    const QString folder = f.dir.filePath("dst");
+    QDir().mkpath(folder);
+    touch(folder + "/b.TXT");
+    touch(folder + "/A.txt");
+    touch(folder + "/c.dat");
+    f.store("Directory", folder);
+    f.store("FileIndex", "1");
+    auto &w = f.start();
+    QCOMPARE(f.warnings.texts, QStringList());
+    QCOMPARE(w.Dir1->path(), QDir::cleanPath(folder));
+    QCOMPARE(w.File1->count(), 2); // *.txt, letter case ignored, in name order
+    QCOMPARE(w.File1->item(0)->text(), QStringLiteral("A.txt"));
+    QCOMPARE(w.File1->selectedName(), QStringLiteral("b.TXT"));
+}
+
+void PanelStartupTest::periodBoxKeys_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("zero gives one") << "0"
+                                    << "0" << 1 << "1";
+    QTest::newRow("leading zeros") << "0005"
+                                   << "0005" << 5 << "5";
+    QTest::newRow("letters dropped") << "a1b2"
+                                     << "12" << 12 << "12";
+    QTest::newRow("at most four") << "123456"
+                                  << "1234" << 1234 << "1234";
+    QTest::newRow("largest") << "9999"
+                             << "9999" << 9999 << "9999";
+    QTest::newRow("sign and point dropped") << "-1.5"
+                                            << "15" << 15 << "15";
+}
+
+void PanelStartupTest::periodBoxKeys()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, rate);
+    QFETCH(QString, stored);
+    PanelFixture f;
+    auto &w = f.start();
+    w.UpdateVal->clear();
+    QTest::keyClicks(w.UpdateVal, typed);
+    QCOMPARE(w.UpdateVal->text(), shown);
+    QCOMPARE(int(w.UpdateRate), rate);
+    QCOMPARE(f.stored("UpdatePeriod"), stored);
+
+    // Backspace passes; escape empties the box, which reads as 1.
+    QTest::keyClick(w.UpdateVal, Qt::Key_Backspace);
+    QCOMPARE(w.UpdateVal->text(), shown.chopped(1));
+    QTest::keyClick(w.UpdateVal, Qt::Key_Escape);
+    QCOMPARE(w.UpdateVal->text(), QString());
+    QCOMPARE(int(w.UpdateRate), 1);
+    QCOMPARE(f.stored("UpdatePeriod"), QStringLiteral("1"));
+}
+
+void PanelStartupTest::escapeInEmptyPeriodBoxChangesNothing()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    w.UpdateVal->clear(); // stores '1'
+    w.UpdateRate = 42;    // would be overwritten if the rule ran again
+    QTest::keyClick(w.UpdateVal, Qt::Key_Escape);
+    QCOMPARE(int(w.UpdateRate), 42);
+}
+
+void PanelStartupTest::updateSwitchIsStored()
+{
+    PanelFixture f;
+    f.store("Enabled", "1");
+    auto &w = f.start();
+    QVERIFY(w.UpdateEnable->isChecked());
+    QTest::mouseClick(w.UpdateEnable, Qt::LeftButton);
+    QVERIFY(!w.UpdateEnable->isChecked());
+    QCOMPARE(f.stored("Enabled"), QStringLiteral("0"));
+}
+
+void PanelStartupTest::pickingAPortReopensAndStoresIt()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    const auto writesBefore = f.link.writes.size();
+    emit w.CommSel->activated(0); // the open port again
+    QCOMPARE(f.link.closeCount, 1);
+    QCOMPARE(f.link.opened, (QList<int>{1, 1}));
+    w.CommSel->setCurrentIndex(6);
+    emit w.CommSel->activated(6);
+    QCOMPARE(f.link.opened, (QList<int>{1, 1, 7}));
+    QCOMPARE(f.stored("Orlixcomm"), QStringLiteral("7"));
+    QCOMPARE(f.link.writes.size(), writesBefore); // selecting sends nothing
+    QCOMPARE(f.warnings.texts, QStringList());
+}
+
+void PanelStartupTest::pickingAPortThatFailsKeepsTheStoredOne()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.unopenable = {5};
+    w.CommSel->setCurrentIndex(4);
+    emit w.CommSel->activated(4);
+    QCOMPARE(f.warnings.texts.size(), 1);
+    QVERIFY(f.warnings.texts[0].startsWith(QStringLiteral("Com5 (")));
+    QCOMPARE(w.PortError, 1);
+    QVERIFY(!f.link.isOpen());
+    QCOMPARE(f.stored("Orlixcomm"), QStringLiteral("1"));
+}
+
+void PanelStartupTest::lostLineWarnsOnceAndReconnects()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.loseLine(QStringLiteral("Input/output error"));
+    QCOMPARE(f.warnings.texts,
+             QStringList{QStringLiteral("Com1 (/dev/fake1): Input/output error")});
+    // Bytes arriving after the loss are not read.
+    f.link.inject(test::timeFrame(5, 9, 3, 25, 14, 7, 8));
+    QCOMPARE(w.rx.TimeFlag, 0);
+    emit w.CommSel->activated(0);
+    QVERIFY(f.link.isOpen());
+    f.link.inject(test::timeFrame(5, 9, 3, 25, 14, 7, 8));
+    QCOMPARE(w.rx.TimeFlag, 1);
+}
+
+void PanelStartupTest::toolsToggleWidensAndNarrows()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    QVERIFY(w.Frame3->isHidden());
+    QTest::mouseClick(w.ToolButton, Qt::LeftButton);
+    QCOMPARE(w.width(), 818);
+    QCOMPARE(int(w.ToolsToggle), 1);
+    QVERIFY(!w.Frame3->isHidden());
+    QTest::mouseClick(w.ToolButton, Qt::LeftButton);
+    QCOMPARE(w.width(), 494);
+    QCOMPARE(int(w.ToolsToggle), 0);
+    QVERIFY(w.Frame3->isHidden());
+    QVERIFY(!w.Frame5->isHidden()); // only the width keeps the GNSS frame out of sight
+}
+
+void PanelStartupTest::shutdownStoresThePickers()
+{
+    PanelFixture f;
+    const QString folder = f.dir.filePath("dst");
+    QDir().mkpath(folder);
+    touch(folder + "/a.txt");
+    touch(folder + "/b.txt");
+    auto &w = f.start();
+    QVERIFY(w.Dir1->setPath(folder).ok()); // the folder reaction selects the first file
+    QCOMPARE(w.File1->selectedRow(), 0);
+    QVERIFY(w.File1->selectRow(1).ok());
+    w.close();
+    QCOMPARE(f.stored("Directory"), QDir::cleanPath(folder));
+    QCOMPARE(f.stored("Drive"), w.Drive1->drive());
+    QCOMPARE(f.stored("FileIndex"), QStringLiteral("1"));
+    QVERIFY(!f.link.isOpen());
+
+    PanelFixture empty;
+    auto &w2 = empty.start();
+    w2.close();
+    QCOMPARE(empty.stored("FileIndex"), QStringLiteral("-1"));
+}
+
+void PanelStartupTest::windowDeclaresItsControls()
+{
+    PanelFixture f;
+    auto &w = f.create();
+    QCOMPARE(w.CommSel->count(), 50);
+    QCOMPARE(w.CommSel->itemText(49), QStringLiteral("Com50"));
+    QCOMPARE(w.CommSel->itemData(49).toInt(), 50);
+
+    // The zone table: 49 rows, distinct codes, the examples that travel on the wire.
+    QCOMPARE(w.TimeZone->count(), 49);
+    QSet<int> codes;
+    for (int i = 0; i < 49; ++i)
+        codes.insert(w.TimeZone->itemData(i).toInt());
+    QCOMPARE(codes.size(), 49);
+    const struct
+    {
+        int row;
+        const char *text;
+        int code;
+    } zones[] = {{0, "-12", 0x0C},
+                 {13, "-5.5", 0x25},
+                 {14, "-5        (Eastern)", 5},
+                 {23, "-0.5", 0x20},
+                 {24, "0         (UTC)", 0},
+                 {25, "+0.5", 0x30},
+                 {35, "+5.5", 0x35},
+                 {43, "+9.5    (C. Australia)", 0x39},
+                 {48, "+12", 0x1C}};
+    for (const auto &z : zones) {
+        QCOMPARE(w.TimeZone->itemText(z.row), QString::fromLatin1(z.text));
+        QCOMPARE(w.TimeZone->itemData(z.row).toInt(), z.code);
+    }
+
+    QCOMPARE(w.SecOffset->count(), 21);
+    QCOMPARE(w.SecOffset->itemText(10), QStringLiteral("0"));
+    QCOMPARE(w.SecOffset->itemText(20), QStringLiteral("+10"));
+    QCOMPARE(w.MilliOffset->count(), 99);
+    QCOMPARE(w.MilliOffset->itemText(0), QStringLiteral("+490"));
+    QCOMPARE(w.MilliOffset->itemText(49), QStringLiteral("0"));
+    QCOMPARE(w.MilliOffset->itemText(98), QStringLiteral("-490"));
+    for (auto *relay : {w.RlyMin[0], w.RlySec[3]}) {
+        QCOMPARE(relay->count(), 64);
+        QCOMPARE(relay->itemText(59), QStringLiteral("59"));
+        for (int r = 60; r < 64; ++r)
+            QCOMPARE(relay->itemText(r), QStringLiteral("-"));
+    }
+    QCOMPARE(w.GnssTimeMode->itemText(0), QStringLiteral("GNSS Time Mode:"));
+    QCOMPARE(w.SMPTEWin->itemText(7), QStringLiteral("12 FRAMES"));
+
+    QCOMPARE(w.UpdateVal->maxLength(), 4);
+    QCOMPARE(w.Settime->maxLength(), 6);
+    QCOMPARE(w.Setdate->maxLength(), 6);
+    QCOMPARE(w.SRT->maxLength(), 6);
+    QCOMPARE(w.SendButton->text(), QStringLiteral("SEND SETTINGS"));
+    QCOMPARE(w.Frame5->title(), QStringLiteral("GNSS (M8T Receiver Only)"));
+    QCOMPARE(w.Frame1->geometry(), QRect(16, 216, 457, 489));
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w.Timer1->interval(), 10);
+}
+
+void PanelStartupTest::tabOrderStartsAtThePortList()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    QCOMPARE(w.focusWidget(), w.CommSel);
+    QStringList expected{"CommSel",     "UpdateEnable", "UpdateVal", "Settime",     "SendTime",
+                         "Setdate",     "SendDate",     "TimeZone",  "DSTMode",     "SecOffset",
+                         "MilliOffset", "OrlixMode",    "KR1Mode",   "DisplayMode", "SMPTEMode",
+                         "SMPTEDate",   "SMPTEWin",     "ResyncEN",  "SRT",         "ResyncNow",
+                         "SyncPol",     "AdvHour",      "RetHour",   "Adv5",        "Ret5"};
+    for (int i = 0; i < 4; ++i)
+        expected << QStringLiteral("RlyMin_%1").arg(i) << QStringLiteral("RlySec_%1").arg(i);
+    expected << "SendButton"
+             << "ReRead"
+             << "DefaultSet"
+             << "ToolButton"
+             << "Drive1"
+             << "Dir1"
+             << "File1"
+             << "SendDST"
+             << "GPSCheck"
+             << "GLOCheck"
+             << "GALCheck"
+             << "BEICheck"
+             << "QZSCheck"
+             << "SBASCheck"
+             << "GnssSatSend"
+             << "GnssTimeMode"
+             << "GnssModeSend"
+             << "GnssFlashSend"
+             << "IniGPS";
+    QStringList chain;
+    QWidget *at = w.CommSel;
+    do {
+        if (at->focusPolicy() & Qt::TabFocus && !at->objectName().isEmpty() &&
+            !at->objectName().startsWith(QLatin1String("qt_")))
+            chain << at->objectName();
+        at = at->nextInFocusChain();
+    } while (at != w.CommSel && chain.size() < expected.size());
+    QCOMPARE(chain, expected);
+}
+
+void PanelStartupTest::captionsFitTheirControls()
+{
+    // A caption wider than its control is clipped on screen.
+    PanelFixture f;
+    auto &w = f.create();
+    QStringList clipped;
+    for (auto *b : w.findChildren<QAbstractButton *>()) {
+        // Push buttons ask for a minimum width beyond their caption; only the caption counts.
+        const int needs = qobject_cast<QPushButton *>(b)
+                              ? b->fontMetrics().horizontalAdvance(b->text()) + 8
+                              : b->sizeHint().width();
+        if (needs > b->width())
+            clipped << b->objectName() +
+                           QStringLiteral(" needs %1, has %2").arg(needs).arg(b->width());
+    }
+    for (auto *l : w.findChildren<QLabel *>()) {
+        if (!l->text().isEmpty() && l->fontMetrics().horizontalAdvance(l->text()) > l->width())
+            clipped << l->objectName();
+    }
+    for (auto *c : w.findChildren<QComboBox *>()) {
+        for (int i = 0; i < c->count(); ++i)
+            if (c->fontMetrics().horizontalAdvance(c->itemText(i)) + 24 > c->width() &&
+                c != w.Drive1)
+                clipped << c->objectName() + QLatin1Char(':') + c->itemText(i);
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(", "))));
+}
+
+QTEST_MAIN(PanelStartupTest)
+#include "test_panel_startup.moc"

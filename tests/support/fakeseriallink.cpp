@@ -35,7 +35,7 @@ Status FakeSerialLink::write(const QByteArray &bytes)
 {
     if (!m_open)
         return Status::failure(portLabel() + QStringLiteral(": the port is not open"));
-    if (!writeFailure.isEmpty())
+    if (!writeFailure.isEmpty() && writes.size() >= writesBeforeFailure)
         return Status::failure(portLabel() + QStringLiteral(": ") + writeFailure);
     writes.append(bytes);
     return Status::success();

@@ -25,8 +25,9 @@ public:
     // Ports whose open fails, with the description it fails with.
     QList<int> unopenable;
     QString openFailure = QStringLiteral("No such file or directory");
-    // When set, every write fails with this description.
+    // When set, writes fail with this description once `writesBeforeFailure` have succeeded.
     QString writeFailure;
+    int writesBeforeFailure = 0;
 
     QList<QByteArray> writes; // one entry per write() that succeeded
     QList<int> opened;        // port numbers, one per successful open

@@ -1,0 +1,396 @@
+#include "filepickers.h"
+#include "panelfixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace hv;
+using hv::test::bytes;
+using hv::test::dumpFrame;
+using hv::test::hex;
+using hv::test::PanelFixture;
+
+namespace {
+
+QByteArray dumpForProduct(int product)
+{
+    // Zone 5 with DST, KR1 24 hour, FORMAT E, EBU, resync on at 07:30:05, "6 FRAMES",
+    // millisecond code 50, relays 62:30, 01:00, 59:59, 63:60, second code 10 (bit 2 clear).
+    QByteArray d = bytes(
+        {0x45, 0x08 | 0x20 | product, 0x3A, 5, 30, 7, 50, 30, 62, 0, 1, 59, 59, 60, 63, 0x28, 0});
+    if (product == 1)
+        d[15] = 0x04; // sync polarity LOW
+    return d;
+}
+
+void clickButton(QPushButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QByteArray fromHex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// A DST file: lines 1-5 hold 1 to 5, the table lines 6-101 hold 7, and line 102 is long.
+QByteArray validDstFile()
+{
+    QByteArray text = "1\r\n2\r\n3\r\n4\r\n5\r\n";
+    for (int i = 0; i < 96; ++i)
+        text += "7\r\n";
+    return text + "this line is never read\r\n";
+}
+
+} // namespace
+
+// The buttons that talk to the clock, checked by the bytes the serial line receives.
+class PanelCommandsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void oneTouchButtons_data();
+    void oneTouchButtons();
+    void setDefaultsWritesTwiceWithoutAsking();
+    void closedPortWritesNothingAndSaysSo_data();
+    void closedPortWritesNothingAndSaysSo();
+    void refusedWriteStopsTheAction();
+    void sendSettings_data();
+    void sendSettings();
+    void sendSettingsBeforeAnyReportSendsNothing();
+    void sendSettingsLeavesResyncTimeAsTyped();
+    void timeAndDateEntry_data();
+    void timeAndDateEntry();
+    void dstUpload();
+    void dstUploadRefusals_data();
+    void dstUploadRefusals();
+    void dstUploadWithClosedPortReadsThenWarns();
+    void gnssButtons();
+};
+
+void PanelCommandsTest::oneTouchButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("ADV 5mS") << "Adv5" << fromHex("020AFA85");
+    QTest::newRow("RET 5mS") << "Ret5" << fromHex("010AFA85");
+    QTest::newRow("ADV HOUR") << "AdvHour" << fromHex("020BFA85");
+    QTest::newRow("RET HOUR") << "RetHour" << fromHex("010BFA85");
+    QTest::newRow("RESYNC SMPTE NOW") << "ResyncNow" << fromHex("02FA85");
+    QTest::newRow("READ DEVICE") << "ReRead" << fromHex("01FA85");
+}
+
+void PanelCommandsTest::oneTouchButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, written);
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.writes.clear();
+    const QString titleBefore = w.windowTitle();
+    clickButton(w.findChild<QPushButton *>(button));
+    QCOMPARE(f.link.writes.size(), 1);
+    QCOMPARE(hex(f.link.writes[0]), hex(written));
+    QCOMPARE(w.windowTitle(), titleBefore);
+    QCOMPARE(f.warnings.texts, QStringList());
+}
+
+void PanelCommandsTest::setDefaultsWritesTwiceWithoutAsking()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.writes.clear();
+    clickButton(w.DefaultSet);
+    QCOMPARE(f.link.writes, (QList<QByteArray>{fromHex("13FA85"), fromHex("01FA85")}));
+    QCOMPARE(f.warnings.texts, QStringList());
+}
+
+void PanelCommandsTest::closedPortWritesNothingAndSaysSo_data()
+{
+    QTest::addColumn<QString>("button");
+    for (const char *b : {"ResyncNow", "ReRead", "DefaultSet", "SendButton", "SendTime", "SendDate",
+                          "GnssSatSend", "GnssModeSend", "GnssFlashSend", "IniGPS"})
+        QTest::newRow(b) << b;
+}
+
+void PanelCommandsTest::closedPortWritesNothingAndSaysSo()
+{
+    QFETCH(QString, button);
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.inject(dumpFrame(dumpForProduct(0)));
+    w.tick();
+    w.Settime->setText(QStringLiteral("120000"));
+    w.Setdate->setText(QStringLiteral("010125"));
+    f.link.close();
+    f.link.writes.clear();
+    clickButton(w.findChild<QPushButton *>(button));
+    QVERIFY(f.link.writes.isEmpty());
+    QCOMPARE(f.warnings.texts,
+             QStringList{QStringLiteral("Com1 (/dev/fake1): the port is not open")});
+}
+
+void PanelCommandsTest::refusedWriteStopsTheAction()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.inject(dumpFrame(dumpForProduct(0)));
+    w.tick();
+    f.link.writes.clear();
+    f.link.writeFailure = QStringLiteral("Input/output error");
+    f.link.writesBeforeFailure = 3;
+    clickButton(w.SendButton);
+    QCOMPARE(f.link.writes.size(), 3);
+    QCOMPARE(f.warnings.texts,
+             QStringList{QStringLiteral("Com1 (/dev/fake1): Input/output error")});
+}
+
+void PanelCommandsTest::sendSettings_data()
+{
+    QTest::addColumn<int>("product");
+    QTest::addColumn<QString>("srt");
+    QTest::addColumn<QByteArrayList>("expected");
+    const QByteArrayList common{fromHex("0505FA85"), fromHex("0106FA85"), fromHex("0014FA85"),
+                                fromHex("010CFA85"), fromHex("0019FA85"), fromHex("0207FA85"),
+                                fromHex("0109FA85"), fromHex("0308FA85"), fromHex("010EFA85")};
+    const QByteArrayList relays{fromHex("3E1E0FFA85"), fromHex("010010FA85"), fromHex("3B3B11FA85"),
+                                fromHex("3F3C12FA85"), fromHex("01FA85")};
+    QTest::newRow("VR-730: 17 writes")
+        << 0 << ""
+        << common +
+               QByteArrayList{fromHex("071E050DFA85"), fromHex("0A0AFA85"), fromHex("320BFA85")} +
+               relays;
+    QTest::newRow("VR-610: 16 writes, polarity eleventh")
+        << 1 << ""
+        << common + QByteArrayList{fromHex("071E050DFA85"), fromHex("011BFA85")} + relays;
+    QTest::newRow("unknown model, empty resync time: 14 writes") << 2 << "empty" << common + relays;
+    QTest::newRow("resync time capped")
+        << 3 << "999999"
+        << common +
+               QByteArrayList{fromHex("173B3B0DFA85"), fromHex("0A0AFA85"), fromHex("320BFA85")} +
+               relays;
+}
+
+void PanelCommandsTest::sendSettings()
+{
+    QFETCH(int, product);
+    QFETCH(QString, srt);
+    QFETCH(QByteArrayList, expected);
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.inject(dumpFrame(dumpForProduct(product)));
+    w.tick();
+    if (srt == QLatin1String("empty"))
+        w.SRT->clear();
+    else if (!srt.isEmpty())
+        w.SRT->setText(srt);
+    f.link.writes.clear();
+    clickButton(w.SendButton);
+    QCOMPARE(f.warnings.texts, QStringList());
+    QByteArrayList got;
+    for (const QByteArray &b : f.link.writes)
+        got << hex(b);
+    QByteArrayList want;
+    for (const QByteArray &b : expected)
+        want << hex(b);
+    QCOMPARE(got, want);
+}
+
+void PanelCommandsTest::sendSettingsBeforeAnyReportSendsNothing()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.writes.clear();
+    clickButton(w.SendButton);
+    QVERIFY(f.link.writes.isEmpty());
+    QCOMPARE(f.warnings.texts.size(), 1);
+    QVERIFY(f.warnings.texts[0].contains(QStringLiteral("Time Zone")));
+    QVERIFY(f.warnings.texts[0].contains(QStringLiteral("READ DEVICE")));
+
+    // A report whose SMPTE mode fits no entry leaves that one list without a value.
+    QByteArray dump = dumpForProduct(0);
+    dump[2] = 0x3E;
+    f.link.inject(dumpFrame(dump));
+    w.tick();
+    f.warnings.texts.clear();
+    clickButton(w.SendButton);
+    QVERIFY(f.link.writes.isEmpty());
+    QCOMPARE(f.warnings.texts.size(), 1);
+    QVERIFY(f.warnings.texts[0].contains(QStringLiteral("SMPTE Mode")));
+    QVERIFY(!f.warnings.texts[0].contains(QStringLiteral("Time Zone")));
+}
+
+void PanelCommandsTest::sendSettingsLeavesResyncTimeAsTyped()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.inject(dumpFrame(dumpForProduct(0)));
+    w.tick();
+    w.SRT->setText(QStringLiteral("-51234"));
+    f.link.writes.clear();
+    clickButton(w.SendButton);
+    QCOMPARE(hex(f.link.writes.value(9)), hex(fromHex("000C220DFA85")));
+    QCOMPARE(w.SRT->text(), QStringLiteral("-51234"));
+}
+
+void PanelCommandsTest::timeAndDateEntry_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("time") << "Settime"
+                          << "235959" << fromHex("173B3B03FA85");
+    QTest::newRow("time capped") << "Settime"
+                                 << "246060" << fromHex("173B3B03FA85");
+    QTest::newRow("time too short") << "Settime"
+                                    << "12345" << QByteArray();
+    QTest::newRow("leap day kept") << "Setdate"
+                                   << "022900" << fromHex("1D021404FA85");
+    QTest::newRow("day first on the wire") << "Setdate"
+                                           << "043125" << fromHex("1E041904FA85");
+    QTest::newRow("blanks skipped") << "Setdate"
+                                    << "1 5 30" << fromHex("05011E04FA85");
+    QTest::newRow("date empty") << "Setdate"
+                                << "" << QByteArray();
+}
+
+void PanelCommandsTest::timeAndDateEntry()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, written);
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.writes.clear();
+    auto *edit = w.findChild<QLineEdit *>(box);
+    QTest::keyClicks(edit, typed);
+    clickButton(box == QLatin1String("Settime") ? w.SendTime : w.SendDate);
+    QCOMPARE(f.link.writes.size(), written.isEmpty() ? 0 : 1);
+    if (!written.isEmpty())
+        QCOMPARE(hex(f.link.writes[0]), hex(written));
+    QCOMPARE(edit->text(), typed); // the box keeps what was typed
+    QCOMPARE(f.warnings.texts, QStringList());
+}
+
+void PanelCommandsTest::dstUpload()
+{
+    PanelFixture f;
+    const QString folder = f.dir.filePath(QStringLiteral("dst"));
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/table.txt"), validDstFile());
+    auto &w = f.start();
+    QVERIFY(w.Dir1->setPath(folder).ok()); // selects the first file, as a user's choice does
+    f.link.writes.clear();
+    clickButton(w.SendDST);
+    QCOMPARE(f.warnings.texts, QStringList());
+    QCOMPARE(f.link.writes.size(), 1);
+    const QByteArray sent = f.link.writes[0];
+    QCOMPARE(sent.size(), 113);
+    QCOMPARE(hex(sent.left(8)), hex(fromHex("050403020115FA85")));
+    QCOMPARE(hex(sent.mid(8 + 32, 3)), hex(fromHex("16FA85")));
+    QCOMPARE(sent.mid(8, 32), QByteArray(32, '\x07'));
+    QCOMPARE(hex(sent.right(3)), hex(fromHex("18FA85")));
+}
+
+void PanelCommandsTest::dstUploadRefusals_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("box");
+    QByteArray longLine = validDstFile();
+    longLine.replace(longLine.indexOf("7\r\n"), 1, "100");
+    QByteArray hundred = "1\r\n2\r\n3\r\n4\r\n5\r\n";
+    for (int i = 0; i < 95; ++i)
+        hundred += "7\r\n";
+    QTest::newRow("three characters") << longLine << "Invalid File";
+    QTest::newRow("line feeds only")
+        << QByteArray(validDstFile()).replace("\r\n", "\n") << "Invalid File";
+    QTest::newRow("100 lines") << hundred << "";
+    QTest::newRow("negative") << QByteArray(validDstFile()).replace("3\r\n", "-1\r\n") << "";
+}
+
+void PanelCommandsTest::dstUploadRefusals()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, box);
+    PanelFixture f;
+    const QString folder = f.dir.filePath(QStringLiteral("dst"));
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/table.txt"), content);
+    auto &w = f.start();
+    QVERIFY(w.Dir1->setPath(folder).ok());
+    f.link.writes.clear();
+    clickButton(w.SendDST);
+    QVERIFY(f.link.writes.isEmpty());
+    QCOMPARE(f.warnings.texts.size(), 1);
+    if (!box.isEmpty())
+        QCOMPARE(f.warnings.texts[0], box);
+    else
+        QVERIFY(f.warnings.texts[0] != QLatin1String("Invalid File"));
+
+    // An empty folder: nothing selected, the open fails, nothing is sent.
+    const QString empty = f.dir.filePath(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    QVERIFY(w.Dir1->setPath(empty).ok());
+    QCOMPARE(w.File1->selectedRow(), -1);
+    clickButton(w.SendDST);
+    QVERIFY(f.link.writes.isEmpty());
+    QCOMPARE(f.warnings.texts.size(), 2);
+}
+
+void PanelCommandsTest::dstUploadWithClosedPortReadsThenWarns()
+{
+    PanelFixture f;
+    const QString folder = f.dir.filePath(QStringLiteral("dst"));
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/table.txt"), validDstFile());
+    auto &w = f.start();
+    QVERIFY(w.Dir1->setPath(folder).ok());
+    f.link.close();
+    clickButton(w.SendDST);
+    QCOMPARE(f.warnings.texts,
+             QStringList{QStringLiteral("Com1 (/dev/fake1): the port is not open")});
+}
+
+void PanelCommandsTest::gnssButtons()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    w.setTodaySource([] { return QDate(2024, 3, 15); });
+    f.link.writes.clear();
+    clickButton(w.GnssModeSend); // the heading row goes out as mode 0
+    w.GPSCheck->setChecked(true);
+    w.GLOCheck->setChecked(true);
+    w.GALCheck->setChecked(true);
+    clickButton(w.GnssSatSend);
+    w.GnssTimeMode->setCurrentIndex(2);
+    clickButton(w.GnssModeSend);
+    clickButton(w.GnssFlashSend);
+    clickButton(w.IniGPS);
+    clickButton(w.IniGPS); // twice is twice
+    QByteArrayList got;
+    for (const QByteArray &b : f.link.writes)
+        got << hex(b);
+    QCOMPARE(got, (QByteArrayList{
+                      hex(fromHex("4040537400270D0A1BFA85")),
+                      hex(fromHex("4040536307370D0A1BFA85")),
+                      hex(fromHex("4040537402250D0A1BFA85")),
+                      hex(fromHex("4040536D013F0D0A1BFA85")),
+                      hex(fromHex("40404762030F07E8000000000000C60D0A1BFA85")),
+                      hex(fromHex("40404762030F07E8000000000000C60D0A1BFA85")),
+                  }));
+}
+
+QTEST_MAIN(PanelCommandsTest)
+#include "test_panel_commands.moc"

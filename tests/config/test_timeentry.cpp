@@ -56,6 +56,8 @@ void TestTimeEntry::setDate_data()
     QTest::newRow("022900: year 20 is a leap year")
         << "022900" << QByteArray::fromHex("1D021404FA85");
     QTest::newRow("022921: 29 becomes 28") << "022921" << QByteArray::fromHex("1C021504FA85");
+    QTest::newRow("022919: raised to 20 before February is measured")
+        << "022919" << QByteArray::fromHex("1D021404FA85");
     QTest::newRow("022924: leap year keeps 29") << "022924" << QByteArray::fromHex("1D021804FA85");
     QTest::newRow("022999: 99 not leap") << "022999" << QByteArray::fromHex("1C026304FA85");
     QTest::newRow("023125: February capped at 28")

@@ -1,0 +1,205 @@
+#include "clocksimulator.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+using namespace hv::clocksim;
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+const QByteArray kTimeFrame = hex("FF 0000000000 00 0F 03 18 08 00 09 FE");
+
+// A simulator on a pty master the test opened, at a fixed host time, recording every write.
+struct Rig
+{
+    explicit Rig(std::uint32_t seed = 1)
+        : sim(0, seed)
+    {
+        ::openpty(&master, &slave, nullptr, nullptr, nullptr);
+        ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
+        sim.attachFd(master, false);
+        sim.setHostClock([] {
+            return QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+        });
+        QObject::connect(&sim, &ClockSimulator::bytesWritten,
+                         [this](const QByteArray &b) { writes << b; });
+    }
+    ~Rig()
+    {
+        ::close(master);
+        ::close(slave);
+    }
+    QByteArray all() const { return writes.join(); }
+
+    ClockSimulator sim;
+    int master = -1;
+    int slave = -1;
+    QList<QByteArray> writes;
+};
+
+QList<QByteArray> damageMany(std::uint32_t seed, int frames)
+{
+    FaultInjector f(seed);
+    f.settings().dropShare = 0.1;
+    f.settings().corruptShare = 0.1;
+    f.settings().garbageShare = 0.2;
+    QList<QByteArray> out;
+    for (int i = 0; i < frames; ++i)
+        out << f.damage(kTimeFrame);
+    return out;
+}
+
+} // namespace
+
+// Misbehaviour on demand, and that the same seed misbehaves the same way.
+class TestClocksimFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanLineSendsFramesWhole();
+    void dropEverything();
+    void corruptEverything();
+    void garbageGoesBeforeTheFrame();
+    void sharesAreFractionsOfBytes();
+    void sameSeedSameFaults();
+    void splitFramesArriveInPieces();
+    void mergedFramesShareOneWrite();
+    void silentClockNeitherSendsNorHears();
+    void unfitDumps();
+};
+
+void TestClocksimFaults::cleanLineSendsFramesWhole()
+{
+    Rig rig;
+    rig.sim.emitTimeFrameNow();
+    rig.sim.emitTimeFrameNow();
+    QCOMPARE(rig.writes, (QList<QByteArray>{kTimeFrame, kTimeFrame}));
+}
+
+void TestClocksimFaults::dropEverything()
+{
+    Rig rig;
+    rig.sim.faults().dropShare = 1.0;
+    rig.sim.emitTimeFrameNow();
+    rig.sim.feed(hex("01FA85"));
+    QVERIFY(rig.writes.isEmpty());
+    QCOMPARE(rig.sim.stats().dumpsSent, 1); // built and lost, not withheld
+}
+
+void TestClocksimFaults::corruptEverything()
+{
+    Rig rig;
+    rig.sim.faults().corruptShare = 1.0;
+    rig.sim.emitTimeFrameNow();
+    QCOMPARE(rig.writes.size(), 1);
+    const QByteArray sent = rig.writes.at(0);
+    QCOMPARE(sent.size(), kTimeFrame.size());
+    for (int i = 0; i < sent.size(); ++i)
+        QVERIFY2(sent[i] != kTimeFrame[i], qPrintable(QStringLiteral("byte %1 unchanged").arg(i)));
+}
+
+void TestClocksimFaults::garbageGoesBeforeTheFrame()
+{
+    Rig rig;
+    rig.sim.faults().garbageShare = 1.0;
+    for (int i = 0; i < 20; ++i)
+        rig.sim.emitTimeFrameNow();
+    QCOMPARE(rig.writes.size(), 20);
+    for (const QByteArray &w : rig.writes) {
+        QVERIFY(w.endsWith(kTimeFrame));
+        const qsizetype junk = w.size() - kTimeFrame.size();
+        QVERIFY(junk >= 1 && junk <= 6);
+    }
+}
+
+void TestClocksimFaults::sharesAreFractionsOfBytes()
+{
+    FaultInjector f(3);
+    f.settings().dropShare = 0.25;
+    int sent = 0;
+    int arrived = 0;
+    for (int i = 0; i < 400; ++i) {
+        Damage d;
+        const QByteArray out = f.damage(kTimeFrame, &d);
+        QCOMPARE(int(out.size()), int(kTimeFrame.size()) - d.dropped); // the report adds up
+        arrived += int(out.size());
+        sent += int(kTimeFrame.size());
+    }
+    const double lost = 1.0 - double(arrived) / double(sent);
+    QVERIFY2(lost > 0.2 && lost < 0.3, qPrintable(QString::number(lost)));
+}
+
+void TestClocksimFaults::sameSeedSameFaults()
+{
+    const QList<QByteArray> first = damageMany(7, 50);
+    QCOMPARE(damageMany(7, 50), first);
+    QVERIFY(damageMany(8, 50) != first);
+    QVERIFY(first != QList<QByteArray>(50, kTimeFrame)); // the faults did something
+}
+
+void TestClocksimFaults::splitFramesArriveInPieces()
+{
+    Rig rig;
+    rig.sim.faults().split = true;
+    rig.sim.emitTimeFrameNow();
+    rig.sim.emitTimeFrameNow();
+    const QByteArray both = kTimeFrame + kTimeFrame;
+    QVERIFY(QTest::qWaitFor([&] { return rig.all().size() >= both.size(); }, 3000));
+    QCOMPARE(rig.all(), both);
+    QVERIFY(rig.writes.size() >= 4);
+    for (const QByteArray &w : rig.writes)
+        QVERIFY(!w.isEmpty() && w.size() < kTimeFrame.size());
+}
+
+void TestClocksimFaults::mergedFramesShareOneWrite()
+{
+    Rig rig;
+    rig.sim.faults().mergeFrames = 3;
+    rig.sim.emitTimeFrameNow();
+    rig.sim.emitTimeFrameNow();
+    QVERIFY(rig.writes.isEmpty());
+    rig.sim.feed(hex("01FA85"));
+    QCOMPARE(rig.writes.size(), 1);
+    QCOMPARE(rig.writes.at(0),
+             kTimeFrame + kTimeFrame + hex("FD 4520200000003200000000000000002B00 FC"));
+}
+
+void TestClocksimFaults::silentClockNeitherSendsNorHears()
+{
+    Rig rig;
+    rig.sim.setSilent(true);
+    QSignalSpy received(&rig.sim, &ClockSimulator::frameReceived);
+    rig.sim.emitTimeFrameNow();
+    rig.sim.feed(hex("3505FA85 01FA85"));
+    QVERIFY(rig.writes.isEmpty());
+    QCOMPARE(received.count(), 2); // still logged
+    QCOMPARE(int(rig.sim.clock().settings().zoneCode), 0x05);
+
+    rig.sim.setSilent(false);
+    rig.sim.feed(hex("01FA85"));
+    QCOMPARE(rig.writes, QList<QByteArray>{hex("FD 4520200000003200000000000000002B00 FC")});
+}
+
+void TestClocksimFaults::unfitDumps()
+{
+    Rig rig;
+    rig.sim.faults().unfitDumps = true;
+    rig.sim.feed(hex("0C22380DFA85 01FA85"));
+    // Zone code 63 (DST bit kept), SMPTE mode 6 (window kept), millisecond code 0; the rest as is.
+    QCOMPARE(rig.writes,
+             QList<QByteArray>{hex("FD 7F 20 26 38 22 0C 00 0000000000000000 2B 00 FC")});
+    // The clock itself keeps its settings.
+    QCOMPARE(int(rig.sim.clock().settings().zoneCode), 0x05);
+}
+
+QTEST_GUILESS_MAIN(TestClocksimFaults)
+#include "test_clocksim_faults.moc"

@@ -1,0 +1,173 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+// Bytes from fd until a whole settings dump is among them, or the deadline passes.
+QByteArray readDump(int fd)
+{
+    QByteArray got;
+    QByteArray dump;
+    [[maybe_unused]] const bool found = QTest::qWaitFor(
+        [&] {
+            char buf[256];
+            ssize_t n = 0;
+            while ((n = ::read(fd, buf, sizeof buf)) > 0)
+                got.append(buf, int(n));
+            // Time frames may come first; a dump is FD, 17 bytes, FC.
+            for (qsizetype i = got.indexOf('\xFD'); i >= 0; i = got.indexOf('\xFD', i + 1)) {
+                if (i + 18 < got.size() && got[i + 18] == '\xFC') {
+                    dump = got.mid(i, 19);
+                    return true;
+                }
+            }
+            return false;
+        },
+        5000);
+    return dump;
+}
+
+} // namespace
+
+// The clocksim program as a user runs it: options, first line, comN link, signals, log file.
+class TestClocksimProgram : public QObject
+{
+    Q_OBJECT
+private slots:
+    void helpNamesEveryOption();
+    void badArgumentsStopBeforeAnyLine_data();
+    void badArgumentsStopBeforeAnyLine();
+    void runsLinksAnswersAndRestoresOnSignal_data();
+    void runsLinksAnswersAndRestoresOnSignal();
+};
+
+void TestClocksimProgram::helpNamesEveryOption()
+{
+    QProcess p;
+    p.start(QStringLiteral(CLOCKSIM_PATH), {QStringLiteral("--help")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
+    for (const char *option :
+         {"--com", "--device", "--model", "--seed", "--log", "--log-time-frames", "--drop",
+          "--corrupt", "--garbage", "--split", "--merge", "--silent", "--unfit-dumps",
+          "--vanish-after", "--vanish-for", "--help"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+}
+
+void TestClocksimProgram::badArgumentsStopBeforeAnyLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("model 8") << QStringList{"--model", "8"};
+    QTest::newRow("drop 150%") << QStringList{"--drop", "150"};
+    QTest::newRow("merge 0") << QStringList{"--merge", "0"};
+    QTest::newRow("com 0") << QStringList{"--com", "0"};
+    QTest::newRow("com with device") << QStringList{"--com", "3", "--device", "/dev/null"};
+    QTest::newRow("missing device") << QStringList{"--device", "/nonexistent/ttyS9"};
+}
+
+void TestClocksimProgram::badArgumentsStopBeforeAnyLine()
+{
+    QFETCH(QStringList, args);
+    QTemporaryDir config;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(CLOCKSIM_PATH), args);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+    QVERIFY(!p.readAllStandardError().isEmpty());
+    QVERIFY(!QFileInfo::exists(config.path() + QStringLiteral("/HV7PANEL")));
+}
+
+void TestClocksimProgram::runsLinksAnswersAndRestoresOnSignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("linkBefore");
+    QTest::newRow("SIGTERM, com3 was free") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT, com3 was another link") << int(SIGINT) << true;
+}
+
+void TestClocksimProgram::runsLinksAnswersAndRestoresOnSignal()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, linkBefore);
+    QTemporaryDir config;
+    const QString ports = config.path() + QStringLiteral("/HV7PANEL/ports");
+    const QString entry = ports + QStringLiteral("/com3");
+    if (linkBefore) {
+        QVERIFY(QDir().mkpath(ports));
+        QVERIFY(QFile::link(QStringLiteral("/dev/ttyUSB0"), entry));
+    }
+    const QString logPath = config.path() + QStringLiteral("/sim.log");
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(CLOCKSIM_PATH),
+            {"--com", "3", "--model", "1", "--seed", "5", "--log", logPath});
+    QVERIFY(p.waitForStarted(10000));
+    const auto stopOnFailure = qScopeGuard([&p] {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    });
+    QVERIFY(QTest::qWaitFor(
+        [&] { return p.canReadLine() || (p.waitForReadyRead(100) && p.canReadLine()); }, 10000));
+    const QString device = QString::fromLocal8Bit(p.readLine()).trimmed();
+    QVERIFY2(device.startsWith(QLatin1String("/dev/pts/")), qPrintable(device));
+    QCOMPARE(QFileInfo(entry).symLinkTarget(), device);
+
+    const int fd = ::open(QFile::encodeName(entry).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(fd >= 0);
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+    const QByteArray request = hex("3E1E0FFA85 01FA85");
+    QCOMPARE(::write(fd, request.constData(), size_t(request.size())), ssize_t(request.size()));
+    // Product 1 in byte 2; relay 1 = 62:30 in bytes 8 and 9.
+    QCOMPARE(readDump(fd), hex("FD 45212000000032 1E3E 000000000000 0300 FC"));
+    ::close(fd);
+
+    QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+
+    const QFileInfo after(entry);
+    if (linkBefore)
+        QCOMPARE(after.symLinkTarget(), QStringLiteral("/dev/ttyUSB0"));
+    else
+        QVERIFY(!after.isSymLink() && !after.exists());
+
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(text.contains("rx  3E 1E 0F FA 85  relay 1 = 62:30"));
+    QVERIFY(text.contains("rx  01 FA 85  read device"));
+    QVERIFY(text.contains("tx  FD 45 21"));
+}
+
+QTEST_GUILESS_MAIN(TestClocksimProgram)
+#include "test_clocksim_program.moc"

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <termios.h>
 
 using hv::link::QtSerialLink;
 using hv::test::PtyPair;
@@ -103,6 +104,8 @@ private slots:
     void openFailureNamesPortAndDevice_data();
     void openFailureNamesPortAndDevice();
     void openTwiceFails();
+    void lineIs9600EightNoneOneWithoutFlowControl();
+    void portNumberHeldWhileOpen();
     void closedPortRefuses_data();
     void closedPortRefuses();
     void discardInputDropsWaitingBytes();
@@ -261,6 +264,33 @@ void TestQtSerialLink::openTwiceFails()
     QCOMPARE(m_pty->readFromMaster(3), QByteArrayLiteral("\x01\xFA\x85"));
 }
 
+void TestQtSerialLink::lineIs9600EightNoneOneWithoutFlowControl()
+{
+    QVERIFY(m_link->open().ok());
+    termios tio = {};
+    QCOMPARE(::tcgetattr(m_pty->slaveFd(), &tio), 0);
+    QCOMPARE(::cfgetispeed(&tio), speed_t(B9600));
+    QCOMPARE(::cfgetospeed(&tio), speed_t(B9600));
+    QCOMPARE(tio.c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+    QCOMPARE(tio.c_iflag & (IXON | IXOFF | IXANY), tcflag_t(0));
+}
+
+void TestQtSerialLink::portNumberHeldWhileOpen()
+{
+    QVERIFY(m_link->open().ok());
+    const QString label = m_link->portLabel();
+    // Renumbering under an open port would make its warnings name a device it does not use.
+    m_link->setPortNumber(5);
+    QCOMPARE(m_link->portNumber(), Port);
+    QCOMPARE(m_link->portLabel(), label);
+
+    m_link->close();
+    m_link->setPortNumber(5);
+    QCOMPARE(m_link->portNumber(), 5);
+    QCOMPARE(m_link->portLabel(), QStringLiteral("Com5 (/dev/ttyS4)"));
+}
+
 void TestQtSerialLink::closedPortRefuses_data()
 {
     QTest::addColumn<bool>("openedBefore");
@@ -316,7 +346,8 @@ void TestQtSerialLink::peerGoneLosesLineOnceAndReopens()
     NotificationCounter notifications(m_link.get());
 
     m_pty->closeMaster();
-    QTRY_COMPARE(m_lost->count(), 1);
+    QTRY_VERIFY(!m_lost->isEmpty());
+    QCOMPARE(m_lost->count(), 1);
     QCOMPARE(m_lost->at(0).at(0).toString(),
              QStringLiteral("Com3 (%1/com3): the device hung up").arg(m_ports->path()));
     QVERIFY(!m_link->isOpen());

@@ -20,6 +20,8 @@ public:
     QString error() const { return m_error; }
 
     int masterFd() const { return m_master; }
+    // The kit's own slave descriptor, e.g. to read the line settings the code under test set.
+    int slaveFd() const { return m_slave; }
     QString slavePath() const { return m_slavePath; }
 
     // Hands every byte to the master, pumping the Qt event loop while the pty is full so the

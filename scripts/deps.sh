@@ -1,0 +1,22 @@
+# Debian 12 packages the panel needs to build, test and run. Sourced by the other scripts.
+HORAVANE_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins
+  libgl-dev
+  fonts-liberation2 fonts-dejavu-core
+  dbus python3-dbusmock
+)
+
+# Installs whatever of the list is missing; asks for sudo only when not root.
+horavane_install_deps() {
+  local missing=()
+  for p in "${HORAVANE_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
+}

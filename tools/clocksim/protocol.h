@@ -57,7 +57,7 @@ bool zoneOffsetMinutes(std::uint8_t zoneCode, int *minutes);
 QString zoneText(std::uint8_t zoneCode);
 
 // Summer time rule: from the second Sunday of March 02:00 to the first Sunday of November 02:00,
-// both read on local standard time (given here as a UTC-spec QDateTime holding that wall time).
+// both read on local standard time (passed as a UTC QDateTime that holds that wall time).
 bool summerTimeActive(const QDateTime &standardLocal);
 
 QByteArray timeFrame(const TimePayload &payload);

@@ -15,7 +15,7 @@ constexpr qint64 ReadBufferSize = 1024;
 
 QString labelFor(int port, const QString &device)
 {
-    return QStringLiteral("Com%1 (%2)").arg(port).arg(device);
+    return QStringLiteral("Com%1 (%2)").arg(QString::number(port), device);
 }
 
 QString withLabel(const QString &label, const QString &description)

@@ -71,7 +71,8 @@ QByteArray setDateFrame(const QString &text)
     double year = field(text, 2);
 
     // The order of these steps matters: the year fixes February, the month fixes the day's cap.
-    if (day <= 0) // 0 and, since a byte cannot be negative, any negative day
+    // 0, and any day that would go out as 0 or could not be a byte ('-5', '.4'): the first.
+    if (hv::link::roundHalfEven(day) <= 0)
         day = 1;
     if (year > 99)
         year = 99;

@@ -77,6 +77,9 @@ void TestTimeEntry::setDate_data()
     QTest::newRow("letters read as 0") << "ab1525" << QByteArray::fromHex("0F011904FA85");
     QTest::newRow("negative month becomes 1") << "-13125" << QByteArray::fromHex("1F011904FA85");
     QTest::newRow("negative day becomes 1") << "04-525" << QByteArray::fromHex("01041904FA85");
+    QTest::newRow("day rounding to 0 becomes 1") << "01.425" << QByteArray::fromHex("01011904FA85");
+    QTest::newRow("day .5 rounds to even 0, becomes 1")
+        << "01.525" << QByteArray::fromHex("01011904FA85");
     QTest::newRow("negative year becomes 20") << "0415-5" << QByteArray::fromHex("0F041404FA85");
     QTest::newRow("12345 writes nothing") << "12345" << QByteArray();
     QTest::newRow("empty writes nothing") << "" << QByteArray();

@@ -19,16 +19,7 @@ const int PathRole = Qt::UserRole;
 
 } // namespace
 
-QString platformDrive(const QString &stored)
-{
-#ifdef Q_OS_WIN
-    return stored;
-#else
-    return isWindowsDrivePath(stored) ? QStringLiteral("/") : stored;
-#endif
-}
-
-QString platformFolder(const QString &stored)
+QString platformPath(const QString &stored)
 {
 #ifdef Q_OS_WIN
     return stored;

@@ -9,8 +9,7 @@ namespace hv::panel {
 
 // On platforms without drive letters, a Windows drive ("C:") or folder ("C:\...") from an older
 // preference file means nothing; it is read as the file system's root.
-QString platformDrive(const QString &stored);
-QString platformFolder(const QString &stored);
+QString platformPath(const QString &stored);
 
 // The drive picker: the file system's roots (the root and mounted volumes; drives on Windows).
 class DriveList : public QComboBox

@@ -564,8 +564,8 @@ void Hv7Panel::startUp()
     GnssTimeMode->setCurrentIndex(0);
 
     // 10-13. The DST file pickers, each change running its reaction as a user's would.
-    warn(Drive1->setDrive(platformDrive(m_prefs.read(KeyDrive, QStringLiteral("C:")))));
-    warn(Dir1->setPath(platformFolder(m_prefs.read(KeyDirectory, QStringLiteral("C:\\")))));
+    warn(Drive1->setDrive(platformPath(m_prefs.read(KeyDrive, QStringLiteral("C:")))));
+    warn(Dir1->setPath(platformPath(m_prefs.read(KeyDirectory, QStringLiteral("C:\\")))));
     warn(File1->setPath(Dir1->path()));
     const QString storedIndex = m_prefs.read(KeyFileIndex, QStringLiteral("-1"));
     if (const auto index = storedNumber(storedIndex))

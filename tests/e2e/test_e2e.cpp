@@ -403,7 +403,7 @@ void EndToEndTest::typedTimeAndDateMoveTheClock()
     QVERIFY2(f.setUpError.isEmpty(), qPrintable(f.setUpError));
     auto &w = f.startPanel();
     QVERIFY(f.takeDump());
-    const int commands = f.sim.stats().commandsAccepted;
+    const clocksim::SimulatorStats before = f.sim.stats();
 
     if (box == QLatin1String("time")) {
         w.Settime->setText(typed);
@@ -412,7 +412,9 @@ void EndToEndTest::typedTimeAndDateMoveTheClock()
         w.Setdate->setText(typed);
         QTest::mouseClick(w.SendDate, Qt::LeftButton);
     }
-    QVERIFY(QTest::qWaitFor([&] { return f.sim.stats().commandsAccepted == commands + 1; }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return f.sim.stats().commandsReceived == before.commandsReceived + 1; }, 5000));
+    QCOMPARE(f.sim.stats().commandsAccepted - before.commandsAccepted, 1);
     QCOMPARE(f.sim.clock().clockUtc(f.hostMs), clockUtc);
 
     // The next time frame shows the clock's new time in its own zone (-5, with summer time).
@@ -506,10 +508,12 @@ void EndToEndTest::stepButtonsStepTheVr610sClock()
     auto *b = w.findChild<QPushButton *>(button);
     QVERIFY(b);
     QVERIFY(!b->isHidden() && b->isEnabled());
-    const int commands = f.sim.stats().commandsAccepted;
+    const clocksim::SimulatorStats before = f.sim.stats();
 
     QTest::mouseClick(b, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return f.sim.stats().commandsAccepted == commands + 1; }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return f.sim.stats().commandsReceived == before.commandsReceived + 1; }, 5000));
+    QCOMPARE(f.sim.stats().commandsAccepted - before.commandsAccepted, 1);
     QCOMPARE(f.sim.clock().offsetMs(), stepMs);
     QVERIFY(f.takeTimeFrame());
     QCOMPARE(w.Timedis->text(), test::displayText(f.sim.clock().clockLocal(f.hostMs)));

@@ -164,11 +164,12 @@ void EndToEndFaultsTest::vanishedClockWarnsOnceAndReconnects()
     QVERIFY(!f.link->isOpen());
 
     // While the clock is away the panel sits idle: a read notifier left firing on the dead
-    // line would burn a whole core and could add boxes.
+    // line would burn a whole core and could add boxes. The spy waits in a real event loop,
+    // where a spin shows as CPU time (qWaitFor naps between its rounds and would hide it).
     const qint64 cpuBefore = processCpuMs();
     QElapsedTimer wall;
     wall.start();
-    QVERIFY(QTest::qWaitFor([&] { return back.count() == 1; }, 5000));
+    QVERIFY(back.count() == 1 || back.wait(5000));
     const qint64 cpuMs = processCpuMs() - cpuBefore;
     QVERIFY2(cpuMs < wall.elapsed() / 2 + 20,
              qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wall.elapsed())));

@@ -38,10 +38,9 @@ private slots:
 
 namespace {
 
-QComboBox *byRow(QComboBox *list, int row)
+void byRow(QComboBox *list, int row)
 {
     list->setCurrentIndex(row);
-    return list;
 }
 
 // Every field away from its factory value, and none at a list's first or last row only.

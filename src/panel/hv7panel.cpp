@@ -111,10 +111,9 @@ void paint(QWidget *w, QPalette::ColorRole role, const QColor &colour)
 Status selectRow(QComboBox *list, int row)
 {
     if (row < -1 || row >= list->count())
-        return Status::failure(QObject::tr("%1: the value %2 has no entry in the list (%3 to %4)")
+        return Status::failure(QObject::tr("%1: the value %2 has no entry in the list (0 to %3)")
                                    .arg(list->accessibleName())
                                    .arg(row)
-                                   .arg(0)
                                    .arg(list->count() - 1));
     list->setCurrentIndex(row);
     return Status::success();

@@ -1,8 +1,9 @@
 #include "settingsframes.h"
 
+#include "timeentry.h"
+
 #include "link/commandcodes.h"
 #include "link/frames.h"
-#include "link/typednumber.h"
 
 #include <QStringList>
 
@@ -70,17 +71,6 @@ private:
     QStringList m_missing;
 };
 
-// Caps a resync-time field at `highest` and raises a negative one to 0: the clock takes bytes.
-std::uint8_t resyncField(QStringView field, double highest)
-{
-    double value = hv::link::leadingNumber(field);
-    if (value > highest)
-        value = highest;
-    if (value < 0.0)
-        value = 0.0;
-    return static_cast<std::uint8_t>(hv::link::roundHalfEven(value));
-}
-
 } // namespace
 
 SettingsPlan settingsWrites(const PanelSettings &settings, int prodId)
@@ -121,12 +111,7 @@ SettingsPlan settingsWrites(const PanelSettings &settings, int prodId)
 
 QByteArray resyncTimeFrame(const QString &text)
 {
-    if (text.size() != 6)
-        return {};
-    const QStringView view(text);
-    return commandFrame(code::ResyncTime,
-                        {resyncField(view.mid(0, 2), 23.0), resyncField(view.mid(2, 2), 59.0),
-                         resyncField(view.mid(4, 2), 59.0)});
+    return typedTimeFrame(code::ResyncTime, text);
 }
 
 } // namespace hv::config

@@ -51,15 +51,19 @@ double monthLength(double &month, double year)
 
 } // namespace
 
-QByteArray setTimeFrame(const QString &text)
+QByteArray typedTimeFrame(std::uint8_t code, const QString &text)
 {
     if (text.size() != TypedLength)
         return {};
     const double hours = fitTimeField(field(text, 0), 23);
     const double minutes = fitTimeField(field(text, 1), 59);
     const double seconds = fitTimeField(field(text, 2), 59);
-    return hv::link::commandFrame(hv::link::code::SetTime,
-                                  {toByte(hours), toByte(minutes), toByte(seconds)});
+    return hv::link::commandFrame(code, {toByte(hours), toByte(minutes), toByte(seconds)});
+}
+
+QByteArray setTimeFrame(const QString &text)
+{
+    return typedTimeFrame(hv::link::code::SetTime, text);
 }
 
 QByteArray setDateFrame(const QString &text)

@@ -1,9 +1,9 @@
-#include "hv7panel.h"
 #include "link/portmap.h"
 #include "link/qtseriallink.h"
-#include "preferences.h"
-#include "reports/pcclock.h"
-#include "warnings.h"
+#include "panel/hv7panel.h"
+#include "panel/preferences.h"
+#include "panel/warnings.h"
+#include "systemclock.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     hv::link::QtSerialLink link(hv::link::defaultPortsDir());
-    const auto pcClock = hv::reports::makeSystemClock();
+    const auto pcClock = makeSystemClock();
     const auto preferences = hv::panel::Preferences::forUser();
 
     hv::panel::MessageBoxWarnings warnings(nullptr);

@@ -1,7 +1,7 @@
 #include "dstfile.h"
 
 #include "link/commandcodes.h"
-#include "link/frames.h"
+#include "link/commandframe.h"
 #include "link/typednumber.h"
 
 #include <QFile>
@@ -18,6 +18,11 @@ constexpr int HeaderLines = 5;
 constexpr int TableLines = 96;
 constexpr int TablePartLines = 32;
 constexpr int FileLines = HeaderLines + TableLines;
+static_assert(FileLines == 101, "a DST date file is 101 lines");
+static_assert(3 * TablePartLines == TableLines, "the table goes out in three equal parts");
+// Four frames, each its values, a code and the two trailer bytes.
+constexpr int UploadBytes = HeaderLines + 3 * TablePartLines + 4 * hv::link::CommandOverhead;
+static_assert(UploadBytes == 113, "the upload is one 113-byte write");
 constexpr int LongestLine = 2;
 constexpr char Cr = '\r';
 constexpr char Lf = '\n';
@@ -127,6 +132,7 @@ DstUpload readDstFile(const QString &path)
                                           table.mid(TablePartLines, TablePartLines)) +
                    hv::link::commandFrame(hv::link::code::DstPart3,
                                           table.mid(2 * TablePartLines, TablePartLines));
+    Q_ASSERT(upload.bytes.size() == UploadBytes);
     return upload;
 }
 

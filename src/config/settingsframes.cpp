@@ -3,7 +3,8 @@
 #include "timeentry.h"
 
 #include "link/commandcodes.h"
-#include "link/frames.h"
+#include "link/commandframe.h"
+#include "models/clockmodels.h"
 
 #include <QStringList>
 
@@ -15,10 +16,6 @@ namespace code = hv::link::code;
 using hv::link::commandFrame;
 
 namespace {
-
-constexpr int ProductVr730 = 0;
-constexpr int ProductVr610 = 1;
-constexpr int ProductVr760 = 3;
 
 // Gathers the frames of one transmission and the captions of the lists that had nothing to send.
 class SettingsFrameList
@@ -92,12 +89,13 @@ SettingsPlan settingsWrites(const PanelSettings &settings, int prodId)
     if (!resync.isEmpty())
         frames.addFrame(resync);
 
-    if (prodId == ProductVr730 || prodId == ProductVr760) {
+    const models::Extras extras = models::clockModel(prodId).extras;
+    if (extras == models::Extras::Offsets) {
         frames.add(code::SecondOffset, settings.secOffset, QStringLiteral("Second Offset"));
         // The clock counts millisecond offsets from 1; row 0 goes out as 1.
         const int milli = settings.milliOffset < 0 ? -1 : settings.milliOffset + 1;
         frames.add(code::MilliOffset, milli, QStringLiteral("Millisecond Offset"));
-    } else if (prodId == ProductVr610) {
+    } else if (extras == models::Extras::StepsAndPolarity) {
         frames.add(code::SyncPolarity, settings.syncPol, QStringLiteral("Sync Polarity"));
     }
 

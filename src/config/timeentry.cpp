@@ -1,7 +1,7 @@
 #include "timeentry.h"
 
 #include "link/commandcodes.h"
-#include "link/frames.h"
+#include "link/commandframe.h"
 #include "link/typednumber.h"
 
 #include <cmath>

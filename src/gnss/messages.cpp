@@ -1,7 +1,7 @@
 #include "messages.h"
 
 #include "link/commandcodes.h"
-#include "link/frames.h"
+#include "link/commandframe.h"
 
 namespace hv::gnss {
 

@@ -8,7 +8,7 @@ namespace hv::link {
 // when it exists (usually a symbolic link the user made), else /dev/ttyS<N-1>.
 QString deviceForPort(int port, const QString &portsDir);
 
-// The per-user folder of port entries: HV7PANEL/ports under the user's config folder.
+// The per-user folder of port entries: ports/ in the panel's config folder; empty on Windows.
 QString defaultPortsDir();
 
 } // namespace hv::link

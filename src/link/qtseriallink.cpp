@@ -74,11 +74,6 @@ void QtSerialLink::setPortNumber(int port)
     m_port = port;
 }
 
-int QtSerialLink::portNumber() const
-{
-    return m_port;
-}
-
 QString QtSerialLink::portLabel() const
 {
     const QString device = m_serial.isOpen() ? m_openDevice : deviceForPort(m_port, m_portsDir);

@@ -15,7 +15,6 @@ public:
     ~QtSerialLink() override;
 
     void setPortNumber(int port) override;
-    int portNumber() const override;
     QString portLabel() const override;
     bool isOpen() const override;
     Status open() override;

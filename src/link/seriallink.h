@@ -1,6 +1,6 @@
 #pragma once
 
-#include "status.h"
+#include "common/status.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -17,7 +17,6 @@ public:
 
     // The port the next open() uses, 1 to 50; only changed while closed.
     virtual void setPortNumber(int port) = 0;
-    virtual int portNumber() const = 0;
     // How warnings name the port and its device, e.g. "Com3 (/dev/ttyS2)".
     virtual QString portLabel() const = 0;
 

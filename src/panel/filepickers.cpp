@@ -1,32 +1,13 @@
-#include "filepickers.h"
+#include "panel/filepickers.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QStorageInfo>
 
 namespace hv::panel {
 
 namespace {
-
-bool isWindowsDrivePath(const QString &text)
-{
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    return drive.match(text).hasMatch();
-}
-
 const int PathRole = Qt::UserRole;
-
 } // namespace
-
-QString platformPath(const QString &stored)
-{
-#ifdef Q_OS_WIN
-    return stored;
-#else
-    return isWindowsDrivePath(stored) ? QStringLiteral("/") : stored;
-#endif
-}
 
 DriveList::DriveList(QWidget *parent)
     : QComboBox(parent)
@@ -43,24 +24,9 @@ DriveList::DriveList(QWidget *parent)
 
 void DriveList::refresh()
 {
-    QStringList roots;
-#ifdef Q_OS_WIN
-    for (const QFileInfo &d : QDir::drives())
-        roots << d.absolutePath().left(2).toLower();
-#else
-    roots << QStringLiteral("/");
-    for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
-        const QString root = v.rootPath();
-        if (v.isValid() && v.isReady() && !roots.contains(root) &&
-            (root.startsWith(QStringLiteral("/media/")) ||
-             root.startsWith(QStringLiteral("/mnt/")) ||
-             root.startsWith(QStringLiteral("/run/media/")) || root == QDir::homePath()))
-            roots << root;
-    }
-#endif
     const QSignalBlocker block(this);
     clear();
-    for (const QString &r : roots)
+    for (const QString &r : driveRoots())
         addItem(r, r);
     setCurrentIndex(findData(m_drive));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/status.h"
+#include "common/status.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -10,6 +10,9 @@ namespace hv::panel {
 // On platforms without drive letters, a Windows drive ("C:") or folder ("C:\...") from an older
 // preference file means nothing; it is read as the file system's root.
 QString platformPath(const QString &stored);
+// What the drive picker offers: the drives on Windows; elsewhere the root and the volumes a
+// user mounts (under /media, /mnt, /run/media, or the home folder when it is one).
+QStringList driveRoots();
 
 // The drive picker: the file system's roots (the root and mounted volumes; drives on Windows).
 class DriveList : public QComboBox

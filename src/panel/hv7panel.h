@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/rxwindow.h"
-#include "link/status.h"
+#include "common/status.h"
+#include "link/receivewindow.h"
 
 #include <QDate>
 #include <QWidget>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -24,6 +25,10 @@ class SerialLink;
 }
 namespace hv::reports {
 class PcClock;
+struct DumpFields;
+} // namespace hv::reports
+namespace hv::config {
+struct PanelSettings;
 }
 
 namespace hv::panel {
@@ -32,6 +37,7 @@ class DriveList;
 class FileList;
 class FolderList;
 class Preferences;
+class TabChain;
 class Warnings;
 
 // The HV7PANEL window: the panel's controls, the clock's settings as last read, and the
@@ -150,44 +156,55 @@ public:
     QString DateString;
     std::uint8_t ToolsToggle = 0;
     std::int16_t ProdID = 0;
-    link::Receiver rx; // RxWindow, TimeData, DumpData, TimeFlag, DumpFlag
+    link::ReceiveWindow rx; // RxWindow, TimeData, DumpData, TimeFlag, DumpFlag
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // controls.cpp: every control, its place and its link in the tab chain.
     void buildControls();
-    void buildFrame2();
-    void buildFrame4();
-    void buildFrame1();
-    void buildFrame3();
-    void buildFrame5();
-    void setTabOrder();
-    void connectReactions();
+    void buildFrame2(TabChain &tab);
+    void buildFrame4(TabChain &tab);
+    void buildFrame1(TabChain &tab);
+    void buildFrame3(TabChain &tab);
+    void buildFrame5(TabChain &tab);
 
-    // Reactions.
+    // startup.cpp: start-up, the panel's own options, shutdown.
+    void connectOptions();
     void portSelection();
     Status selectCommRow(int row);
-    void updateSwitch(bool checked);
     Status periodRule(const QString &text);
     void toolsToggle();
+    void stored(bool ok);
+
+    // receiving.cpp: the receive notification, a lost line, and the tick.
+    void connectReceiving();
     void onReceived(const QByteArray &bytes);
     void onLineLost(const QString &description);
+
+    // settingsbinding.cpp: the settings controls to and from the clock's settings.
+    void connectSettings();
+    config::PanelSettings settingsShown() const;
+    void showSettings(const reports::DumpFields &f);
+    void adaptToModel(const reports::DumpFields &f);
     void settingsReport();
     void sendSettings();
+
+    // senders.cpp: the buttons that write command frames, and the DST file pickers.
+    void connectSenders();
     void sendTime();
     void sendDate();
     void sendDst();
     void driveChanged();
     void folderChanged();
-
     // Writes each byte string in its own write; checks the port first and stops at the first
     // refused write, with one warning box either way.
     void writeFrames(std::initializer_list<QByteArray> writes);
     void writeFrames(const std::vector<QByteArray> &writes);
+
     void warn(const Status &status);
-    void storePreference(const QString &key, const QString &value);
 
     link::SerialLink &m_link;
     reports::PcClock &m_pcClock;

@@ -1,4 +1,4 @@
-#include "valuetables.h"
+#include "panel/valuetables.h"
 
 namespace hv::panel {
 

@@ -40,19 +40,4 @@ DumpFields decodeDump(const link::DumpPayload &payload)
     return f;
 }
 
-QString modelCaption(int prodId)
-{
-    const QString suffix = QStringLiteral(" Horavane");
-    switch (prodId) {
-    case 0:
-        return QStringLiteral("VR-730") + suffix;
-    case 1:
-        return QStringLiteral("VR-610") + suffix;
-    case 3:
-        return QStringLiteral("VR-760") + suffix;
-    default:
-        return suffix;
-    }
-}
-
 } // namespace hv::reports

@@ -1,28 +1,26 @@
 #pragma once
 
-#include "link/status.h"
+#include "common/status.h"
 
-#include <QString>
+#include <QDate>
+#include <QTime>
 
 #include <chrono>
-#include <memory>
 
 namespace hv::reports {
 
-// The seam to the PC's own clock, in local time.
+// The seam to the PC's own clock, in local time. It takes decoded values: what the clock's
+// bytes mean is settled before anything reaches the PC.
 class PcClock
 {
 public:
     virtual ~PcClock() = default;
 
-    // Sets the local time of day to `hhmmss` ("14:07:05"), keeping the local date. The value
-    // was true at `asOf`; the time that has passed since then is added.
-    virtual Status setTime(const QString &hhmmss, std::chrono::steady_clock::time_point asOf) = 0;
-    // Sets the local date to `mmddyyyy` ("03-09-2025"), keeping the local time of day.
-    virtual Status setDate(const QString &mmddyyyy) = 0;
+    // Sets the local time of day to `time`, keeping the local date. The value was true at
+    // `asOf`; the time that has passed since then is added.
+    virtual Status setTime(const QTime &time, std::chrono::steady_clock::time_point asOf) = 0;
+    // Sets the local date to `date`, keeping the local time of day.
+    virtual Status setDate(const QDate &date) = 0;
 };
-
-// The platform's clock: systemd-timedated (else clock_settime) on Linux, SetLocalTime on Windows.
-std::unique_ptr<PcClock> makeSystemClock();
 
 } // namespace hv::reports

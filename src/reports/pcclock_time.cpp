@@ -9,31 +9,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::system_clock;
 
-// Digits at the given positions, and `separator` everywhere else, in a text of fixed length.
-std::optional<QList<int>> fields(const QString &text, QChar separator, QList<int> widths)
-{
-    QList<int> values;
-    int at = 0;
-    for (int width : widths) {
-        if (at > 0) {
-            if (at >= text.size() || text.at(at) != separator)
-                return std::nullopt;
-            ++at;
-        }
-        int value = 0;
-        for (int i = 0; i < width; ++i, ++at) {
-            if (at >= text.size() || text.at(at) < QLatin1Char('0') ||
-                text.at(at) > QLatin1Char('9'))
-                return std::nullopt;
-            value = value * 10 + (text.at(at).unicode() - '0');
-        }
-        values.append(value);
-    }
-    if (at != text.size())
-        return std::nullopt;
-    return values;
-}
-
 system_clock::time_point fromEpochMsecs(qint64 msecs)
 {
     return system_clock::time_point(
@@ -67,34 +42,17 @@ ClockReadings ClockReadings::real()
     return {[] { return system_clock::now(); }, [] { return std::chrono::steady_clock::now(); }};
 }
 
-std::optional<QTime> parseTimeOfDay(const QString &hhmmss)
-{
-    const auto f = fields(hhmmss, QLatin1Char(':'), {2, 2, 2});
-    if (!f || !QTime::isValid(f->at(0), f->at(1), f->at(2)))
-        return std::nullopt;
-    return QTime(f->at(0), f->at(1), f->at(2));
-}
-
-std::optional<QDate> parseDate(const QString &mmddyyyy)
-{
-    const auto f = fields(mmddyyyy, QLatin1Char('-'), {2, 2, 4});
-    if (!f || !QDate::isValid(f->at(2), f->at(0), f->at(1)))
-        return std::nullopt;
-    return QDate(f->at(2), f->at(0), f->at(1));
-}
-
-WantedTime wantedForTimeOfDay(const QString &hhmmss, std::chrono::steady_clock::time_point asOf,
+WantedTime wantedForTimeOfDay(const QTime &time, std::chrono::steady_clock::time_point asOf,
                               const ClockReadings &now)
 {
-    const auto time = parseTimeOfDay(hhmmss);
-    if (!time)
-        return refused(QStringLiteral("\"%1\" is not a time of day (HH:MM:SS)").arg(hhmmss));
+    if (!time.isValid())
+        return refused(QStringLiteral("the time of day is not valid"));
 
     const QDate today =
         QDateTime::fromMSecsSinceEpoch(toEpochMsecs(now.system()), Qt::LocalTime).date();
-    const QDateTime local(today, *time, Qt::LocalTime);
+    const QDateTime local(today, time, Qt::LocalTime);
     if (!local.isValid())
-        return refused(missingLocalTime(today, *time));
+        return refused(missingLocalTime(today, time));
 
     WantedTime w;
     w.utc = fromEpochMsecs(local.toMSecsSinceEpoch()) +
@@ -102,18 +60,17 @@ WantedTime wantedForTimeOfDay(const QString &hhmmss, std::chrono::steady_clock::
     return w;
 }
 
-WantedTime wantedForDate(const QString &mmddyyyy, const ClockReadings &now)
+WantedTime wantedForDate(const QDate &date, const ClockReadings &now)
 {
-    const auto date = parseDate(mmddyyyy);
-    if (!date)
-        return refused(QStringLiteral("\"%1\" is not a calendar date (MM-DD-YYYY)").arg(mmddyyyy));
+    if (!date.isValid())
+        return refused(QStringLiteral("the date is not valid"));
 
     const system_clock::time_point current = now.system();
     const qint64 currentMsecs = toEpochMsecs(current);
     const QDateTime localNow = QDateTime::fromMSecsSinceEpoch(currentMsecs, Qt::LocalTime);
-    const QDateTime local(*date, localNow.time(), Qt::LocalTime);
+    const QDateTime local(date, localNow.time(), Qt::LocalTime);
     if (!local.isValid())
-        return refused(missingLocalTime(*date, localNow.time()));
+        return refused(missingLocalTime(date, localNow.time()));
 
     // Move by whole local days (and any change of UTC offset), keeping the sub-millisecond part.
     WantedTime w;

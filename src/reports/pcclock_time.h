@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/status.h"
+#include "common/status.h"
 
 #include <QDate>
 #include <QString>
@@ -21,11 +21,6 @@ struct ClockReadings
     static ClockReadings real();
 };
 
-// "HH:MM:SS" with hours 00-23, minutes and seconds 00-59; nullopt for anything else.
-std::optional<QTime> parseTimeOfDay(const QString &hhmmss);
-// "MM-DD-YYYY" naming a real calendar day; nullopt for anything else.
-std::optional<QDate> parseDate(const QString &mmddyyyy);
-
 // Where the PC's clock should stand (UTC), or why no such time can be had.
 struct WantedTime
 {
@@ -35,12 +30,12 @@ struct WantedTime
     bool ok() const { return utc.has_value(); }
 };
 
-// Today's local date at `hhmmss`, plus the time that has passed on the steady clock since
-// `asOf`, when the text was true.
-WantedTime wantedForTimeOfDay(const QString &hhmmss, std::chrono::steady_clock::time_point asOf,
+// Today's local date at `time`, plus the time that has passed on the steady clock since
+// `asOf`, when the time was true.
+WantedTime wantedForTimeOfDay(const QTime &time, std::chrono::steady_clock::time_point asOf,
                               const ClockReadings &now);
-// The local date `mmddyyyy` at the current local time of day.
-WantedTime wantedForDate(const QString &mmddyyyy, const ClockReadings &now);
+// The local `date` at the current local time of day.
+WantedTime wantedForDate(const QDate &date, const ClockReadings &now);
 
 // A refusal as the user sees it: "Setting the PC's time failed: <why>" (`what` is "time" or
 // "date").

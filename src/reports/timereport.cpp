@@ -20,21 +20,33 @@ QString twoDigit(int value)
     return QString::number(value).rightJustified(2, QLatin1Char('0'));
 }
 
-ClockText clockText(const link::TimePayload &payload)
+ClockReport clockReport(const link::TimePayload &payload)
 {
     const QChar colon(QLatin1Char(':'));
     const QChar dash(QLatin1Char('-'));
-    ClockText text;
-    text.time = twoDigit(payload[Hours]) + colon + twoDigit(payload[Minutes]) + colon +
-                twoDigit(payload[Seconds]);
-    text.date = twoDigit(payload[Month]) + dash + twoDigit(payload[Day]) + dash +
-                QStringLiteral("20") + twoDigit(payload[Year]);
-    return text;
+    const int hours = payload[Hours];
+    const int minutes = payload[Minutes];
+    const int seconds = payload[Seconds];
+    const int day = payload[Day];
+    const int month = payload[Month];
+    // The year byte counts within the century; only 0 to 99 names a year of this one.
+    const int year = payload[Year] < 100 ? 2000 + payload[Year] : 0;
+
+    ClockReport report;
+    report.time = twoDigit(hours) + colon + twoDigit(minutes) + colon + twoDigit(seconds);
+    report.date = twoDigit(month) + dash + twoDigit(day) + dash + QStringLiteral("20") +
+                  twoDigit(payload[Year]);
+    if (QTime::isValid(hours, minutes, seconds))
+        report.timeOfDay = QTime(hours, minutes, seconds);
+    if (year != 0 && QDate::isValid(year, month, day))
+        report.day = QDate(year, month, day);
+    report.midnight = hours == 0 && minutes == 0 && seconds == 0;
+    return report;
 }
 
-QString displayText(const ClockText &text)
+QString displayText(const ClockReport &report)
 {
-    return text.date + QStringLiteral("     ") + text.time;
+    return report.date + QStringLiteral("     ") + report.time;
 }
 
 QString satelliteText(const link::TimePayload &payload)

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "link/rxwindow.h"
+#include "link/receivewindow.h"
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 
 #include <cstdint>
 #include <optional>
@@ -12,16 +14,21 @@ namespace hv::reports {
 // Decimal with a leading zero below 10: 5 -> "05", 42 -> "42", 123 -> "123".
 QString twoDigit(int value);
 
-// The clock's time "HH:MM:SS" and date "MM-DD-20YY" from a time frame's payload.
-struct ClockText
+// A time frame, decoded once: the texts the panel shows, and the values they stand for.
+struct ClockReport
 {
-    QString time;
-    QString date;
+    QString time; // "HH:MM:SS"
+    QString date; // "MM-DD-20YY"
+    // Empty when the fields name no time of day (a minute of 123) or no calendar day.
+    std::optional<QTime> timeOfDay;
+    std::optional<QDate> day;
+    // The frame reads exactly 00:00:00.
+    bool midnight = false;
 };
-ClockText clockText(const link::TimePayload &payload);
+ClockReport clockReport(const link::TimePayload &payload);
 
 // What Timedis shows: the date, five spaces, the time.
-QString displayText(const ClockText &text);
+QString displayText(const ClockReport &report);
 
 // The number of satellites, as SatNum shows it.
 QString satelliteText(const link::TimePayload &payload);

@@ -65,7 +65,7 @@ PanelAndClock::PanelAndClock(int model)
     else if (!sim.openPty(&why) || !sim.linkPort(1, portsDir(), &why))
         setUpError = why;
     // The DST pickers start in our own folder instead of the file system's root.
-    prefs->write(QStringLiteral("Directory"), dir.path());
+    prefs->storeDirectory(dir.path());
 }
 
 PanelAndClock::~PanelAndClock()

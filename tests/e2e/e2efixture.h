@@ -1,11 +1,11 @@
 #pragma once
 
 #include "clocksimulator.h"
-#include "hv7panel.h"
 #include "link/qtseriallink.h"
-#include "preferences.h"
+#include "panel/hv7panel.h"
+#include "panel/preferences.h"
+#include "panel/warnings.h"
 #include "recorders.h"
-#include "warnings.h"
 
 #include <QDateTime>
 #include <QMetaType>

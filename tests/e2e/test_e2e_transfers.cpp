@@ -1,5 +1,5 @@
 #include "e2efixture.h"
-#include "filepickers.h"
+#include "panel/filepickers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -112,7 +112,6 @@ void TestPortMap::deviceAndLabel()
 
     QtSerialLink link(portsDir);
     link.setPortNumber(port);
-    QCOMPARE(link.portNumber(), port);
     QCOMPARE(link.portLabel(), label);
 }
 

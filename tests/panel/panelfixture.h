@@ -1,10 +1,10 @@
 #pragma once
 
 #include "fakeseriallink.h"
-#include "hv7panel.h"
-#include "preferences.h"
+#include "panel/hv7panel.h"
+#include "panel/preferences.h"
+#include "panel/warnings.h"
 #include "recorders.h"
-#include "warnings.h"
 
 #include <QSettings>
 #include <QStringList>

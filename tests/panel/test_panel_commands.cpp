@@ -1,4 +1,4 @@
-#include "filepickers.h"
+#include "panel/filepickers.h"
 #include "panelfixture.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "filepickers.h"
+#include "panel/filepickers.h"
+#include "panel/valuetables.h"
 #include "panelfixture.h"
-#include "valuetables.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "warnings.h"
+#include "panel/warnings.h"
 
 #include <QAbstractButton>
 #include <QApplication>

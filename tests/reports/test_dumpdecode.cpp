@@ -67,8 +67,6 @@ class TestDumpDecode : public QObject
 private slots:
     void decodesEachFieldFromItsBits_data();
     void decodesEachFieldFromItsBits();
-    void modelCaptionNamesKnownProducts_data();
-    void modelCaptionNamesKnownProducts();
 };
 
 void TestDumpDecode::decodesEachFieldFromItsBits_data()
@@ -187,26 +185,6 @@ void TestDumpDecode::decodesEachFieldFromItsBits()
     QFETCH(DumpPayload, payload);
     QFETCH(DumpFields, expected);
     compareFields(decodeDump(payload), expected);
-}
-
-void TestDumpDecode::modelCaptionNamesKnownProducts_data()
-{
-    QTest::addColumn<int>("prodId");
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("0") << 0 << "VR-730 Horavane";
-    QTest::newRow("1") << 1 << "VR-610 Horavane";
-    QTest::newRow("2 has no name") << 2 << " Horavane";
-    QTest::newRow("3") << 3 << "VR-760 Horavane";
-    QTest::newRow("4 has no name") << 4 << " Horavane";
-    QTest::newRow("5 has no name") << 5 << " Horavane";
-    QTest::newRow("7 has no name") << 7 << " Horavane";
-}
-
-void TestDumpDecode::modelCaptionNamesKnownProducts()
-{
-    QFETCH(int, prodId);
-    QFETCH(QString, caption);
-    QCOMPARE(modelCaption(prodId), caption);
 }
 
 QTEST_GUILESS_MAIN(TestDumpDecode)

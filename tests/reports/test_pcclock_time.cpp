@@ -80,47 +80,31 @@ void TestPcClockTime::timeOfDay_data()
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("nowUtc");
     QTest::addColumn<int>("elapsedMs");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QTime>("time");
     QTest::addColumn<QString>("wantedUtc"); // empty: refused
 
     const QString now = QStringLiteral("2025-03-09T10:00:00.250Z");
-    QTest::newRow("today at the text, sub-second of now dropped")
-        << QByteArray(Utc) << now << 0 << "14:07:05"
-        << "2025-03-09T14:07:05.000Z";
-    QTest::newRow("time since asOf is added") << QByteArray(Utc) << now << 1500 << "14:07:05"
-                                              << "2025-03-09T14:07:06.500Z";
-    QTest::newRow("earlier than now goes back") << QByteArray(Utc) << now << 10 << "00:00:01"
-                                                << "2025-03-09T00:00:01.010Z";
-    QTest::newRow("last second of the day") << QByteArray(Utc) << now << 0 << "23:59:59"
-                                            << "2025-03-09T23:59:59.000Z";
+    QTest::newRow("today at the time, sub-second of now dropped")
+        << QByteArray(Utc) << now << 0 << QTime(14, 7, 5) << "2025-03-09T14:07:05.000Z";
+    QTest::newRow("time since asOf is added")
+        << QByteArray(Utc) << now << 1500 << QTime(14, 7, 5) << "2025-03-09T14:07:06.500Z";
+    QTest::newRow("earlier than now goes back")
+        << QByteArray(Utc) << now << 10 << QTime(0, 0, 1) << "2025-03-09T00:00:01.010Z";
+    QTest::newRow("last second of the day")
+        << QByteArray(Utc) << now << 0 << QTime(23, 59, 59) << "2025-03-09T23:59:59.000Z";
     // 23:30 UTC is already the 9th in Berlin: the local date is kept, not the UTC one.
-    QTest::newRow("local date ahead of UTC")
-        << QByteArray(Berlin) << "2025-03-08T23:30:00.000Z" << 0 << "14:07:05"
-        << "2025-03-09T13:07:05.000Z";
+    QTest::newRow("local date ahead of UTC") << QByteArray(Berlin) << "2025-03-08T23:30:00.000Z"
+                                             << 0 << QTime(14, 7, 5) << "2025-03-09T13:07:05.000Z";
     // 02:00 UTC on the 10th is still the 9th in New York, already on summer time.
     QTest::newRow("local date behind UTC, summer time")
-        << QByteArray(NewYork) << "2025-03-10T02:00:00.000Z" << 0 << "14:07:05"
+        << QByteArray(NewYork) << "2025-03-10T02:00:00.000Z" << 0 << QTime(14, 7, 5)
         << "2025-03-09T18:07:05.000Z";
-    QTest::newRow("summer offset applies")
-        << QByteArray(Berlin) << "2025-07-01T12:00:00.000Z" << 0 << "14:07:05"
-        << "2025-07-01T12:07:05.000Z";
+    QTest::newRow("summer offset applies") << QByteArray(Berlin) << "2025-07-01T12:00:00.000Z" << 0
+                                           << QTime(14, 7, 5) << "2025-07-01T12:07:05.000Z";
     QTest::newRow("hour skipped by summer time is refused")
-        << QByteArray(Berlin) << "2025-03-30T10:00:00.000Z" << 0 << "02:30:00" << QString();
-
-    const QStringList invalid = {QStringLiteral("14:123:05"),
-                                 QStringLiteral("24:00:00"),
-                                 QStringLiteral("12:60:00"),
-                                 QStringLiteral("12:00:60"),
-                                 QStringLiteral("1:07:05"),
-                                 QStringLiteral("14-07-05"),
-                                 QStringLiteral(" 14:07:05"),
-                                 QStringLiteral("14:07:05 "),
-                                 QStringLiteral("14:07"),
-                                 QStringLiteral("-1:07:05"),
-                                 QString()};
-    for (const QString &text : invalid)
-        QTest::addRow("invalid \"%s\"", qPrintable(text))
-            << QByteArray(Utc) << now << 0 << text << QString();
+        << QByteArray(Berlin) << "2025-03-30T10:00:00.000Z" << 0 << QTime(2, 30, 0) << QString();
+    QTest::newRow("no time at all is refused")
+        << QByteArray(Utc) << now << 0 << QTime() << QString();
 }
 
 void TestPcClockTime::timeOfDay()
@@ -128,17 +112,19 @@ void TestPcClockTime::timeOfDay()
     QFETCH(QByteArray, zone);
     QFETCH(QString, nowUtc);
     QFETCH(int, elapsedMs);
-    QFETCH(QString, text);
+    QFETCH(QTime, time);
     QFETCH(QString, wantedUtc);
     useZone(zone);
 
     const WantedTime w =
-        wantedForTimeOfDay(text, AsOf, fixed(at(nowUtc), AsOf + milliseconds(elapsedMs)));
+        wantedForTimeOfDay(time, AsOf, fixed(at(nowUtc), AsOf + milliseconds(elapsedMs)));
 
     if (wantedUtc.isEmpty()) {
         QVERIFY(!w.ok());
-        QVERIFY2(w.refusal.contains(text.isEmpty() ? QStringLiteral("\"\"") : text),
-                 qPrintable(w.refusal));
+        QVERIFY(!w.refusal.isEmpty());
+        if (time.isValid())
+            QVERIFY2(w.refusal.contains(time.toString(QStringLiteral("HH:mm:ss"))),
+                     qPrintable(w.refusal));
         return;
     }
     QVERIFY2(w.ok(), qPrintable(w.refusal));
@@ -149,54 +135,45 @@ void TestPcClockTime::date_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("nowUtc");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("wantedUtc"); // empty: refused
 
     const QString now = QStringLiteral("2025-03-09T14:07:05.250Z");
-    QTest::newRow("time of day kept to the millisecond") << QByteArray(Utc) << now << "12-31-2024"
-                                                         << "2024-12-31T14:07:05.250Z";
-    QTest::newRow("same date is no change") << QByteArray(Utc) << now << "03-09-2025" << now;
-    QTest::newRow("leap day") << QByteArray(Utc) << now << "02-29-2024"
+    QTest::newRow("time of day kept to the millisecond")
+        << QByteArray(Utc) << now << QDate(2024, 12, 31) << "2024-12-31T14:07:05.250Z";
+    QTest::newRow("same date is no change") << QByteArray(Utc) << now << QDate(2025, 3, 9) << now;
+    QTest::newRow("leap day") << QByteArray(Utc) << now << QDate(2024, 2, 29)
                               << "2024-02-29T14:07:05.250Z";
     // 10:00 in winter stays 10:00 in summer, so UTC moves by one hour less than the days.
     QTest::newRow("into summer time keeps the local hour")
-        << QByteArray(Berlin) << "2025-01-15T09:00:00.000Z"
-        << "07-15-2025"
+        << QByteArray(Berlin) << "2025-01-15T09:00:00.000Z" << QDate(2025, 7, 15)
         << "2025-07-15T08:00:00.000Z";
     QTest::newRow("local time of day, not UTC's")
-        << QByteArray(Berlin) << "2025-03-08T23:30:00.000Z"
-        << "03-10-2025"
+        << QByteArray(Berlin) << "2025-03-08T23:30:00.000Z" << QDate(2025, 3, 10)
         << "2025-03-09T23:30:00.000Z";
     QTest::newRow("time of day missing on the new date is refused")
-        << QByteArray(Berlin) << "2025-03-29T01:30:00.000Z"
-        << "03-30-2025" << QString();
-
-    const QStringList invalid = {
-        QStringLiteral("02-30-2025"), QStringLiteral("02-29-2025"),  QStringLiteral("13-01-2025"),
-        QStringLiteral("00-10-2025"), QStringLiteral("03-00-2025"),  QStringLiteral("03-09-20123"),
-        QStringLiteral("3-9-2025"),   QStringLiteral("03/09/2025"),  QStringLiteral("03-09-25"),
-        QStringLiteral("2025-03-09"), QStringLiteral("03-09-2025 "), QString()};
-    for (const QString &text : invalid)
-        QTest::addRow("invalid \"%s\"", qPrintable(text))
-            << QByteArray(Utc) << now << text << QString();
+        << QByteArray(Berlin) << "2025-03-29T01:30:00.000Z" << QDate(2025, 3, 30) << QString();
+    QTest::newRow("no date at all is refused") << QByteArray(Utc) << now << QDate() << QString();
 }
 
 void TestPcClockTime::date()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, nowUtc);
-    QFETCH(QString, text);
+    QFETCH(QDate, date);
     QFETCH(QString, wantedUtc);
     useZone(zone);
 
     // A sub-millisecond part of now must survive the move to the new date.
     const microseconds extra(123);
-    const WantedTime w = wantedForDate(text, fixed(at(nowUtc, extra), AsOf));
+    const WantedTime w = wantedForDate(date, fixed(at(nowUtc, extra), AsOf));
 
     if (wantedUtc.isEmpty()) {
         QVERIFY(!w.ok());
-        QVERIFY2(w.refusal.contains(text.isEmpty() ? QStringLiteral("\"\"") : text),
-                 qPrintable(w.refusal));
+        QVERIFY(!w.refusal.isEmpty());
+        if (date.isValid())
+            QVERIFY2(w.refusal.contains(date.toString(QStringLiteral("MM-dd-yyyy"))),
+                     qPrintable(w.refusal));
         return;
     }
     QVERIFY2(w.ok(), qPrintable(w.refusal));

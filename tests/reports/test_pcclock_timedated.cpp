@@ -1,4 +1,4 @@
-#include "reports/pcclock_linux.h"
+#include "reports/timedated.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -76,7 +76,9 @@ struct RecordingSetter
 
 hv::Status runOperation(PcClock &clock, const QString &operation, const QString &text)
 {
-    return operation == QLatin1String("time") ? clock.setTime(text, AsOf) : clock.setDate(text);
+    return operation == QLatin1String("time")
+               ? clock.setTime(QTime::fromString(text, QStringLiteral("HH:mm:ss")), AsOf)
+               : clock.setDate(QDate::fromString(text, QStringLiteral("MM-dd-yyyy")));
 }
 
 QString raising(const QString &errorName, const QString &message)
@@ -339,14 +341,6 @@ void TestPcClockTimedated::timedatedAnswers_data()
         << raising(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
                    QStringLiteral("Requested to set invalid time"))
         << true << 426250000LL << "Setting the PC's time failed: Requested to set invalid time";
-    QTest::newRow("invalid time sends nothing")
-        << "time"
-        << "14:123:05" << QString() << false << 0LL
-        << "Setting the PC's time failed: \"14:123:05\" is not a time of day (HH:MM:SS)";
-    QTest::newRow("invalid date sends nothing")
-        << "date"
-        << "02-30-2025" << QString() << false << 0LL
-        << "Setting the PC's date failed: \"02-30-2025\" is not a calendar date (MM-DD-YYYY)";
 }
 
 void TestPcClockTimedated::timedatedAnswers()
@@ -400,10 +394,6 @@ void TestPcClockTimedated::withoutTimedated_data()
     QTest::newRow("no bus: date") << "none" << QString() << "date"
                                   << "03-11-2025"
                                   << "2025-03-11T14:00:00.250Z" << QString();
-    QTest::newRow("no bus: invalid date sets nothing")
-        << "none" << QString() << "date"
-        << "02-30-2025" << QString()
-        << "Setting the PC's date failed: \"02-30-2025\" is not a calendar date (MM-DD-YYYY)";
     QTest::newRow("nobody owns the name") << "unowned" << QString() << "time"
                                           << "14:07:05"
                                           << "2025-03-09T14:07:06.500Z" << QString();

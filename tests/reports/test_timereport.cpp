@@ -65,22 +65,43 @@ void TestTimeReport::clockAndDisplayText_data()
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("display");
+    QTest::addColumn<QTime>("timeOfDay"); // invalid: the fields name no time of day
+    QTest::addColumn<QDate>("day");       // invalid: the fields name no calendar day
 
-    QTest::newRow("worked example") << timePayload(5, 9, 3, 25, 14, 7, 8) << "14:07:05"
-                                    << "03-09-2025"
-                                    << "03-09-2025     14:07:05";
-    QTest::newRow("every field distinct") << timePayload(58, 31, 12, 99, 23, 47, 11) << "23:47:58"
-                                          << "12-31-2099"
-                                          << "12-31-2099     23:47:58";
-    QTest::newRow("midnight, first day of 2000") << timePayload(0, 1, 1, 0, 0, 0, 0) << "00:00:00"
-                                                 << "01-01-2000"
-                                                 << "01-01-2000     00:00:00";
+    QTest::newRow("worked example")
+        << timePayload(5, 9, 3, 25, 14, 7, 8) << "14:07:05"
+        << "03-09-2025"
+        << "03-09-2025     14:07:05" << QTime(14, 7, 5) << QDate(2025, 3, 9);
+    QTest::newRow("every field distinct")
+        << timePayload(58, 31, 12, 99, 23, 47, 11) << "23:47:58"
+        << "12-31-2099"
+        << "12-31-2099     23:47:58" << QTime(23, 47, 58) << QDate(2099, 12, 31);
+    QTest::newRow("midnight, first day of 2000")
+        << timePayload(0, 1, 1, 0, 0, 0, 0) << "00:00:00"
+        << "01-01-2000"
+        << "01-01-2000     00:00:00" << QTime(0, 0, 0) << QDate(2000, 1, 1);
+    QTest::newRow("leap day") << timePayload(0, 29, 2, 24, 12, 0, 0) << "12:00:00"
+                              << "02-29-2024"
+                              << "02-29-2024     12:00:00" << QTime(12, 0, 0) << QDate(2024, 2, 29);
     QTest::newRow("minutes byte 123") << timePayload(5, 9, 3, 25, 14, 123, 8) << "14:123:05"
                                       << "03-09-2025"
-                                      << "03-09-2025     14:123:05";
+                                      << "03-09-2025     14:123:05" << QTime() << QDate(2025, 3, 9);
+    QTest::newRow("hour 24") << timePayload(0, 9, 3, 25, 24, 0, 8) << "24:00:00"
+                             << "03-09-2025"
+                             << "03-09-2025     24:00:00" << QTime() << QDate(2025, 3, 9);
     QTest::newRow("year byte 100") << timePayload(5, 9, 3, 100, 14, 7, 8) << "14:07:05"
                                    << "03-09-20100"
-                                   << "03-09-20100     14:07:05";
+                                   << "03-09-20100     14:07:05" << QTime(14, 7, 5) << QDate();
+    QTest::newRow("30 February") << timePayload(5, 30, 2, 25, 14, 7, 8) << "14:07:05"
+                                 << "02-30-2025"
+                                 << "02-30-2025     14:07:05" << QTime(14, 7, 5) << QDate();
+    QTest::newRow("29 February outside a leap year")
+        << timePayload(5, 29, 2, 25, 14, 7, 8) << "14:07:05"
+        << "02-29-2025"
+        << "02-29-2025     14:07:05" << QTime(14, 7, 5) << QDate();
+    QTest::newRow("month 0") << timePayload(5, 9, 0, 25, 14, 7, 8) << "14:07:05"
+                             << "00-09-2025"
+                             << "00-09-2025     14:07:05" << QTime(14, 7, 5) << QDate();
 }
 
 void TestTimeReport::clockAndDisplayText()
@@ -89,11 +110,16 @@ void TestTimeReport::clockAndDisplayText()
     QFETCH(QString, time);
     QFETCH(QString, date);
     QFETCH(QString, display);
+    QFETCH(QTime, timeOfDay);
+    QFETCH(QDate, day);
 
-    const ClockText text = clockText(payload);
-    QCOMPARE(text.time, time);
-    QCOMPARE(text.date, date);
-    QCOMPARE(displayText(text), display);
+    const ClockReport report = clockReport(payload);
+    QCOMPARE(report.time, time);
+    QCOMPARE(report.date, date);
+    QCOMPARE(displayText(report), display);
+    QCOMPARE(report.timeOfDay.value_or(QTime()), timeOfDay);
+    QCOMPARE(report.day.value_or(QDate()), day);
+    QCOMPARE(report.midnight, time == QLatin1String("00:00:00"));
 }
 
 void TestTimeReport::satelliteCount_data()

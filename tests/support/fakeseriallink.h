@@ -14,7 +14,6 @@ public:
     using SerialLink::SerialLink;
 
     void setPortNumber(int port) override { m_port = port; }
-    int portNumber() const override { return m_port; }
     QString portLabel() const override;
     bool isOpen() const override { return m_open; }
     Status open() override;

@@ -2,20 +2,20 @@
 
 namespace hv::test {
 
-Status RecordingPcClock::setTime(const QString &hhmmss, std::chrono::steady_clock::time_point asOf)
+Status RecordingPcClock::setTime(const QTime &time, std::chrono::steady_clock::time_point asOf)
 {
     if (!timeFailure.isEmpty())
         return Status::failure(timeFailure);
-    times.append(hhmmss);
+    times.append(time.toString(QStringLiteral("HH:mm:ss")));
     timesAsOf.push_back(asOf);
     return Status::success();
 }
 
-Status RecordingPcClock::setDate(const QString &mmddyyyy)
+Status RecordingPcClock::setDate(const QDate &date)
 {
     if (!dateFailure.isEmpty())
         return Status::failure(dateFailure);
-    dates.append(mmddyyyy);
+    dates.append(date.toString(QStringLiteral("MM-dd-yyyy")));
     return Status::success();
 }
 

@@ -1,4 +1,4 @@
-#include "frames.h"
+#include "commandframe.h"
 
 #include "commandcodes.h"
 

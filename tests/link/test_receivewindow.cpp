@@ -1,17 +1,17 @@
-#include "link/rxwindow.h"
+#include "link/receivewindow.h"
 
 #include <QList>
 #include <QTest>
 
 #include <algorithm>
 
-using hv::link::Receiver;
+using hv::link::ReceiveWindow;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int TimeKind = static_cast<int>(Receiver::Frame::Time);
-constexpr int DumpKind = static_cast<int>(Receiver::Frame::Dump);
+constexpr int TimeKind = static_cast<int>(ReceiveWindow::Frame::Time);
+constexpr int DumpKind = static_cast<int>(ReceiveWindow::Frame::Dump);
 
 // Byte i of a fed stream arrives at T0 + i ms, so a timestamp tells which byte stamped it.
 const Clock::time_point T0 = Clock::time_point{} + std::chrono::hours(1);
@@ -66,19 +66,19 @@ struct Detections
     QList<int> dump;
 };
 
-Detections feed(Receiver &rx, const QByteArray &stream, int firstIndex = 0)
+Detections feed(ReceiveWindow &rx, const QByteArray &stream, int firstIndex = 0)
 {
     Detections seen;
     for (int i = 0; i < stream.size(); ++i) {
         const int index = firstIndex + i;
         switch (rx.push(static_cast<std::uint8_t>(stream.at(i)), arrival(index))) {
-        case Receiver::Frame::Time:
+        case ReceiveWindow::Frame::Time:
             seen.time.append(index);
             break;
-        case Receiver::Frame::Dump:
+        case ReceiveWindow::Frame::Dump:
             seen.dump.append(index);
             break;
-        case Receiver::Frame::None:
+        case ReceiveWindow::Frame::None:
             break;
         }
     }
@@ -148,7 +148,7 @@ void TestRxWindow::frameIsDetectedOnItsEndMarkerOnly()
     QFETCH(QByteArray, leading);
     QFETCH(QByteArray, data);
 
-    Receiver rx;
+    ReceiveWindow rx;
     const QByteArray stream = leading + frame(kind, data);
     const Detections seen = feed(rx, stream);
     const int last = static_cast<int>(stream.size()) - 1;
@@ -175,7 +175,7 @@ void TestRxWindow::timeFrameInsideDumpPayloadIsDetectedToo()
     const QByteArray inner = payload(12, 0x40);
     const QByteArray dumpData = bytes({0x11, 0x22}) + timeFrame(inner) + bytes({0x33});
 
-    Receiver rx;
+    ReceiveWindow rx;
     const Detections seen = feed(rx, dumpFrame(dumpData));
 
     // The time frame ends at dump offset 16, two bytes before the dump's own end marker.
@@ -218,7 +218,7 @@ void TestRxWindow::damagedFrameIsMissedAndNextOneFound()
     const QByteArray next = payload(kind == TimeKind ? 12 : 17, 0x80);
     const QByteArray stream = damaged + frame(kind, next);
 
-    Receiver rx;
+    ReceiveWindow rx;
     const Detections seen = feed(rx, stream);
     const QList<int> expected{static_cast<int>(stream.size()) - 1};
 
@@ -244,7 +244,7 @@ void TestRxWindow::newerFrameOverwritesWaitingOne()
 
     // No tick between the frames: the flag is never cleared here, and later bytes leave the
     // newest payload in place.
-    Receiver rx;
+    ReceiveWindow rx;
     const Detections seen = feed(rx, frame(kind, first) + frame(kind, second) + trailing);
     const int firstEnd = static_cast<int>(frame(kind, first).size()) - 1;
     const int secondEnd = 2 * firstEnd + 1;
@@ -270,11 +270,11 @@ void TestRxWindow::newerFrameOverwritesWaitingOne()
 
 void TestRxWindow::windowHoldsLast19BytesNewestLast()
 {
-    Receiver rx;
+    ReceiveWindow rx;
     const QByteArray stream = payload(30, 1);
     feed(rx, stream);
     QCOMPARE(toBytes(rx.RxWindow), stream.right(19));
 }
 
 QTEST_GUILESS_MAIN(TestRxWindow)
-#include "test_rxwindow.moc"
+#include "test_receivewindow.moc"

@@ -7,14 +7,12 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 
 namespace hv::reports {
 
-// Sets CLOCK_REALTIME to a UTC time: the way round timedated when it is not on the bus.
+// Sets CLOCK_REALTIME to a UTC time: the way round timedated when it is not on the bus. Only
+// the program itself builds the real one.
 using RealtimeSetter = std::function<Status(std::chrono::system_clock::time_point utc)>;
-// The real one, clock_settime(CLOCK_REALTIME); fails with the system's description.
-RealtimeSetter clockSettime();
 
 // Asks systemd-timedated to step the clock; polkit may ask the user for a password meanwhile.
 class TimedatedClient
@@ -49,8 +47,8 @@ public:
     LinuxPcClock(QDBusConnection bus, RealtimeSetter fallback,
                  ClockReadings now = ClockReadings::real());
 
-    Status setTime(const QString &hhmmss, std::chrono::steady_clock::time_point asOf) override;
-    Status setDate(const QString &mmddyyyy) override;
+    Status setTime(const QTime &time, std::chrono::steady_clock::time_point asOf) override;
+    Status setDate(const QDate &date) override;
 
 private:
     Status apply(const std::function<WantedTime()> &wanted, const QString &what);
@@ -59,8 +57,5 @@ private:
     RealtimeSetter m_fallback;
     ClockReadings m_now;
 };
-
-// The system bus and the real clock_settime.
-std::unique_ptr<PcClock> makeLinuxClock();
 
 } // namespace hv::reports

@@ -1,10 +1,6 @@
-#include "pcclock_linux.h"
+#include "timedated.h"
 
 #include <QDBusMessage>
-
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 
 namespace hv::reports {
 
@@ -12,7 +8,6 @@ namespace {
 
 using std::chrono::duration_cast;
 using std::chrono::microseconds;
-using std::chrono::nanoseconds;
 
 const QString Service = QStringLiteral("org.freedesktop.timedate1");
 const QString Path = QStringLiteral("/org/freedesktop/timedate1");
@@ -29,20 +24,6 @@ bool serviceAbsent(const QString &errorName)
 }
 
 } // namespace
-
-RealtimeSetter clockSettime()
-{
-    return [](std::chrono::system_clock::time_point utc) {
-        const auto since = duration_cast<nanoseconds>(utc.time_since_epoch());
-        const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
-        timespec ts{};
-        ts.tv_sec = static_cast<time_t>(seconds.count());
-        ts.tv_nsec = static_cast<long>((since - seconds).count());
-        if (::clock_settime(CLOCK_REALTIME, &ts) != 0)
-            return Status::failure(QString::fromLocal8Bit(std::strerror(errno)));
-        return Status::success();
-    };
-}
 
 TimedatedClient::TimedatedClient(QDBusConnection bus, std::chrono::milliseconds timeout)
     : m_bus(std::move(bus))
@@ -78,14 +59,14 @@ LinuxPcClock::LinuxPcClock(QDBusConnection bus, RealtimeSetter fallback, ClockRe
     , m_now(std::move(now))
 {}
 
-Status LinuxPcClock::setTime(const QString &hhmmss, std::chrono::steady_clock::time_point asOf)
+Status LinuxPcClock::setTime(const QTime &time, std::chrono::steady_clock::time_point asOf)
 {
-    return apply([&] { return wantedForTimeOfDay(hhmmss, asOf, m_now); }, QStringLiteral("time"));
+    return apply([&] { return wantedForTimeOfDay(time, asOf, m_now); }, QStringLiteral("time"));
 }
 
-Status LinuxPcClock::setDate(const QString &mmddyyyy)
+Status LinuxPcClock::setDate(const QDate &date)
 {
-    return apply([&] { return wantedForDate(mmddyyyy, m_now); }, QStringLiteral("date"));
+    return apply([&] { return wantedForDate(date, m_now); }, QStringLiteral("date"));
 }
 
 Status LinuxPcClock::apply(const std::function<WantedTime()> &wanted, const QString &what)
@@ -107,11 +88,6 @@ Status LinuxPcClock::apply(const std::function<WantedTime()> &wanted, const QStr
         return settingFailed(what, target.refusal);
     const Status set = m_fallback(*target.utc);
     return set.ok() ? set : settingFailed(what, set.description());
-}
-
-std::unique_ptr<PcClock> makeLinuxClock()
-{
-    return std::make_unique<LinuxPcClock>(QDBusConnection::systemBus(), clockSettime());
 }
 
 } // namespace hv::reports

@@ -1,4 +1,4 @@
-#include "pcclock_windows.h"
+#include "systemclock.h"
 
 #include "reports/pcclock_time.h"
 
@@ -6,9 +6,10 @@
 
 #include <windows.h>
 
-namespace hv::reports {
-
 namespace {
+
+using namespace hv;
+using namespace hv::reports;
 
 QString systemMessage(DWORD code)
 {
@@ -27,14 +28,14 @@ QString systemMessage(DWORD code)
 class WindowsPcClock : public PcClock
 {
 public:
-    Status setTime(const QString &hhmmss, std::chrono::steady_clock::time_point asOf) override
+    Status setTime(const QTime &time, std::chrono::steady_clock::time_point asOf) override
     {
-        return apply(wantedForTimeOfDay(hhmmss, asOf, m_now), QStringLiteral("time"));
+        return apply(wantedForTimeOfDay(time, asOf, m_now), QStringLiteral("time"));
     }
 
-    Status setDate(const QString &mmddyyyy) override
+    Status setDate(const QDate &date) override
     {
-        return apply(wantedForDate(mmddyyyy, m_now), QStringLiteral("date"));
+        return apply(wantedForDate(date, m_now), QStringLiteral("date"));
     }
 
 private:
@@ -67,9 +68,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<PcClock> makeWindowsClock()
+std::unique_ptr<hv::reports::PcClock> makeSystemClock()
 {
     return std::make_unique<WindowsPcClock>();
 }
-
-} // namespace hv::reports

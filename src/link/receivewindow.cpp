@@ -1,4 +1,4 @@
-#include "rxwindow.h"
+#include "receivewindow.h"
 
 #include <algorithm>
 
@@ -11,12 +11,14 @@ constexpr std::uint8_t DumpStart = 0xFD;
 constexpr std::uint8_t DumpEnd = 0xFC;
 
 // Array indices of the window positions the tests look at (position p is index p - 1).
-constexpr std::size_t Newest = 18;     // position 19
-constexpr std::size_t TimeStartAt = 5; // position 6
-constexpr std::size_t DumpStartAt = 0; // position 1
+constexpr std::size_t Newest = DumpFrameLength - 1;                    // position 19
+constexpr std::size_t TimeStartAt = DumpFrameLength - TimeFrameLength; // position 6
+constexpr std::size_t DumpStartAt = 0;                                 // position 1
+static_assert(TimeStartAt == 5);
 } // namespace
 
-Receiver::Frame Receiver::push(std::uint8_t byte, std::chrono::steady_clock::time_point now)
+ReceiveWindow::Frame ReceiveWindow::push(std::uint8_t byte,
+                                         std::chrono::steady_clock::time_point now)
 {
     std::rotate(RxWindow.begin(), RxWindow.begin() + 1, RxWindow.end());
     RxWindow[Newest] = byte;

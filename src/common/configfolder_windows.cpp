@@ -1,0 +1,13 @@
+#include "configfolder.h"
+
+#include <QStandardPaths>
+
+namespace hv {
+
+QString userConfigFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/HV7PANEL");
+}
+
+} // namespace hv

@@ -1,0 +1,16 @@
+#include "portmap.h"
+
+namespace hv::link {
+
+QString deviceForPort(int port, const QString &portsDir)
+{
+    Q_UNUSED(portsDir);
+    return QStringLiteral("COM%1").arg(port);
+}
+
+QString defaultPortsDir()
+{
+    return QString(); // Windows names its ports itself
+}
+
+} // namespace hv::link

@@ -1,0 +1,33 @@
+#include "clockmodels.h"
+
+#include <array>
+
+namespace hv::models {
+
+namespace {
+
+// Adding a model is adding its row.
+constexpr std::array<ClockModel, 3> Models{{
+    {0, "VR-730", Extras::Offsets, true},
+    {1, "VR-610", Extras::StepsAndPolarity, false},
+    {3, "VR-760", Extras::Offsets, false},
+}};
+
+constexpr ClockModel Unknown{-1, "", Extras::None, false};
+
+} // namespace
+
+const ClockModel &clockModel(int productCode)
+{
+    for (const ClockModel &m : Models)
+        if (m.code == productCode)
+            return m;
+    return Unknown;
+}
+
+QString modelCaption(int productCode)
+{
+    return QLatin1String(clockModel(productCode).name) + QStringLiteral(" Horavane");
+}
+
+} // namespace hv::models

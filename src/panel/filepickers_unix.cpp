@@ -1,0 +1,30 @@
+#include "panel/filepickers.h"
+
+#include <QDir>
+#include <QStorageInfo>
+
+namespace hv::panel {
+
+QString platformPath(const QString &stored)
+{
+    const bool windowsDrive = stored.size() >= 2 && stored.at(1) == QLatin1Char(':') &&
+                              stored.at(0).toLower() >= QLatin1Char('a') &&
+                              stored.at(0).toLower() <= QLatin1Char('z');
+    return windowsDrive ? QStringLiteral("/") : stored;
+}
+
+QStringList driveRoots()
+{
+    QStringList roots{QStringLiteral("/")};
+    for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
+        const QString root = v.rootPath();
+        if (v.isValid() && v.isReady() && !roots.contains(root) &&
+            (root.startsWith(QStringLiteral("/media/")) ||
+             root.startsWith(QStringLiteral("/mnt/")) ||
+             root.startsWith(QStringLiteral("/run/media/")) || root == QDir::homePath()))
+            roots << root;
+    }
+    return roots;
+}
+
+} // namespace hv::panel

@@ -1,0 +1,16 @@
+#include "panel/preferences.h"
+
+#include <QSettings>
+
+namespace hv::panel {
+
+std::unique_ptr<Preferences> Preferences::forUser()
+{
+    std::unique_ptr<Preferences> p(new Preferences());
+    p->m_settings =
+        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                    QStringLiteral("HV7PANEL"), QStringLiteral("HV7PANEL"));
+    return p;
+}
+
+} // namespace hv::panel

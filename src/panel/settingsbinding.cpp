@@ -1,0 +1,137 @@
+// The "Master Clock Settings" controls bound to the clock's settings, both ways: what
+// "SEND SETTINGS" reads from them, and what a settings dump writes into them.
+#include "panel/hv7panel.h"
+
+#include "config/settingsframes.h"
+#include "models/clockmodels.h"
+#include "panel/warnings.h"
+#include "reports/dumpdecode.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace hv::panel {
+
+void Hv7Panel::connectSettings()
+{
+    connect(SendButton, &QPushButton::clicked, this, &Hv7Panel::sendSettings);
+}
+
+// Controls -> settings, for sending.
+config::PanelSettings Hv7Panel::settingsShown() const
+{
+    config::PanelSettings s;
+    s.timeZoneCode = TimeZone->currentIndex() < 0 ? -1 : TimeZone->currentData().toInt();
+    s.autoDst = DSTMode->isChecked();
+    s.orlixMode = OrlixMode->currentIndex();
+    s.kr1Mode = KR1Mode->currentIndex();
+    s.displayMode = DisplayMode->currentIndex();
+    s.smpteMode = SMPTEMode->currentIndex();
+    s.smpteDate = SMPTEDate->currentIndex();
+    s.smpteWindow = SMPTEWin->currentIndex();
+    s.resyncEnable = ResyncEN->isChecked();
+    s.resyncTime = SRT->text();
+    s.secOffset = SecOffset->currentIndex();
+    s.milliOffset = MilliOffset->currentIndex();
+    s.syncPol = SyncPol->currentIndex();
+    for (std::size_t i = 0; i < 4; ++i) {
+        s.relayMin[i] = RlyMin[i]->currentIndex();
+        s.relaySec[i] = RlySec[i]->currentIndex();
+    }
+    return s;
+}
+
+// Settings -> controls, from a dump. A value without a list entry gives a box and leaves that
+// list as it was; the other fields are still shown.
+void Hv7Panel::showSettings(const reports::DumpFields &f)
+{
+    DSTMode->setChecked(f.autoDst);
+    // The first entry carrying the zone code; without one the list stays on its last entry.
+    for (int i = 0; i < TimeZone->count(); ++i) {
+        TimeZone->setCurrentIndex(i);
+        if (TimeZone->currentData().toInt() == f.zoneCode)
+            break;
+    }
+    warn(selectRow(KR1Mode, f.kr1Mode));
+    warn(selectRow(SMPTEDate, f.smpteDate));
+    warn(selectRow(SMPTEMode, f.smpteMode));
+    warn(selectRow(SMPTEWin, f.smpteWindow));
+    ResyncEN->setChecked(f.resyncEnable);
+    SRT->setText(f.resyncTime);
+    for (std::size_t i = 0; i < 4; ++i) {
+        warn(selectRow(RlySec[i], f.relaySec[i]));
+        warn(selectRow(RlyMin[i], f.relayMin[i]));
+    }
+    warn(selectRow(OrlixMode, f.timeCode));
+    warn(selectRow(DisplayMode, f.displayFormat));
+}
+
+// The controls only some models have, as the model table says.
+void Hv7Panel::adaptToModel(const reports::DumpFields &f)
+{
+    const models::ClockModel &model = models::clockModel(ProdID);
+    const std::initializer_list<QPushButton *> steps{Adv5, Ret5, AdvHour, RetHour};
+    const std::initializer_list<QWidget *> offsets{Label1, Label8, MilliOffset, SecOffset};
+
+    switch (model.extras) {
+    case models::Extras::Offsets:
+        Label20->hide();
+        SyncPol->setEnabled(false);
+        SyncPol->hide();
+        for (QPushButton *b : steps)
+            b->setEnabled(false);
+        for (QPushButton *b : steps)
+            b->hide();
+        for (QWidget *w : offsets)
+            w->show();
+        // Codes outside the lists leave them as they were.
+        if (f.milliCode > 0 && f.milliCode < 100)
+            MilliOffset->setCurrentIndex(f.milliCode - 1);
+        if (f.secondCode < 21)
+            SecOffset->setCurrentIndex(f.secondCode);
+        break;
+    case models::Extras::StepsAndPolarity:
+        for (QWidget *w : offsets)
+            w->hide();
+        for (QPushButton *b : steps)
+            b->setEnabled(true);
+        for (QPushButton *b : steps)
+            b->show();
+        Label20->show();
+        SyncPol->setEnabled(true);
+        SyncPol->show();
+        warn(selectRow(SyncPol, f.syncPolarity));
+        break;
+    case models::Extras::None:
+        break;
+    }
+
+    Frame5->setVisible(model.gnss);
+    SatNum->setVisible(model.gnss);
+    Label22->setVisible(model.gnss);
+}
+
+void Hv7Panel::settingsReport()
+{
+    const reports::DumpFields f = reports::decodeDump(rx.DumpData);
+    ProdID = static_cast<std::int16_t>(f.prodId);
+    setWindowTitle(models::modelCaption(ProdID));
+    showSettings(f);
+    adaptToModel(f);
+}
+
+void Hv7Panel::sendSettings()
+{
+    const config::SettingsPlan plan = config::settingsWrites(settingsShown(), ProdID);
+    if (!plan.refusal.isEmpty()) {
+        m_warnings.warn(plan.refusal);
+        return;
+    }
+    writeFrames(plan.writes);
+}
+
+} // namespace hv::panel

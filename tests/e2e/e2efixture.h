@@ -6,6 +6,7 @@
 #include "panel/preferences.h"
 #include "panel/warnings.h"
 #include "recorders.h"
+#include "recordingwarnings.h"
 
 #include <QDateTime>
 #include <QMetaType>
@@ -16,14 +17,6 @@
 #include <memory>
 
 namespace hv::test {
-
-// Records warning boxes instead of showing them.
-class RecordingWarnings : public panel::Warnings
-{
-public:
-    void warn(const QString &text) override { texts.append(text); }
-    QStringList texts;
-};
 
 // Table columns that say what a case does to the panel or expects of the clock.
 using PanelAction = std::function<void(panel::Hv7Panel &)>;

@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using hv::link::defaultPortsDir;
 using hv::link::deviceForPort;
 using hv::link::QtSerialLink;
 
@@ -19,8 +18,6 @@ private slots:
     void init();
     void deviceAndLabel_data();
     void deviceAndLabel();
-    void defaultPortsDirFollowsXdg_data();
-    void defaultPortsDirFollowsXdg();
 
 private:
     QTemporaryDir m_root;
@@ -113,47 +110,6 @@ void TestPortMap::deviceAndLabel()
     QtSerialLink link(portsDir);
     link.setPortNumber(port);
     QCOMPARE(link.portLabel(), label);
-}
-
-void TestPortMap::defaultPortsDirFollowsXdg_data()
-{
-    QTest::addColumn<QByteArray>("xdgConfigHome"); // empty: unset
-    QTest::addColumn<QString>("expected");         // "~" stands for $HOME, "@" for the temp root
-
-    QTest::newRow("unset") << QByteArray() << "~/.config/HV7PANEL/ports";
-    QTest::newRow("absolute") << QByteArray("@/xdg") << "@/xdg/HV7PANEL/ports";
-    QTest::newRow("relative is ignored") << QByteArray("xdg") << "~/.config/HV7PANEL/ports";
-}
-
-void TestPortMap::defaultPortsDirFollowsXdg()
-{
-#ifdef Q_OS_WIN
-    QSKIP("XDG folders are a Unix matter");
-#endif
-    QFETCH(QByteArray, xdgConfigHome);
-    QFETCH(QString, expected);
-
-    const QByteArray home = QFile::encodeName(m_root.filePath(QStringLiteral("home")));
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
-    const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    qputenv("HOME", home);
-    if (xdgConfigHome.isEmpty())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", xdgConfigHome.replace('@', QFile::encodeName(m_root.path())));
-
-    const QString actual = defaultPortsDir();
-
-    qputenv("HOME", oldHome);
-    if (hadXdg)
-        qputenv("XDG_CONFIG_HOME", oldXdg);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
-
-    expected.replace(QLatin1Char('~'), QFile::decodeName(home));
-    expected.replace(QLatin1Char('@'), m_root.path());
-    QCOMPARE(actual, expected);
 }
 
 QTEST_GUILESS_MAIN(TestPortMap)

@@ -1,3 +1,4 @@
+#include "eventloop.h"
 #include "link/qtseriallink.h"
 #include "ptypair.h"
 
@@ -352,7 +353,7 @@ void TestQtSerialLink::peerGoneLosesLineOnceAndReopens()
 
     // A hung-up descriptor is always readable; nothing may keep polling it now.
     notifications.count = 0;
-    QTest::qWait(200);
+    hv::test::runEventLoopRounds();
     QCOMPARE(notifications.count, 0);
     QCOMPARE(m_lost->count(), 1);
 

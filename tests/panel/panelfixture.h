@@ -5,6 +5,7 @@
 #include "panel/preferences.h"
 #include "panel/warnings.h"
 #include "recorders.h"
+#include "recordingwarnings.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -14,14 +15,6 @@
 #include <memory>
 
 namespace hv::test {
-
-// Records warning boxes instead of showing them.
-class RecordingWarnings : public panel::Warnings
-{
-public:
-    void warn(const QString &text) override { texts.append(text); }
-    QStringList texts;
-};
 
 // A panel over a fake serial line, a recording PC clock and preferences in a temporary folder.
 struct PanelFixture

@@ -1,3 +1,4 @@
+#include "eventloop.h"
 #include "link/qtseriallink.h"
 #include "panelfixture.h"
 #include "ptypair.h"
@@ -142,7 +143,7 @@ void PanelSerialTest::clockGoingAwayGivesOneWarningAndPickingThePortAgainReconne
     m_pty->readFromMaster(3);
     m_pty->closeMaster();
     QVERIFY(QTest::qWaitFor([&] { return !m_warnings->texts.isEmpty(); }, 5000));
-    QTest::qWait(200); // a spinning error loop would add more boxes meanwhile
+    test::runEventLoopRounds(); // a spinning error loop would add more boxes meanwhile
     QCOMPARE(m_warnings->texts.size(), 1);
     QVERIFY(m_warnings->texts[0].startsWith(QStringLiteral("Com1 (")));
     QVERIFY(!m_link->isOpen());

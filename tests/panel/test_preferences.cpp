@@ -1,0 +1,146 @@
+#include "link/portmap.h"
+#include "panel/preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using hv::panel::Preferences;
+using hv::panel::storedNumber;
+
+// The stored preferences: where they live, their defaults, and how stored text becomes a value.
+class TestPreferences : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void preferencesAndPortsShareOneFolder_data();
+    void preferencesAndPortsShareOneFolder();
+    void storedNumberRule_data();
+    void storedNumberRule();
+    void nothingStoredReadsTheDefaults();
+    void valuesReadBackAsStored();
+
+private:
+    QTemporaryDir m_root;
+};
+
+void TestPreferences::preferencesAndPortsShareOneFolder_data()
+{
+    QTest::addColumn<QByteArray>("xdgConfigHome"); // empty: unset
+    QTest::addColumn<QString>("folder");           // "~" stands for $HOME, "@" for the temp root
+
+    QTest::newRow("unset") << QByteArray() << "~/.config/HV7PANEL";
+    QTest::newRow("absolute") << QByteArray("@/xdg") << "@/xdg/HV7PANEL";
+    QTest::newRow("relative is ignored") << QByteArray("relative") << "~/.config/HV7PANEL";
+    QTest::newRow("dot is ignored") << QByteArray("./xdg") << "~/.config/HV7PANEL";
+}
+
+void TestPreferences::preferencesAndPortsShareOneFolder()
+{
+#ifdef Q_OS_WIN
+    QSKIP("XDG folders are a Unix matter; Windows keeps preferences in the registry");
+#endif
+    QFETCH(QByteArray, xdgConfigHome);
+    QFETCH(QString, folder);
+
+    const QByteArray home = QFile::encodeName(m_root.filePath(QStringLiteral("home")));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("HOME", home);
+    if (xdgConfigHome.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", xdgConfigHome.replace('@', QFile::encodeName(m_root.path())));
+
+    const QString preferences = Preferences::forUser()->location();
+    const QString ports = hv::link::defaultPortsDir();
+
+    qputenv("HOME", oldHome);
+    if (hadXdg)
+        qputenv("XDG_CONFIG_HOME", oldXdg);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+
+    folder.replace(QLatin1Char('~'), QFile::decodeName(home));
+    folder.replace(QLatin1Char('@'), m_root.path());
+    QCOMPARE(preferences, folder + QStringLiteral("/HV7PANEL.conf"));
+    QCOMPARE(ports, folder + QStringLiteral("/ports"));
+}
+
+void TestPreferences::storedNumberRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value"); // -99999: no number
+    const int none = -99999;
+    QTest::newRow("plain") << "7" << 7;
+    QTest::newRow("negative") << "-1" << -1;
+    QTest::newRow("blanks around") << " 12 " << 12;
+    QTest::newRow("half to even, down") << "2.5" << 2;
+    QTest::newRow("half to even, up") << "3.5" << 4;
+    QTest::newRow("fraction rounds") << "6.7" << 7;
+    QTest::newRow("largest") << "32767" << 32767;
+    QTest::newRow("smallest") << "-32768" << -32768;
+    QTest::newRow("one too large") << "32768" << none;
+    QTest::newRow("one too small") << "-32769" << none;
+    QTest::newRow("rounds past the top") << "32767.5" << none;
+    QTest::newRow("letters") << "COM1" << none;
+    QTest::newRow("number then letters") << "1x" << none;
+    QTest::newRow("empty") << "" << none;
+}
+
+void TestPreferences::storedNumberRule()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    const auto n = storedNumber(text);
+    if (value == -99999)
+        QVERIFY2(!n, qPrintable(QString::number(n.value_or(0))));
+    else
+        QCOMPARE(n.value_or(-99999), value);
+}
+
+void TestPreferences::nothingStoredReadsTheDefaults()
+{
+    Preferences p(m_root.filePath(QStringLiteral("empty/HV7PANEL.conf")));
+    QCOMPARE(p.port().value.value_or(0), 1);
+    QCOMPARE(p.updateEnabled().value.value_or(true), false);
+    QCOMPARE(p.updatePeriod(), QStringLiteral("10"));
+    QCOMPARE(p.drive(), QStringLiteral("C:"));
+    QCOMPARE(p.directory(), QStringLiteral("C:\\"));
+    QCOMPARE(p.fileIndex().value.value_or(0), -1);
+}
+
+void TestPreferences::valuesReadBackAsStored()
+{
+    const QString file = m_root.filePath(QStringLiteral("kept/HV7PANEL.conf"));
+    {
+        Preferences p(file);
+        QVERIFY(p.storePort(7));
+        QVERIFY(p.storeUpdateEnabled(true));
+        QVERIFY(p.storeUpdatePeriod(25));
+        QVERIFY(p.storeDrive(QStringLiteral("/media/usb")));
+        QVERIFY(p.storeDirectory(QStringLiteral("/media/usb/dst")));
+        QVERIFY(p.storeFileIndex(3));
+    }
+    // The text form other programs and older versions read: group Startup, decimal text.
+    QSettings raw(file, QSettings::IniFormat);
+    QCOMPARE(raw.value(QStringLiteral("Startup/Orlixcomm")).toString(), QStringLiteral("7"));
+    QCOMPARE(raw.value(QStringLiteral("Startup/Enabled")).toString(), QStringLiteral("1"));
+    QCOMPARE(raw.value(QStringLiteral("Startup/UpdatePeriod")).toString(), QStringLiteral("25"));
+    QCOMPARE(raw.value(QStringLiteral("Startup/FileIndex")).toString(), QStringLiteral("3"));
+
+    Preferences again(file);
+    QCOMPARE(again.port().value.value_or(0), 7);
+    QCOMPARE(again.updateEnabled().value.value_or(false), true);
+    QCOMPARE(again.updatePeriod(), QStringLiteral("25"));
+    QCOMPARE(again.drive(), QStringLiteral("/media/usb"));
+    QCOMPARE(again.directory(), QStringLiteral("/media/usb/dst"));
+    QCOMPARE(again.fileIndex().value.value_or(0), 3);
+}
+
+QTEST_GUILESS_MAIN(TestPreferences)
+#include "test_preferences.moc"

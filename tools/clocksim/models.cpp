@@ -1,5 +1,7 @@
 #include "models.h"
 
+#include "protocol.h"
+
 #include <QStringList>
 
 #include <cstddef>
@@ -22,7 +24,7 @@ constexpr ModelTraits kModels[] = {
 constexpr bool inProductCodeOrder()
 {
     for (std::size_t i = 0; i < std::size(kModels); ++i) {
-        if (kModels[i].productCode < 0 || kModels[i].productCode > 7)
+        if (kModels[i].productCode < 0 || kModels[i].productCode > kProductCodeMask)
             return false;
         if (i > 0 && kModels[i].productCode <= kModels[i - 1].productCode)
             return false;

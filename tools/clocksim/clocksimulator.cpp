@@ -80,14 +80,7 @@ bool ClockSimulator::linkPort(int number, const QString &portsDir, QString *erro
 
 void ClockSimulator::start()
 {
-    m_running = true;
     scheduleTick();
-}
-
-void ClockSimulator::stop()
-{
-    m_running = false;
-    m_tick.stop();
 }
 
 void ClockSimulator::scheduleTick()
@@ -102,8 +95,7 @@ void ClockSimulator::onTick()
     const auto r = std::uint32_t(m_rng() % 4);
     m_clock.wanderSatellites(r == 0 ? -1 : r == 1 ? 1 : 0);
     emitTimeFrameNow();
-    if (m_running)
-        scheduleTick();
+    scheduleTick();
 }
 
 void ClockSimulator::emitTimeFrameNow()

@@ -48,7 +48,6 @@ public:
 
     // Time frames on every second of the host clock from now on.
     void start();
-    void stop();
 
     void emitTimeFrameNow();
     void sendDump();
@@ -103,7 +102,6 @@ private:
     int m_mergedFrames = 0;
     SerialLine::Kind m_lineKind = SerialLine::Kind::None;
     QString m_devicePath;
-    bool m_running = false;
     bool m_logTimeFrames = false;
     SimulatorStats m_stats;
 };

@@ -1,30 +1,18 @@
 #include "clocksimulator.h"
+#include "wire.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace hv::clocksim;
+using hv::wire::bytes;
+using hv::wire::fromHex;
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 qint64 utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC).toMSecsSinceEpoch();
-}
-
-QByteArray bytes(const DumpPayload &p)
-{
-    return QByteArray(reinterpret_cast<const char *>(p.data()), int(p.size()));
-}
-
-QByteArray bytes(const TimePayload &p)
-{
-    return QByteArray(reinterpret_cast<const char *>(p.data()), int(p.size()));
 }
 
 // The factory dump, worked out by hand from the bit layout: zone 0x05 + DST (0x45); product,
@@ -33,7 +21,7 @@ QByteArray bytes(const TimePayload &p)
 // product 1 (0x03).
 QByteArray factoryDump(int model)
 {
-    QByteArray d = hex("4520200000003200000000000000002B00");
+    QByteArray d = fromHex("4520200000003200000000000000002B00");
     d[1] = char(0x20 | model);
     if (model == 1)
         d[15] = char(0x03);
@@ -56,7 +44,7 @@ struct Rig
         sim.feed(b);
         QStringList words;
         for (const QList<QVariant> &args : spy)
-            words << args.at(0).value<ReceivedFrame>().words;
+            words << args.at(0).toString();
         return words;
     }
     QByteArray dump() const { return bytes(sim.clock().dumpPayload()); }
@@ -98,7 +86,7 @@ void TestClocksimClock::commands_data()
 
     const auto row = [](const char *name, int model, const char *frame, const char *words,
                         const char *changes = "") {
-        QTest::newRow(name) << model << hex(frame) << QString::fromUtf8(words)
+        QTest::newRow(name) << model << fromHex(frame) << QString::fromUtf8(words)
                             << QString::fromLatin1(changes);
     };
     row("read device", 0, "01FA85", "read device");
@@ -127,6 +115,7 @@ void TestClocksimClock::commands_data()
         "16:0B");
     row("ADV 5mS on product 1 steps", 1, "020AFA85", "step advance 5 ms");
     row("code 10 on product 2", 2, "020AFA85", "code 10 means nothing to product 2: ignored");
+    row("code 11 on product 7", 7, "320BFA85", "code 11 means nothing to product 7: ignored");
     row("millisecond offset 0", 0, "320BFA85", "millisecond offset code 50 (0 ms)", "7:32");
     row("millisecond offset +490", 3, "010BFA85", "millisecond offset code 1 (+490 ms)", "7:01");
     row("millisecond offset -490", 0, "630BFA85", "millisecond offset code 99 (-490 ms)", "7:63");
@@ -147,6 +136,10 @@ void TestClocksimClock::commands_data()
     row("sync polarity low, product 1", 1, "011BFA85", "sync polarity 1 (LOW)", "16:07");
     row("sync polarity on product 0", 0, "011BFA85",
         "sync polarity 1: product 0 has none: ignored");
+    row("sync polarity on product 3", 3, "011BFA85",
+        "sync polarity 1: product 3 has none: ignored");
+    row("sync polarity on product 7", 7, "011BFA85",
+        "sync polarity 1: product 7 has none: ignored");
     row("GNSS save", 0, "4040536D013F0D0A1BFA85", "GNSS @@Sm save to flash checksum ok");
     row("GNSS time mode", 0, "4040537402250D0A1BFA85", "GNSS @@St time mode 2 checksum ok");
     row("GNSS constellations", 0, "4040536307370D0A1BFA85", "GNSS @@Sc mask 0x07 checksum ok");
@@ -156,6 +149,10 @@ void TestClocksimClock::commands_data()
         "GNSS @@Sm checksum bad (0x3E, expected 0x3F): ignored");
     row("GNSS to product 1", 1, "4040536D013F0D0A1BFA85",
         "GNSS @@Sm checksum ok, but product 1 has no GNSS receiver: ignored");
+    row("GNSS to product 3", 3, "4040536D013F0D0A1BFA85",
+        "GNSS @@Sm checksum ok, but product 3 has no GNSS receiver: ignored");
+    row("GNSS to product 2", 2, "4040536D013F0D0A1BFA85",
+        "GNSS @@Sm checksum ok, but product 2 has no GNSS receiver: ignored");
     row("DST header", 0, "0504030201 15FA85", "DST table header 05 04 03 02 01");
 }
 
@@ -183,11 +180,11 @@ void TestClocksimClock::readDeviceAnswersWithTheDump()
 {
     Rig rig(3);
     QSignalSpy dumps(&rig.sim, &ClockSimulator::dumpSent);
-    rig.feed(hex("3505FA85 01FA85"));
+    rig.feed(fromHex("3505FA85 01FA85"));
     QCOMPARE(dumps.count(), 1);
-    QCOMPARE(dumps.at(0).at(0).toByteArray(), hex("FD 7523200000003200000000000000002B00 FC"));
+    QCOMPARE(dumps.at(0).at(0).toByteArray(), fromHex("FD 7523200000003200000000000000002B00 FC"));
     // Other commands send nothing back.
-    rig.feed(hex("02FA85 0006FA85"));
+    rig.feed(fromHex("02FA85 0006FA85"));
     QCOMPARE(dumps.count(), 1);
 }
 
@@ -199,11 +196,14 @@ void TestClocksimClock::dumpLayout_data()
     // Zone +5.5 with DST, SMPTE date 309M, KR1 24 hour, RT 25 FPS, resync on at 07:30:05,
     // window 12 frames, millisecond code 99, relays 62:30, 00:59, 60:01, 12:34, KR2 time code,
     // 24-hour display, second code 20 (or polarity low on product 1).
-    QTest::newRow("product 3") << 3 << hex("75 33 7C 05 1E 07 63 1E 3E 3B 00 01 3C 22 0C 52 00");
-    QTest::newRow("product 0") << 0 << hex("75 30 7C 05 1E 07 63 1E 3E 3B 00 01 3C 22 0C 52 00");
+    QTest::newRow("product 3") << 3
+                               << fromHex("75 33 7C 05 1E 07 63 1E 3E 3B 00 01 3C 22 0C 52 00");
+    QTest::newRow("product 0") << 0
+                               << fromHex("75 30 7C 05 1E 07 63 1E 3E 3B 00 01 3C 22 0C 52 00");
     QTest::newRow("product 1: bit 2 of byte 16 is the polarity")
-        << 1 << hex("75 31 7C 05 1E 07 63 1E 3E 3B 00 01 3C 22 0C 06 00");
-    QTest::newRow("product 7") << 7 << hex("75 37 7C 05 1E 07 63 1E 3E 3B 00 01 3C 22 0C 52 00");
+        << 1 << fromHex("75 31 7C 05 1E 07 63 1E 3E 3B 00 01 3C 22 0C 06 00");
+    QTest::newRow("product 7") << 7
+                               << fromHex("75 37 7C 05 1E 07 63 1E 3E 3B 00 01 3C 22 0C 52 00");
 }
 
 void TestClocksimClock::dumpLayout()
@@ -230,7 +230,7 @@ void TestClocksimClock::dumpLayout()
     s.secondCode = 20;
     s.syncPolarity = 1;
     QCOMPARE(bytes(clock.dumpPayload()), dump);
-    QCOMPARE(dumpFrame(clock.dumpPayload()), hex("FD") + dump + hex("FC"));
+    QCOMPARE(dumpFrame(clock.dumpPayload()), hv::wire::dumpFrame(dump));
 }
 
 void TestClocksimClock::timeFrameContent_data()
@@ -242,29 +242,30 @@ void TestClocksimClock::timeFrameContent_data()
 
     // Payload: five unused zeros, seconds, day, month, year, hours, minutes, satellites (9).
     QTest::newRow("+5.5") << utc(2024, 3, 15, 12, 0, 0) << 0x35 << false
-                          << hex("0000000000 00 0F 03 18 11 1E 09");
+                          << fromHex("0000000000 00 0F 03 18 11 1E 09");
     QTest::newRow("-12 goes back a day and a year")
-        << utc(2024, 1, 1, 5, 6, 7) << 0x0C << false << hex("0000000000 07 1F 0C 17 11 06 09");
+        << utc(2024, 1, 1, 5, 6, 7) << 0x0C << false << fromHex("0000000000 07 1F 0C 17 11 06 09");
     QTest::newRow("-3.5") << utc(2024, 12, 1, 2, 0, 0) << 0x23 << true
-                          << hex("0000000000 00 1E 0B 18 16 1E 09");
-    QTest::newRow("UTC, leap day, last second") << utc(2024, 2, 29, 23, 59, 59, 999) << 0x00
-                                                << false << hex("0000000000 3B 1D 02 18 17 3B 09");
+                          << fromHex("0000000000 00 1E 0B 18 16 1E 09");
+    QTest::newRow("UTC, leap day, last second")
+        << utc(2024, 2, 29, 23, 59, 59, 999) << 0x00 << false
+        << fromHex("0000000000 3B 1D 02 18 17 3B 09");
     // Zone -5: the second Sunday of March 2024 is the 10th, the first Sunday of November the 3rd;
     // 02:00 standard time there is 07:00 UTC.
-    QTest::newRow("before summer time starts")
-        << utc(2024, 3, 10, 6, 59, 59) << 0x05 << true << hex("0000000000 3B 0A 03 18 01 3B 09");
+    QTest::newRow("before summer time starts") << utc(2024, 3, 10, 6, 59, 59) << 0x05 << true
+                                               << fromHex("0000000000 3B 0A 03 18 01 3B 09");
     QTest::newRow("summer time starts: 02:00 becomes 03:00")
-        << utc(2024, 3, 10, 7, 0, 0) << 0x05 << true << hex("0000000000 00 0A 03 18 03 00 09");
-    QTest::newRow("last second of summer time")
-        << utc(2024, 11, 3, 6, 59, 59) << 0x05 << true << hex("0000000000 3B 03 0B 18 02 3B 09");
+        << utc(2024, 3, 10, 7, 0, 0) << 0x05 << true << fromHex("0000000000 00 0A 03 18 03 00 09");
+    QTest::newRow("last second of summer time") << utc(2024, 11, 3, 6, 59, 59) << 0x05 << true
+                                                << fromHex("0000000000 3B 03 0B 18 02 3B 09");
     QTest::newRow("summer time ends")
-        << utc(2024, 11, 3, 7, 0, 0) << 0x05 << true << hex("0000000000 00 03 0B 18 02 00 09");
+        << utc(2024, 11, 3, 7, 0, 0) << 0x05 << true << fromHex("0000000000 00 03 0B 18 02 00 09");
     QTest::newRow("July, DST off")
-        << utc(2024, 7, 1, 12, 0, 0) << 0x05 << false << hex("0000000000 00 01 07 18 07 00 09");
+        << utc(2024, 7, 1, 12, 0, 0) << 0x05 << false << fromHex("0000000000 00 01 07 18 07 00 09");
     QTest::newRow("July, DST on") << utc(2024, 7, 1, 12, 0, 0) << 0x05 << true
-                                  << hex("0000000000 00 01 07 18 08 00 09");
+                                  << fromHex("0000000000 00 01 07 18 08 00 09");
     QTest::newRow("+12 with DST crosses midnight")
-        << utc(2024, 7, 1, 12, 30, 0) << 0x1C << true << hex("0000000000 00 02 07 18 01 1E 09");
+        << utc(2024, 7, 1, 12, 30, 0) << 0x1C << true << fromHex("0000000000 00 02 07 18 01 1E 09");
 }
 
 void TestClocksimClock::timeFrameContent()
@@ -277,26 +278,26 @@ void TestClocksimClock::timeFrameContent()
     clock.settings().zoneCode = std::uint8_t(zone);
     clock.settings().autoDst = dst;
     QCOMPARE(bytes(clock.timePayload(host)), payload);
-    QCOMPARE(timeFrame(clock.timePayload(host)), hex("FF") + payload + hex("FE"));
+    QCOMPARE(timeFrame(clock.timePayload(host)), hv::wire::timeFrame(payload));
 }
 
 void TestClocksimClock::setTimeAndDateAreUtc()
 {
     Rig rig(0, utc(2024, 3, 15, 12, 0, 0, 400));
-    rig.feed(hex("0005FA85 0006FA85")); // UTC, no DST: local time is the clock's UTC
+    rig.feed(fromHex("0005FA85 0006FA85")); // UTC, no DST: local time is the clock's UTC
 
-    rig.feed(hex("173B3B03FA85"));
-    QCOMPARE(rig.timeAt(utc(2024, 3, 15, 12, 0, 1)), hex("0000000000 3B 0F 03 18 17 3B 09"));
-    QCOMPARE(rig.timeAt(utc(2024, 3, 15, 12, 0, 2)), hex("0000000000 00 10 03 18 00 00 09"));
+    rig.feed(fromHex("173B3B03FA85"));
+    QCOMPARE(rig.timeAt(utc(2024, 3, 15, 12, 0, 1)), fromHex("0000000000 3B 0F 03 18 17 3B 09"));
+    QCOMPARE(rig.timeAt(utc(2024, 3, 15, 12, 0, 2)), fromHex("0000000000 00 10 03 18 00 00 09"));
 
     // The date changes, the time of day runs on.
     rig.host = utc(2024, 3, 15, 12, 0, 2);
-    rig.feed(hex("1D021404FA85"));
-    QCOMPARE(rig.timeAt(utc(2024, 3, 15, 12, 0, 3)), hex("0000000000 01 1D 02 14 00 00 09"));
+    rig.feed(fromHex("1D021404FA85"));
+    QCOMPARE(rig.timeAt(utc(2024, 3, 15, 12, 0, 3)), fromHex("0000000000 01 1D 02 14 00 00 09"));
 
     // In zone -5 the same clock shows local time: 19:00:01 on 28 Feb.
-    rig.feed(hex("0505FA85"));
-    QCOMPARE(rig.timeAt(utc(2024, 3, 15, 12, 0, 3)), hex("0000000000 01 1C 02 14 13 00 09"));
+    rig.feed(fromHex("0505FA85"));
+    QCOMPARE(rig.timeAt(utc(2024, 3, 15, 12, 0, 3)), fromHex("0000000000 01 1C 02 14 13 00 09"));
 }
 
 void TestClocksimClock::stepsMoveTheClockOnProduct1_data()
@@ -305,13 +306,13 @@ void TestClocksimClock::stepsMoveTheClockOnProduct1_data()
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<qint64>("offset");
 
-    QTest::newRow("ADV 5mS") << 1 << hex("020AFA85") << qint64(5);
-    QTest::newRow("RET 5mS") << 1 << hex("010AFA85") << qint64(-5);
-    QTest::newRow("ADV HOUR") << 1 << hex("020BFA85") << qint64(3600000);
-    QTest::newRow("RET HOUR") << 1 << hex("010BFA85") << qint64(-3600000);
-    QTest::newRow("step argument 3") << 1 << hex("030AFA85") << qint64(0);
-    QTest::newRow("product 0 sets an offset instead") << 0 << hex("020BFA85") << qint64(0);
-    QTest::newRow("product 3 sets an offset instead") << 3 << hex("020AFA85") << qint64(0);
+    QTest::newRow("ADV 5mS") << 1 << fromHex("020AFA85") << qint64(5);
+    QTest::newRow("RET 5mS") << 1 << fromHex("010AFA85") << qint64(-5);
+    QTest::newRow("ADV HOUR") << 1 << fromHex("020BFA85") << qint64(3600000);
+    QTest::newRow("RET HOUR") << 1 << fromHex("010BFA85") << qint64(-3600000);
+    QTest::newRow("step argument 3") << 1 << fromHex("030AFA85") << qint64(0);
+    QTest::newRow("product 0 sets an offset instead") << 0 << fromHex("020BFA85") << qint64(0);
+    QTest::newRow("product 3 sets an offset instead") << 3 << fromHex("020AFA85") << qint64(0);
 }
 
 void TestClocksimClock::stepsMoveTheClockOnProduct1()
@@ -329,14 +330,14 @@ void TestClocksimClock::stepsMoveTheClockOnProduct1()
 void TestClocksimClock::factoryDefaultsRestoreSettingsNotTime()
 {
     Rig rig(3);
-    rig.feed(hex("3505FA85 0006FA85 0407FA85 0708FA85 0309FA85 140AFA85 630BFA85 000CFA85"
-                 "0C22380DFA85 010EFA85 3E1E0FFA85 3E1E10FA85 3E1E11FA85 3E1E12FA85 0014FA85"
-                 "0019FA85 0504030201 15FA85 173B3B03FA85"));
+    rig.feed(fromHex("3505FA85 0006FA85 0407FA85 0708FA85 0309FA85 140AFA85 630BFA85 000CFA85"
+                     "0C22380DFA85 010EFA85 3E1E0FFA85 3E1E10FA85 3E1E11FA85 3E1E12FA85 0014FA85"
+                     "0019FA85 0504030201 15FA85 173B3B03FA85"));
     QVERIFY(rig.dump() != factoryDump(3));
     const qint64 offset = rig.sim.clock().offsetMs();
     QVERIFY(offset != 0);
 
-    rig.feed(hex("13FA85"));
+    rig.feed(fromHex("13FA85"));
     QCOMPARE(rig.dump(), factoryDump(3));
     QCOMPARE(rig.sim.clock().settings(), factorySettings());
     QCOMPARE(rig.sim.clock().offsetMs(), offset);
@@ -346,14 +347,10 @@ void TestClocksimClock::factoryDefaultsRestoreSettingsNotTime()
 void TestClocksimClock::dstUploadIsStored()
 {
     // Lines 1..5 are 1..5 (sent in reverse), lines 6..101 hold (line * 7) % 100.
-    QByteArray upload = hex("0504030201 15FA85");
-    for (int part = 0; part < 3; ++part) {
-        for (int i = 0; i < 32; ++i)
-            upload.append(char(((6 + part * 32 + i) * 7) % 100));
-        upload.append(char(0x16 + part));
-        upload.append(hex("FA85"));
-    }
-    QCOMPARE(upload.size(), 113);
+    QByteArray table;
+    for (int line = 6; line <= 101; ++line)
+        table.append(char((line * 7) % 100));
+    const QByteArray upload = hv::wire::dstUpload(fromHex("0504030201"), table);
 
     Rig rig(0);
     const QStringList words = rig.feed(upload);
@@ -371,25 +368,25 @@ void TestClocksimClock::receiverKeepsItsState()
 {
     Rig rig(0);
     const GnssReceiver &rx = rig.sim.clock().receiver();
-    rig.feed(hex("4040536307370D0A1BFA85 4040537402250D0A1BFA85"));
+    rig.feed(fromHex("4040536307370D0A1BFA85 4040537402250D0A1BFA85"));
     QCOMPARE(int(rx.mask), 0x07);
     QCOMPARE(int(rx.timeMode), 2);
     QVERIFY(!rx.savedToFlash);
 
-    rig.feed(hex("4040536D013F0D0A1BFA85"));
+    rig.feed(fromHex("4040536D013F0D0A1BFA85"));
     QVERIFY(rx.savedToFlash);
     // 31 December 2025 (checksum D8).
-    rig.feed(hex("404047620C1F07E9000000000000D80D0A1BFA85"));
+    rig.feed(fromHex("404047620C1F07E9000000000000D80D0A1BFA85"));
     QCOMPARE(rx.date, QDate(2025, 12, 31));
 
     // A bad checksum changes nothing: mask 0x9F would need AF.
-    rig.feed(hex("404053639FAE0D0A1BFA85"));
+    rig.feed(fromHex("404053639FAE0D0A1BFA85"));
     QCOMPARE(int(rx.mask), 0x07);
     QVERIFY(rx.savedToFlash);
     QCOMPARE(rx.rejected, 1);
 
     // A new setting is not in flash until saved again.
-    rig.feed(hex("404053639FAF0D0A1BFA85"));
+    rig.feed(fromHex("404053639FAF0D0A1BFA85"));
     QCOMPARE(int(rx.mask), 0x9F);
     QVERIFY(!rx.savedToFlash);
     QCOMPARE(rx.accepted, 5);

@@ -1,4 +1,5 @@
 #include "clocksimulator.h"
+#include "wire.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -8,15 +9,11 @@
 #include <unistd.h>
 
 using namespace hv::clocksim;
+using hv::wire::fromHex;
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
-
-const QByteArray kTimeFrame = hex("FF 0000000000 00 0F 03 18 08 00 09 FE");
+const QByteArray kTimeFrame = fromHex("FF 0000000000 00 0F 03 18 08 00 09 FE");
 
 // A simulator on a pty master the test opened, at a fixed host time, recording every write.
 struct Rig
@@ -90,7 +87,7 @@ void TestClocksimFaults::dropEverything()
     Rig rig;
     rig.sim.faults().dropShare = 1.0;
     rig.sim.emitTimeFrameNow();
-    rig.sim.feed(hex("01FA85"));
+    rig.sim.feed(fromHex("01FA85"));
     QVERIFY(rig.writes.isEmpty());
     QCOMPARE(rig.sim.stats().dumpsSent, 1); // built and lost, not withheld
 }
@@ -167,10 +164,10 @@ void TestClocksimFaults::mergedFramesShareOneWrite()
     rig.sim.emitTimeFrameNow();
     rig.sim.emitTimeFrameNow();
     QVERIFY(rig.writes.isEmpty());
-    rig.sim.feed(hex("01FA85"));
+    rig.sim.feed(fromHex("01FA85"));
     QCOMPARE(rig.writes.size(), 1);
     QCOMPARE(rig.writes.at(0),
-             kTimeFrame + kTimeFrame + hex("FD 4520200000003200000000000000002B00 FC"));
+             kTimeFrame + kTimeFrame + fromHex("FD 4520200000003200000000000000002B00 FC"));
 }
 
 void TestClocksimFaults::silentClockNeitherSendsNorHears()
@@ -179,24 +176,24 @@ void TestClocksimFaults::silentClockNeitherSendsNorHears()
     rig.sim.setSilent(true);
     QSignalSpy received(&rig.sim, &ClockSimulator::frameReceived);
     rig.sim.emitTimeFrameNow();
-    rig.sim.feed(hex("3505FA85 01FA85"));
+    rig.sim.feed(fromHex("3505FA85 01FA85"));
     QVERIFY(rig.writes.isEmpty());
     QCOMPARE(received.count(), 2); // still logged
     QCOMPARE(int(rig.sim.clock().settings().zoneCode), 0x05);
 
     rig.sim.setSilent(false);
-    rig.sim.feed(hex("01FA85"));
-    QCOMPARE(rig.writes, QList<QByteArray>{hex("FD 4520200000003200000000000000002B00 FC")});
+    rig.sim.feed(fromHex("01FA85"));
+    QCOMPARE(rig.writes, QList<QByteArray>{fromHex("FD 4520200000003200000000000000002B00 FC")});
 }
 
 void TestClocksimFaults::unfitDumps()
 {
     Rig rig;
     rig.sim.faults().unfitDumps = true;
-    rig.sim.feed(hex("0C22380DFA85 01FA85"));
+    rig.sim.feed(fromHex("0C22380DFA85 01FA85"));
     // Zone code 63 (DST bit kept), SMPTE mode 6 (window kept), millisecond code 0; the rest as is.
     QCOMPARE(rig.writes,
-             QList<QByteArray>{hex("FD 7F 20 26 38 22 0C 00 0000000000000000 2B 00 FC")});
+             QList<QByteArray>{fromHex("FD 7F 20 26 38 22 0C 00 0000000000000000 2B 00 FC")});
     // The clock itself keeps its settings.
     QCOMPARE(int(rig.sim.clock().settings().zoneCode), 0x05);
 }

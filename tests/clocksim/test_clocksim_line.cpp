@@ -1,8 +1,11 @@
 #include "clocksimulator.h"
+#include "configfolder.h"
+#include "wire.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,16 +19,12 @@
 #include <unistd.h>
 
 using namespace hv::clocksim;
+using hv::wire::fromHex;
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
-
-const QByteArray kReadDevice = hex("01FA85");
-const QByteArray kFactoryDump0 = hex("FD 4520200000003200000000000000002B00 FC");
+const QByteArray kReadDevice = fromHex("01FA85");
+const QByteArray kFactoryDump0 = fromHex("FD 4520200000003200000000000000002B00 FC");
 
 // What the panel does: open the device by path, raw, with plain termios.
 int openLikeThePanel(const QString &path)
@@ -85,6 +84,7 @@ private slots:
     void panelMayCloseAndReopenItsSide();
     void attachedMasterFd();
     void deviceIsSetTo9600_8N1();
+    void portsFolderFollowsXdgConfigHome_data();
     void portsFolderFollowsXdgConfigHome();
     void portLinkPutsBackWhatWasThere_data();
     void portLinkPutsBackWhatWasThere();
@@ -113,7 +113,7 @@ void TestClocksimLine::timeFrameOverThePty()
     Fd panel{openLikeThePanel(sim.devicePath())};
     sim.emitTimeFrameNow();
     // 12:00 UTC in zone -5 with summer time (15 March): 08:00:00.
-    QCOMPARE(readBytes(panel.fd, 14), hex("FF 0000000000 00 0F 03 18 08 00 09 FE"));
+    QCOMPARE(readBytes(panel.fd, 14), fromHex("FF 0000000000 00 0F 03 18 08 00 09 FE"));
 }
 
 void TestClocksimLine::panelMayCloseAndReopenItsSide()
@@ -150,8 +150,8 @@ void TestClocksimLine::attachedMasterFd()
     ClockSimulator sim(1);
     sim.attachFd(master, false);
     QSignalSpy received(&sim, &ClockSimulator::frameReceived);
-    QVERIFY(writeAll(slave, hex("3505FA85") + kReadDevice));
-    QCOMPARE(readBytes(slave, 19), hex("FD 7521200000003200000000000000000300 FC"));
+    QVERIFY(writeAll(slave, fromHex("3505FA85") + kReadDevice));
+    QCOMPARE(readBytes(slave, 19), fromHex("FD 7521200000003200000000000000000300 FC"));
     QCOMPARE(received.count(), 2);
 }
 
@@ -187,15 +187,44 @@ void TestClocksimLine::deviceIsSetTo9600_8N1()
     QVERIFY(error.contains(QLatin1String("/nonexistent/ttyS99")));
 }
 
+void TestClocksimLine::portsFolderFollowsXdgConfigHome_data()
+{
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("ports"); // "~" stands for the home folder
+
+    const QString home = QStringLiteral("~/.config/HV7PANEL/ports");
+    QTest::newRow("absolute") << true << QByteArray("/tmp/somewhere")
+                              << QStringLiteral("/tmp/somewhere/HV7PANEL/ports");
+    QTest::newRow("unset") << false << QByteArray() << home;
+    QTest::newRow("empty") << true << QByteArray("") << home;
+    // The panel never reads a folder below wherever it was started: a relative value is ignored.
+    QTest::newRow("relative") << true << QByteArray("somewhere/config") << home;
+    QTest::newRow("dot-relative") << true << QByteArray("./config") << home;
+    QTest::newRow("tilde is not expanded") << true << QByteArray("~/config") << home;
+}
+
 void TestClocksimLine::portsFolderFollowsXdgConfigHome()
 {
+    QFETCH(bool, set);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, ports);
+
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", "/tmp/somewhere");
-    QCOMPARE(defaultPortsDir(), QStringLiteral("/tmp/somewhere/HV7PANEL/ports"));
-    qunsetenv("XDG_CONFIG_HOME");
-    QCOMPARE(defaultPortsDir(), QDir::homePath() + QStringLiteral("/.config/HV7PANEL/ports"));
-    if (!saved.isNull())
-        qputenv("XDG_CONFIG_HOME", saved);
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("XDG_CONFIG_HOME", saved);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    });
+    if (set)
+        qputenv("XDG_CONFIG_HOME", value);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    if (ports.startsWith(QLatin1Char('~')))
+        ports.replace(0, 1, QDir::homePath());
+    QCOMPARE(defaultPortsDir(), ports);
 }
 
 void TestClocksimLine::portLinkPutsBackWhatWasThere_data()

@@ -1,3 +1,5 @@
+#include "wire.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,12 +13,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
+using hv::wire::fromHex;
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
+namespace {
 
 // Bytes from fd until a whole settings dump is among them, or the deadline passes.
 QByteArray readDump(int fd)
@@ -68,6 +67,10 @@ void TestClocksimProgram::helpNamesEveryOption()
           "--corrupt", "--garbage", "--split", "--merge", "--silent", "--unfit-dumps",
           "--vanish-after", "--vanish-for", "--help"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
+    // Every model the simulator knows, with its product code.
+    QVERIFY2(help.simplified().contains(QLatin1String(
+                 "Product code 0..7 (0 VR-730 with GNSS receiver, 1 VR-610, 3 VR-760).")),
+             qPrintable(help));
 }
 
 void TestClocksimProgram::badArgumentsStopBeforeAnyLine_data()
@@ -144,10 +147,10 @@ void TestClocksimProgram::runsLinksAnswersAndRestoresOnSignal()
     ::tcgetattr(fd, &t);
     ::cfmakeraw(&t);
     ::tcsetattr(fd, TCSANOW, &t);
-    const QByteArray request = hex("3E1E0FFA85 01FA85");
+    const QByteArray request = fromHex("3E1E0FFA85 01FA85");
     QCOMPARE(::write(fd, request.constData(), size_t(request.size())), ssize_t(request.size()));
     // Product 1 in byte 2; relay 1 = 62:30 in bytes 8 and 9.
-    QCOMPARE(readDump(fd), hex("FD 45212000000032 1E3E 000000000000 0300 FC"));
+    QCOMPARE(readDump(fd), fromHex("FD 45212000000032 1E3E 000000000000 0300 FC"));
     ::close(fd);
 
     QCOMPARE(::kill(pid_t(p.processId()), signal), 0);

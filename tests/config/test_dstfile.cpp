@@ -1,4 +1,5 @@
 #include "config/dstfile.h"
+#include "wire.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +15,9 @@
 
 using hv::config::InvalidFileText;
 using hv::config::readDstFile;
+using hv::wire::dstFileText;
+using hv::wire::fromHex;
+using hv::wire::hex;
 
 namespace {
 
@@ -28,25 +32,13 @@ Lines standardLines()
     return lines;
 }
 
-QByteArray joined(const Lines &lines, const QByteArray &ending = "\r\n", bool endLast = true)
-{
-    QByteArray text = lines.join(ending);
-    if (endLast)
-        text += ending;
-    return text;
-}
-
-// What the standard file uploads, spelled out frame by frame.
+// What the standard file uploads: lines 5 to 1 as the header, lines 6 to 101 as the table.
 QByteArray standardUpload()
 {
-    QByteArray upload = QByteArray::fromHex("0504030201 15 FA85");
-    const std::pair<int, char> parts[] = {{6, 0x16}, {38, 0x17}, {70, 0x18}};
-    for (const auto &[firstLine, code] : parts) {
-        for (int line = firstLine; line < firstLine + 32; ++line)
-            upload.append(static_cast<char>(line % 100));
-        upload.append(code).append(QByteArray::fromHex("FA85"));
-    }
-    return upload;
+    QByteArray table;
+    for (int line = 6; line <= 101; ++line)
+        table.append(static_cast<char>(line % 100));
+    return hv::wire::dstUpload(fromHex("05 04 03 02 01"), table);
 }
 
 Lines withLine(int number, const QByteArray &text, Lines lines = standardLines())
@@ -104,10 +96,10 @@ void TestDstFile::initTestCase()
 
 void TestDstFile::headerGoesOutLastLineFirst()
 {
-    const hv::config::DstUpload upload = readDstFile(write(joined(standardLines())));
+    const hv::config::DstUpload upload = readDstFile(write(dstFileText(standardLines())));
     QVERIFY2(upload.ok(), qPrintable(upload.failure));
     QCOMPARE(upload.bytes.size(), 113);
-    QCOMPARE(upload.bytes.left(8).toHex(' '), QByteArray("05 04 03 02 01 15 fa 85"));
+    QCOMPARE(hex(upload.bytes.left(8)), QByteArray("05 04 03 02 01 15 FA 85"));
 }
 
 void TestDstFile::acceptedFile_data()
@@ -116,12 +108,12 @@ void TestDstFile::acceptedFile_data()
     QTest::addColumn<QByteArray>("upload");
 
     const QByteArray standard = standardUpload();
-    QTest::newRow("101 lines, CR LF") << joined(standardLines()) << standard;
+    QTest::newRow("101 lines, CR LF") << dstFileText(standardLines()) << standard;
     QTest::newRow("line 101 without a line end")
-        << joined(standardLines(), "\r\n", false) << standard;
-    QTest::newRow("lone CR line ends") << joined(standardLines(), "\r") << standard;
+        << dstFileText(standardLines(), "\r\n", false) << standard;
+    QTest::newRow("lone CR line ends") << dstFileText(standardLines(), "\r") << standard;
     QTest::newRow("lone CR, line 101 without a line end")
-        << joined(standardLines(), "\r", false) << standard;
+        << dstFileText(standardLines(), "\r", false) << standard;
 
     QByteArray mixed;
     const Lines lines = standardLines();
@@ -130,16 +122,16 @@ void TestDstFile::acceptedFile_data()
     QTest::newRow("CR and CR LF mixed") << mixed << standard;
 
     QTest::newRow("long lines after line 101")
-        << joined(standardLines() << "this line is never read"
-                                  << "nor this one")
+        << dstFileText(standardLines() << "this line is never read"
+                                       << "nor this one")
         << standard;
     QTest::newRow("junk after line 101")
-        << joined(standardLines()) + QByteArray("\xEF\xBB\xBF\n\n-1\0\xFF", 9) << standard;
+        << dstFileText(standardLines()) + QByteArray("\xEF\xBB\xBF\n\n-1\0\xFF", 9) << standard;
 
     QByteArray emptyLast = standard;
     emptyLast[LastTableByte] = 0;
     QTest::newRow("empty line 101 ended by CR")
-        << joined(standardLines().mid(0, 100)) + "\r" << emptyLast;
+        << dstFileText(standardLines().mid(0, 100)) + "\r" << emptyLast;
 }
 
 void TestDstFile::acceptedFile()
@@ -149,7 +141,7 @@ void TestDstFile::acceptedFile()
 
     const hv::config::DstUpload result = readDstFile(write(content));
     QVERIFY2(result.ok(), qPrintable(result.failure));
-    QCOMPARE(result.bytes.toHex(' '), upload.toHex(' '));
+    QCOMPARE(hex(result.bytes), hex(upload));
 }
 
 void TestDstFile::lineValue_data()
@@ -181,7 +173,8 @@ void TestDstFile::lineValue()
     const std::initializer_list<std::pair<int, int>> places = {{6, FirstTableByte},
                                                                {101, LastTableByte}};
     for (const auto &[number, offset] : places) {
-        const hv::config::DstUpload upload = readDstFile(write(joined(withLine(number, line))));
+        const hv::config::DstUpload upload =
+            readDstFile(write(dstFileText(withLine(number, line))));
         QVERIFY2(upload.ok(), qPrintable(upload.failure));
         QCOMPARE(int(static_cast<unsigned char>(upload.bytes.at(offset))), byte);
     }
@@ -197,29 +190,32 @@ void TestDstFile::rejectedFile_data()
     const QString negative =
         QStringLiteral("<path>: line %1 reads %2; a DST date file value must lie in 0 to 255");
 
-    QTest::newRow("100 lines") << joined(standardLines().mid(0, 100)) << tooShort.arg(100);
+    QTest::newRow("100 lines") << dstFileText(standardLines().mid(0, 100)) << tooShort.arg(100);
     QTest::newRow("100 lines, the last without a line end")
-        << joined(standardLines().mid(0, 100), "\r\n", false) << tooShort.arg(100);
+        << dstFileText(standardLines().mid(0, 100), "\r\n", false) << tooShort.arg(100);
     QTest::newRow("100 lines, lone CR ends")
-        << joined(standardLines().mid(0, 100), "\r") << tooShort.arg(100);
+        << dstFileText(standardLines().mid(0, 100), "\r") << tooShort.arg(100);
     QTest::newRow("one empty line") << QByteArray("\r\n") << tooShort.arg(1);
     QTest::newRow("empty file") << QByteArray()
                                 << "<path>: the file is empty; a DST date file needs 101 lines";
-    QTest::newRow("3 characters at line 101") << joined(withLine(101, "100")) << InvalidFileText;
-    QTest::newRow("3 characters at line 1") << joined(withLine(1, "123")) << InvalidFileText;
-    QTest::newRow("3 blanks at line 50") << joined(withLine(50, "   ")) << InvalidFileText;
-    QTest::newRow("LF-only line ends") << joined(standardLines(), "\n") << InvalidFileText;
-    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + joined(standardLines()) << InvalidFileText;
+    QTest::newRow("3 characters at line 101")
+        << dstFileText(withLine(101, "100")) << InvalidFileText;
+    QTest::newRow("3 characters at line 1") << dstFileText(withLine(1, "123")) << InvalidFileText;
+    QTest::newRow("3 blanks at line 50") << dstFileText(withLine(50, "   ")) << InvalidFileText;
+    QTest::newRow("LF-only line ends") << dstFileText(standardLines(), "\n") << InvalidFileText;
+    QTest::newRow("byte-order mark")
+        << "\xEF\xBB\xBF" + dstFileText(standardLines()) << InvalidFileText;
     QTest::newRow("byte-order mark before an empty line 1")
-        << "\xEF\xBB\xBF" + joined(withLine(1, "")) << InvalidFileText;
-    QTest::newRow("'-1' at line 7") << joined(withLine(7, "-1")) << negative.arg(7).arg(-1);
-    QTest::newRow("'-9' at line 101") << joined(withLine(101, "-9")) << negative.arg(101).arg(-9);
+        << "\xEF\xBB\xBF" + dstFileText(withLine(1, "")) << InvalidFileText;
+    QTest::newRow("'-1' at line 7") << dstFileText(withLine(7, "-1")) << negative.arg(7).arg(-1);
+    QTest::newRow("'-9' at line 101")
+        << dstFileText(withLine(101, "-9")) << negative.arg(101).arg(-9);
     QTest::newRow("'-1' at line 2 comes before a long line 3")
-        << joined(withLine(3, "long", withLine(2, "-1"))) << negative.arg(2).arg(-1);
+        << dstFileText(withLine(3, "long", withLine(2, "-1"))) << negative.arg(2).arg(-1);
     QTest::newRow("a long line 2 comes before '-1' at line 3")
-        << joined(withLine(3, "-1", withLine(2, "long"))) << InvalidFileText;
+        << dstFileText(withLine(3, "-1", withLine(2, "long"))) << InvalidFileText;
     QTest::newRow("a long line before the end of a short file")
-        << joined(withLine(40, "long", standardLines().mid(0, 50))) << InvalidFileText;
+        << dstFileText(withLine(40, "long", standardLines().mid(0, 50))) << InvalidFileText;
 }
 
 void TestDstFile::rejectedFile()
@@ -231,7 +227,7 @@ void TestDstFile::rejectedFile()
     const hv::config::DstUpload upload = readDstFile(path);
     QCOMPARE(upload.failure, QString(failure).replace(QStringLiteral("<path>"), path));
     QVERIFY(!upload.ok());
-    QVERIFY2(upload.bytes.isEmpty(), upload.bytes.toHex(' ').constData());
+    QVERIFY2(upload.bytes.isEmpty(), hex(upload.bytes).constData());
 }
 
 void TestDstFile::fileThatCannotBeOpened()
@@ -271,7 +267,7 @@ void TestDstFile::readsNoFurtherThanLine101()
     int ends[2];
     QCOMPARE(::pipe(ends), 0);
     QCOMPARE(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
-    const QByteArray lines = joined(standardLines());
+    const QByteArray lines = dstFileText(standardLines());
     QCOMPARE(::write(ends[1], lines.constData(), size_t(lines.size())), ssize_t(lines.size()));
     const QByteArray junk(4096, 'x');
     while (::write(ends[1], junk.constData(), size_t(junk.size())) > 0) {
@@ -286,7 +282,7 @@ void TestDstFile::readsNoFurtherThanLine101()
 
     QVERIFY2(finished, "the reader waited for the end of the file");
     QVERIFY2(upload.ok(), qPrintable(upload.failure));
-    QCOMPARE(upload.bytes.toHex(' '), standardUpload().toHex(' '));
+    QCOMPARE(hex(upload.bytes), hex(standardUpload()));
 #else
     QSKIP("needs a Linux pipe");
 #endif

@@ -1,4 +1,5 @@
 #include "config/settingsframes.h"
+#include "wire.h"
 
 #include <QtTest>
 
@@ -6,6 +7,8 @@ using hv::config::PanelSettings;
 using hv::config::resyncTimeFrame;
 using hv::config::SettingsPlan;
 using hv::config::settingsWrites;
+using hv::wire::fromHex;
+using hv::wire::hex;
 
 Q_DECLARE_METATYPE(hv::config::PanelSettings)
 
@@ -78,19 +81,19 @@ void TestSettingsFrames::writesInOrder_data()
     QTest::addColumn<int>("totalBytes");
 
     QTest::newRow("product 0, 17 writes, 73 bytes")
-        << 0 << "123456" << QByteArray::fromHex("0506140C190709080E 0D 0A0B 0F101112 01") << 73;
+        << 0 << "123456" << fromHex("0506140C190709080E 0D 0A0B 0F101112 01") << 73;
     QTest::newRow("product 3 as product 0")
-        << 3 << "123456" << QByteArray::fromHex("0506140C190709080E 0D 0A0B 0F101112 01") << 73;
+        << 3 << "123456" << fromHex("0506140C190709080E 0D 0A0B 0F101112 01") << 73;
     QTest::newRow("product 1, 16 writes, 69 bytes")
-        << 1 << "123456" << QByteArray::fromHex("0506140C190709080E 0D 1B 0F101112 01") << 69;
+        << 1 << "123456" << fromHex("0506140C190709080E 0D 1B 0F101112 01") << 69;
     QTest::newRow("product 2, empty SRT, 14 writes, 59 bytes")
-        << 2 << "" << QByteArray::fromHex("0506140C190709080E 0F101112 01") << 59;
+        << 2 << "" << fromHex("0506140C190709080E 0F101112 01") << 59;
     QTest::newRow("product 7 sends no model settings")
-        << 7 << "123456" << QByteArray::fromHex("0506140C190709080E 0D 0F101112 01") << 65;
+        << 7 << "123456" << fromHex("0506140C190709080E 0D 0F101112 01") << 65;
     QTest::newRow("5-character SRT: no resync-time frame")
-        << 0 << "12345" << QByteArray::fromHex("0506140C190709080E 0A0B 0F101112 01") << 67;
+        << 0 << "12345" << fromHex("0506140C190709080E 0A0B 0F101112 01") << 67;
     QTest::newRow("product 1 without SRT, 15 writes")
-        << 1 << "" << QByteArray::fromHex("0506140C190709080E 1B 0F101112 01") << 63;
+        << 1 << "" << fromHex("0506140C190709080E 1B 0F101112 01") << 63;
 }
 
 void TestSettingsFrames::writesInOrder()
@@ -105,41 +108,41 @@ void TestSettingsFrames::writesInOrder()
     const SettingsPlan plan = settingsWrites(settings, prodId);
 
     QVERIFY2(plan.refusal.isEmpty(), qPrintable(plan.refusal));
-    QCOMPARE(codesOf(plan).toHex(' '), codes.toHex(' '));
+    QCOMPARE(hex(codesOf(plan)), hex(codes));
     int total = 0;
     for (const QByteArray &w : plan.writes) {
-        QVERIFY2(w.endsWith(QByteArray::fromHex("FA85")), w.toHex(' ').constData());
+        QVERIFY2(w.endsWith(fromHex("FA85")), hex(w).constData());
         total += int(w.size());
     }
     QCOMPARE(total, totalBytes);
-    QCOMPARE(plan.writes.back().toHex(' '), QByteArray("01 fa 85"));
+    QCOMPARE(hex(plan.writes.back()), QByteArray("01 FA 85"));
 }
 
 void TestSettingsFrames::everyByteForTheGnssModel()
 {
     const SettingsPlan plan = settingsWrites(readPanel(), 0);
     const std::vector<QByteArray> expected = {
-        QByteArray::fromHex("3505FA85"),     // zone code 53, "+5.5"
-        QByteArray::fromHex("0106FA85"),     // Auto DST checked
-        QByteArray::fromHex("0114FA85"),     // Orlix time code row 1
-        QByteArray::fromHex("000CFA85"),     // KR1 hour format row 0
-        QByteArray::fromHex("0119FA85"),     // display format row 1
-        QByteArray::fromHex("0407FA85"),     // SMPTE mode row 4
-        QByteArray::fromHex("0209FA85"),     // SMPTE date row 2
-        QByteArray::fromHex("0708FA85"),     // SMPTE window row 7
-        QByteArray::fromHex("010EFA85"),     // resync enabled
-        QByteArray::fromHex("0C22380DFA85"), // resync at 12:34:56
-        QByteArray::fromHex("0A0AFA85"),     // second offset "0"
-        QByteArray::fromHex("320BFA85"),     // millisecond offset "0": row 49 + 1
-        QByteArray::fromHex("3E1E0FFA85"),   // relay 1: "-" (row 62), 30
-        QByteArray::fromHex("000110FA85"),   // relay 2
-        QByteArray::fromHex("3B3A11FA85"),   // relay 3
-        QByteArray::fromHex("3F3C12FA85"),   // relay 4: rows 63 and 60
-        QByteArray::fromHex("01FA85"),       // read device
+        fromHex("3505FA85"),     // zone code 53, "+5.5"
+        fromHex("0106FA85"),     // Auto DST checked
+        fromHex("0114FA85"),     // Orlix time code row 1
+        fromHex("000CFA85"),     // KR1 hour format row 0
+        fromHex("0119FA85"),     // display format row 1
+        fromHex("0407FA85"),     // SMPTE mode row 4
+        fromHex("0209FA85"),     // SMPTE date row 2
+        fromHex("0708FA85"),     // SMPTE window row 7
+        fromHex("010EFA85"),     // resync enabled
+        fromHex("0C22380DFA85"), // resync at 12:34:56
+        fromHex("0A0AFA85"),     // second offset "0"
+        fromHex("320BFA85"),     // millisecond offset "0": row 49 + 1
+        fromHex("3E1E0FFA85"),   // relay 1: "-" (row 62), 30
+        fromHex("000110FA85"),   // relay 2
+        fromHex("3B3A11FA85"),   // relay 3
+        fromHex("3F3C12FA85"),   // relay 4: rows 63 and 60
+        fromHex("01FA85"),       // read device
     };
     QCOMPARE(plan.writes.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
-        QCOMPARE(plan.writes[i].toHex(' '), expected[i].toHex(' '));
+        QCOMPARE(hex(plan.writes[i]), hex(expected[i]));
 }
 
 void TestSettingsFrames::argumentOfOneSetting_data()
@@ -150,34 +153,33 @@ void TestSettingsFrames::argumentOfOneSetting_data()
 
     PanelSettings s = readPanel();
     s.timeZoneCode = 12;
-    QTest::newRow("time zone -12") << s << 0 << QByteArray::fromHex("0C05FA85");
+    QTest::newRow("time zone -12") << s << 0 << fromHex("0C05FA85");
     s = readPanel();
     s.timeZoneCode = 0;
-    QTest::newRow("time zone UTC is code 0") << s << 0 << QByteArray::fromHex("0005FA85");
+    QTest::newRow("time zone UTC is code 0") << s << 0 << fromHex("0005FA85");
     s = readPanel();
     s.autoDst = false;
-    QTest::newRow("Auto DST clear") << s << 0 << QByteArray::fromHex("0006FA85");
+    QTest::newRow("Auto DST clear") << s << 0 << fromHex("0006FA85");
     s = readPanel();
     s.resyncEnable = false;
-    QTest::newRow("resync clear") << s << 0 << QByteArray::fromHex("000EFA85");
+    QTest::newRow("resync clear") << s << 0 << fromHex("000EFA85");
     s = readPanel();
     s.milliOffset = 0;
-    QTest::newRow("millisecond +490 (row 0) sends 1") << s << 0 << QByteArray::fromHex("010BFA85");
+    QTest::newRow("millisecond +490 (row 0) sends 1") << s << 0 << fromHex("010BFA85");
     s = readPanel();
     s.milliOffset = 98;
-    QTest::newRow("millisecond -490 (row 98) sends 99")
-        << s << 3 << QByteArray::fromHex("630BFA85");
+    QTest::newRow("millisecond -490 (row 98) sends 99") << s << 3 << fromHex("630BFA85");
     s = readPanel();
     s.secOffset = 0;
-    QTest::newRow("second offset -10 (row 0)") << s << 0 << QByteArray::fromHex("000AFA85");
+    QTest::newRow("second offset -10 (row 0)") << s << 0 << fromHex("000AFA85");
     s = readPanel();
     s.secOffset = 20;
-    QTest::newRow("second offset +10 (row 20)") << s << 3 << QByteArray::fromHex("140AFA85");
+    QTest::newRow("second offset +10 (row 20)") << s << 3 << fromHex("140AFA85");
     s = readPanel();
     s.syncPol = 0;
-    QTest::newRow("sync polarity HIGH") << s << 1 << QByteArray::fromHex("001BFA85");
+    QTest::newRow("sync polarity HIGH") << s << 1 << fromHex("001BFA85");
     s = readPanel();
-    QTest::newRow("sync polarity LOW") << s << 1 << QByteArray::fromHex("011BFA85");
+    QTest::newRow("sync polarity LOW") << s << 1 << fromHex("011BFA85");
 }
 
 void TestSettingsFrames::argumentOfOneSetting()
@@ -189,7 +191,7 @@ void TestSettingsFrames::argumentOfOneSetting()
     const SettingsPlan plan = settingsWrites(settings, prodId);
     QVERIFY2(plan.refusal.isEmpty(), qPrintable(plan.refusal));
     const char code = frame.at(frame.size() - 3);
-    QCOMPARE(writeWithCode(plan, code).toHex(' '), frame.toHex(' '));
+    QCOMPARE(hex(writeWithCode(plan, code)), hex(frame));
 }
 
 void TestSettingsFrames::refusesListsWithoutValue_data()
@@ -273,17 +275,14 @@ void TestSettingsFrames::resyncTime_data()
     QTest::addColumn<QString>("srt");
     QTest::addColumn<QByteArray>("frame"); // empty: no resync-time frame
 
-    QTest::newRow("'123456'") << "123456" << QByteArray::fromHex("0C22380DFA85");
-    QTest::newRow("'999999' capped") << "999999" << QByteArray::fromHex("173B3B0DFA85");
-    QTest::newRow("'235959' at the caps") << "235959" << QByteArray::fromHex("173B3B0DFA85");
-    QTest::newRow("'ab1234' letters give 0") << "ab1234" << QByteArray::fromHex("000C220DFA85");
-    QTest::newRow("' 5 5 5' blanks skipped") << " 5 5 5" << QByteArray::fromHex("0505050DFA85");
-    QTest::newRow("'-51234' negative raised to 0")
-        << "-51234" << QByteArray::fromHex("000C220DFA85");
-    QTest::newRow("'12-1-9' negatives raised to 0")
-        << "12-1-9" << QByteArray::fromHex("0C00000DFA85");
-    QTest::newRow("'.5.6.4' rounded half to even")
-        << ".5.6.4" << QByteArray::fromHex("0001000DFA85");
+    QTest::newRow("'123456'") << "123456" << fromHex("0C22380DFA85");
+    QTest::newRow("'999999' capped") << "999999" << fromHex("173B3B0DFA85");
+    QTest::newRow("'235959' at the caps") << "235959" << fromHex("173B3B0DFA85");
+    QTest::newRow("'ab1234' letters give 0") << "ab1234" << fromHex("000C220DFA85");
+    QTest::newRow("' 5 5 5' blanks skipped") << " 5 5 5" << fromHex("0505050DFA85");
+    QTest::newRow("'-51234' negative raised to 0") << "-51234" << fromHex("000C220DFA85");
+    QTest::newRow("'12-1-9' negatives raised to 0") << "12-1-9" << fromHex("0C00000DFA85");
+    QTest::newRow("'.5.6.4' rounded half to even") << ".5.6.4" << fromHex("0001000DFA85");
     QTest::newRow("'12345' no frame") << "12345" << QByteArray();
     QTest::newRow("empty no frame") << "" << QByteArray();
 }
@@ -292,7 +291,7 @@ void TestSettingsFrames::resyncTime()
 {
     QFETCH(QString, srt);
     QFETCH(QByteArray, frame);
-    QCOMPARE(resyncTimeFrame(srt).toHex(' '), frame.toHex(' '));
+    QCOMPARE(hex(resyncTimeFrame(srt)), hex(frame));
 }
 
 QTEST_APPLESS_MAIN(TestSettingsFrames)

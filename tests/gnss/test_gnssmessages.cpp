@@ -1,8 +1,11 @@
 #include "gnss/messages.h"
+#include "wire.h"
 
 #include <QTest>
 
 using namespace hv::gnss;
+using hv::wire::fromHex;
+using hv::wire::hex;
 
 class TestGnssMessages : public QObject
 {
@@ -19,43 +22,42 @@ private slots:
 void TestGnssMessages::buttonWritesMessageCodeAndTrailer_data()
 {
     QTest::addColumn<QByteArray>("written");
-    QTest::addColumn<QByteArray>("expectedHex");
+    QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("SAVE GNSS") << saveToFlashCommand() << QByteArray("4040536d013f0d0a1bfa85");
+    QTest::newRow("SAVE GNSS") << saveToFlashCommand() << fromHex("4040536d013f0d0a1bfa85");
 
     QTest::newRow("time mode 0, caption row")
-        << timeModeCommand(0) << QByteArray("4040537400270d0a1bfa85");
+        << timeModeCommand(0) << fromHex("4040537400270d0a1bfa85");
     QTest::newRow("time mode 2, UTC (GPS)")
-        << timeModeCommand(2) << QByteArray("4040537402250d0a1bfa85");
+        << timeModeCommand(2) << fromHex("4040537402250d0a1bfa85");
     QTest::newRow("time mode 5, UTC (Galileo)")
-        << timeModeCommand(5) << QByteArray("4040537405220d0a1bfa85");
+        << timeModeCommand(5) << fromHex("4040537405220d0a1bfa85");
 
     QTest::newRow("GPS, GLONASS, GALILEO")
         << constellationCommand(constellationMask(true, true, true, false, false, false))
-        << QByteArray("4040536307370d0a1bfa85");
+        << fromHex("4040536307370d0a1bfa85");
     QTest::newRow("no box checked")
         << constellationCommand(constellationMask(false, false, false, false, false, false))
-        << QByteArray("4040536300300d0a1bfa85");
+        << fromHex("4040536300300d0a1bfa85");
     QTest::newRow("all six boxes checked")
         << constellationCommand(constellationMask(true, true, true, true, true, true))
-        << QByteArray("404053639faf0d0a1bfa85");
+        << fromHex("404053639faf0d0a1bfa85");
 
     QTest::newRow("date 15 March 2024") << receiverDateCommand(QDate(2024, 3, 15))
-                                        << QByteArray("40404762030f07e8000000000000c60d0a1bfa85");
-    QTest::newRow("date 31 December 2025")
-        << receiverDateCommand(QDate(2025, 12, 31))
-        << QByteArray("404047620c1f07e9000000000000d80d0a1bfa85");
+                                        << fromHex("40404762030f07e8000000000000c60d0a1bfa85");
+    QTest::newRow("date 31 December 2025") << receiverDateCommand(QDate(2025, 12, 31))
+                                           << fromHex("404047620c1f07e9000000000000d80d0a1bfa85");
     // A year whose low byte is zero must still send it, not end the payload early.
     QTest::newRow("date 1 January 2304, low year byte 0")
         << receiverDateCommand(QDate(2304, 1, 1))
-        << QByteArray("40404762010109000000000000002c0d0a1bfa85");
+        << fromHex("40404762010109000000000000002c0d0a1bfa85");
 }
 
 void TestGnssMessages::buttonWritesMessageCodeAndTrailer()
 {
     QFETCH(QByteArray, written);
-    QFETCH(QByteArray, expectedHex);
-    QCOMPARE(written.toHex(), expectedHex);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(hex(written), hex(expected));
 }
 
 void TestGnssMessages::checksumCoversLettersAndPayloadOnly_data()
@@ -63,14 +65,14 @@ void TestGnssMessages::checksumCoversLettersAndPayloadOnly_data()
     QTest::addColumn<char>("first");
     QTest::addColumn<char>("second");
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<QByteArray>("expectedHex");
+    QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("no payload") << 'A' << 'B' << QByteArray() << QByteArray("40404142030d0a");
+    QTest::newRow("no payload") << 'A' << 'B' << QByteArray() << fromHex("40404142030d0a");
     // Bytes the command frame uses as its trailer, and CR LF, travel inside the payload as is.
     QTest::newRow("trailer and CR LF values in payload")
-        << 'X' << 'Y' << QByteArray::fromHex("fa850d0a") << QByteArray("40405859fa850d0a790d0a");
+        << 'X' << 'Y' << fromHex("fa850d0a") << fromHex("40405859fa850d0a790d0a");
     QTest::newRow("payload that cancels the letters")
-        << 'S' << 'c' << QByteArray::fromHex("5363") << QByteArray("404053635363000d0a");
+        << 'S' << 'c' << fromHex("5363") << fromHex("404053635363000d0a");
 }
 
 void TestGnssMessages::checksumCoversLettersAndPayloadOnly()
@@ -78,8 +80,8 @@ void TestGnssMessages::checksumCoversLettersAndPayloadOnly()
     QFETCH(char, first);
     QFETCH(char, second);
     QFETCH(QByteArray, payload);
-    QFETCH(QByteArray, expectedHex);
-    QCOMPARE(receiverMessage(first, second, payload).toHex(), expectedHex);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(hex(receiverMessage(first, second, payload)), hex(expected));
 }
 
 void TestGnssMessages::maskSumsTheCheckedBoxes_data()

@@ -1,5 +1,7 @@
 #include "clockcore.h"
 
+#include "models.h"
+
 #include <QStringList>
 
 namespace hv::clocksim {
@@ -64,7 +66,7 @@ ClockSettings factorySettings()
 }
 
 ClockCore::ClockCore(int model)
-    : m_model(model & 0x07)
+    : m_model(model & kProductCodeMask)
     , m_settings(factorySettings())
 {}
 
@@ -113,7 +115,8 @@ DumpPayload ClockCore::dumpPayload() const
     const ClockSettings &s = m_settings;
     DumpPayload p{};
     p[0] = std::uint8_t((s.zoneCode & 0x3F) | (s.autoDst ? 0x40 : 0));
-    p[1] = std::uint8_t((m_model & 0x07) | ((s.smpteDate & 0x03) << 3) | (s.kr1Hour24 ? 0x20 : 0));
+    p[1] = std::uint8_t((m_model & kProductCodeMask) | ((s.smpteDate & 0x03) << 3) |
+                        (s.kr1Hour24 ? 0x20 : 0));
     p[2] = std::uint8_t((s.smpteMode & 0x07) | (s.resyncEnabled ? 0x08 : 0) |
                         ((s.smpteWindow & 0x07) << 4));
     p[3] = std::uint8_t(s.resyncSeconds & 0x3F);
@@ -124,8 +127,9 @@ DumpPayload ClockCore::dumpPayload() const
         p[std::size_t(7 + 2 * i)] = std::uint8_t(s.relaySecond[std::size_t(i)] & 0x3F);
         p[std::size_t(8 + 2 * i)] = std::uint8_t(s.relayMinute[std::size_t(i)] & 0x3F);
     }
-    // Bit 2 up is the sync polarity on product 1 and the second offset code elsewhere.
-    const int shared = m_model == 1 ? (s.syncPolarity & 0x01) : (s.secondCode & 0x1F);
+    // Bit 2 up is the sync polarity on a model that has one, and the second offset code elsewhere.
+    const int shared =
+        modelTraits(m_model).syncPolarity ? (s.syncPolarity & 0x01) : (s.secondCode & 0x1F);
     p[15] = std::uint8_t((s.timeCode & 0x01) | (s.display24 ? 0x02 : 0) | (shared << 2));
     p[16] = 0;
     return p;
@@ -185,9 +189,10 @@ ClockCore::Outcome ClockCore::applyOffset(std::uint8_t code, std::uint8_t arg)
 
 ClockCore::Outcome ClockCore::applyGnss(const QByteArray &message)
 {
+    // "@@", two letters, payload, checksum, CR LF.
     const int n = int(message.size());
     const QByteArray letters = message.mid(2, 2);
-    const QByteArray payload = message.mid(4, n - 7);
+    const QByteArray payload = message.mid(4, n - kGnssMessageOverhead);
     const auto sent = std::uint8_t(message[n - 3]);
     const std::uint8_t expected = gnssChecksum(letters + payload);
     const QString name = QStringLiteral("GNSS @@") + QString::fromLatin1(letters);
@@ -196,7 +201,7 @@ ClockCore::Outcome ClockCore::applyGnss(const QByteArray &message)
         return ignored(QStringLiteral("%1 checksum bad (%2, expected %3)")
                            .arg(name, hex2(sent), hex2(expected)));
     }
-    if (m_model != 0) {
+    if (!modelTraits(m_model).gnssReceiver) {
         return ignored(QStringLiteral("%1 checksum ok, but product %2 has no GNSS receiver")
                            .arg(name)
                            .arg(m_model));
@@ -204,21 +209,21 @@ ClockCore::Outcome ClockCore::applyGnss(const QByteArray &message)
     const auto byte = [&](int i) { return std::uint8_t(payload[i]); };
     QString what;
     bool ok = false;
-    if (letters == "Sc" && payload.size() == 1) {
+    if (letters == "Sc" && payload.size() == kGnssSettingPayload) {
         m_receiver.mask = byte(0);
         m_receiver.savedToFlash = false;
         what = QStringLiteral("mask %1").arg(hex2(byte(0)));
         ok = true;
-    } else if (letters == "St" && payload.size() == 1 && byte(0) <= 5) {
+    } else if (letters == "St" && payload.size() == kGnssSettingPayload && byte(0) <= 5) {
         m_receiver.timeMode = byte(0);
         m_receiver.savedToFlash = false;
         what = QStringLiteral("time mode %1").arg(byte(0));
         ok = true;
-    } else if (letters == "Sm" && payload.size() == 1 && byte(0) == 1) {
+    } else if (letters == "Sm" && payload.size() == kGnssSettingPayload && byte(0) == 1) {
         m_receiver.savedToFlash = true;
         what = QStringLiteral("save to flash");
         ok = true;
-    } else if (letters == "Gb" && payload.size() == 10) {
+    } else if (letters == "Gb" && payload.size() == kGnssDatePayload) {
         const QDate date(byte(2) * 256 + byte(3), byte(0), byte(1));
         what = QStringLiteral("date %1").arg(date.isValid() ? date.toString(Qt::ISODate)
                                                             : QStringLiteral("invalid"));
@@ -242,7 +247,7 @@ ClockCore::Outcome ClockCore::apply(const Command &command, qint64 hostUtcMs)
 {
     const std::uint8_t code = command.code;
     if (command.gnss) {
-        if (code != PolarityOrGnss || command.args.size() < 8)
+        if (code != PolarityOrGnss || command.args.size() < kGnssShortestMessage)
             return ignored(QStringLiteral("GNSS message on code %1").arg(code));
         return applyGnss(command.args);
     }
@@ -256,7 +261,6 @@ ClockCore::Outcome ClockCore::apply(const Command &command, qint64 hostUtcMs)
     case ReadDevice:
         return accepted(QStringLiteral("read device"), true);
     case ResyncNow:
-        ++m_resyncRequests;
         return accepted(QStringLiteral("resync SMPTE frames now"));
     case SetTime: {
         const QString text =
@@ -304,10 +308,14 @@ ClockCore::Outcome ClockCore::apply(const Command &command, qint64 hostUtcMs)
                             QStringLiteral("309M"), QStringLiteral("DOY")});
     case SecondOffsetOrStep5ms:
     case MilliOffsetOrStepHour:
-        if (m_model == 1)
+        switch (modelTraits(m_model).offsetCodes) {
+        case OffsetCodes::Steps:
             return applyStep(code, arg(0));
-        if (m_model == 0 || m_model == 3)
+        case OffsetCodes::Offsets:
             return applyOffset(code, arg(0));
+        case OffsetCodes::None:
+            break;
+        }
         return ignored(
             QStringLiteral("code %1 means nothing to product %2").arg(code).arg(m_model));
     case Kr1Format:
@@ -333,7 +341,7 @@ ClockCore::Outcome ClockCore::apply(const Command &command, qint64 hostUtcMs)
         return applyChoice(&s.timeCode, arg(0), QStringLiteral("time code"),
                            {QStringLiteral("KR2"), QStringLiteral("KR1")});
     case DstHeader:
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < kDstHeaderBytes; ++i)
             m_dst.header[std::size_t(i)] = arg(i);
         m_dst.received[0] = true;
         return accepted(QStringLiteral("DST table header %1").arg(hexBytes(command.args)));
@@ -341,7 +349,7 @@ ClockCore::Outcome ClockCore::apply(const Command &command, qint64 hostUtcMs)
         return applyFlag(&s.display24, arg(0), QStringLiteral("display format"),
                          QStringLiteral("12 hour"), QStringLiteral("24 hour"));
     case PolarityOrGnss:
-        if (m_model != 1)
+        if (!modelTraits(m_model).syncPolarity)
             return ignored(
                 QStringLiteral("sync polarity %1: product %2 has none").arg(arg(0)).arg(m_model));
         return applyChoice(&s.syncPolarity, arg(0), QStringLiteral("sync polarity"),
@@ -361,10 +369,11 @@ ClockCore::Outcome ClockCore::apply(const Command &command, qint64 hostUtcMs)
     }
     if (code >= DstPart1 && code <= DstPart3) {
         const int part = code - DstPart1;
-        for (int i = 0; i < 32; ++i)
-            m_dst.table[std::size_t(part * 32 + i)] = arg(i);
+        for (int i = 0; i < kDstPartBytes; ++i)
+            m_dst.table[std::size_t(part * kDstPartBytes + i)] = arg(i);
         m_dst.received[std::size_t(part + 1)] = true;
-        return accepted(QStringLiteral("DST table part %1 (32 bytes)").arg(part + 1));
+        return accepted(
+            QStringLiteral("DST table part %1 (%2 bytes)").arg(part + 1).arg(kDstPartBytes));
     }
     return ignored(QStringLiteral("code %1 is not a command").arg(code));
 }

@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace hv::clocksim {
@@ -34,7 +36,6 @@ struct ClockSettings
     bool display24 = false;
 
     bool operator==(const ClockSettings &o) const;
-    bool operator!=(const ClockSettings &o) const { return !(*this == o); }
 };
 
 // Factory settings: zone -5 (Eastern) with automatic DST, SMPTE DF, window 5 frames, date
@@ -56,10 +57,14 @@ struct GnssReceiver
 // The custom DST table as uploaded; the clock stores it and leaves its meaning alone.
 struct DstUpload
 {
-    std::array<std::uint8_t, 5> header{};
-    std::array<std::uint8_t, 96> table{};
-    std::array<bool, 4> received{};
-    bool complete() const { return received[0] && received[1] && received[2] && received[3]; }
+    std::array<std::uint8_t, std::size_t(kDstHeaderBytes)> header{};
+    std::array<std::uint8_t, std::size_t(kDstTableBytes)> table{};
+    // The header first, then each part of the table.
+    std::array<bool, std::size_t(1 + kDstParts)> received{};
+    bool complete() const
+    {
+        return std::all_of(received.begin(), received.end(), [](bool r) { return r; });
+    }
 };
 
 // The clock without its line: settings, time keeping and the meaning of each command.
@@ -69,17 +74,13 @@ public:
     explicit ClockCore(int model = 0);
 
     int model() const { return m_model; }
-    void setModel(int model) { m_model = model & 0x07; }
     ClockSettings &settings() { return m_settings; }
     const ClockSettings &settings() const { return m_settings; }
     const GnssReceiver &receiver() const { return m_receiver; }
     const DstUpload &dstUpload() const { return m_dst; }
-    int resyncRequests() const { return m_resyncRequests; }
 
     // The clock's own UTC is the host's UTC plus this offset.
     qint64 offsetMs() const { return m_offsetMs; }
-    void setOffsetMs(qint64 ms) { m_offsetMs = ms; }
-    int satellites() const { return m_satellites; }
     // Moves the count by delta, kept within 6 to 14.
     void wanderSatellites(int delta);
     void setSatellites(int count) { m_satellites = count; }
@@ -115,7 +116,6 @@ private:
     DstUpload m_dst;
     qint64 m_offsetMs = 0;
     int m_satellites = 9;
-    int m_resyncRequests = 0;
 };
 
 } // namespace hv::clocksim

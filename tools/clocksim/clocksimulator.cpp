@@ -1,5 +1,7 @@
 #include "clocksimulator.h"
 
+#include "configfolder.h"
+
 #include <QDateTime>
 
 namespace hv::clocksim {
@@ -18,7 +20,6 @@ ClockSimulator::ClockSimulator(int model, std::uint32_t seed, QObject *parent)
     , m_rng(seed)
     , m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
-    qRegisterMetaType<hv::clocksim::ReceivedFrame>();
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &ClockSimulator::onTick);
@@ -79,14 +80,7 @@ bool ClockSimulator::linkPort(int number, const QString &portsDir, QString *erro
 
 void ClockSimulator::start()
 {
-    m_running = true;
     scheduleTick();
-}
-
-void ClockSimulator::stop()
-{
-    m_running = false;
-    m_tick.stop();
 }
 
 void ClockSimulator::scheduleTick()
@@ -101,15 +95,13 @@ void ClockSimulator::onTick()
     const auto r = std::uint32_t(m_rng() % 4);
     m_clock.wanderSatellites(r == 0 ? -1 : r == 1 ? 1 : 0);
     emitTimeFrameNow();
-    if (m_running)
-        scheduleTick();
+    scheduleTick();
 }
 
 void ClockSimulator::emitTimeFrameNow()
 {
     const TimePayload p = m_clock.timePayload(m_now());
     const QByteArray frame = timeFrame(p);
-    emit timeFrameSent(frame);
     if (m_logTimeFrames) {
         log(QStringLiteral("tx  %1  time %2-%3-20%4 %5:%6:%7, %8 satellites")
                 .arg(hexBytes(frame))
@@ -121,7 +113,6 @@ void ClockSimulator::emitTimeFrameNow()
                 .arg(p[5], 2, 10, QLatin1Char('0'))
                 .arg(p[11]));
     }
-    ++m_stats.timeFramesSent;
     send(frame);
 }
 
@@ -202,12 +193,9 @@ void ClockSimulator::onReceived(const QByteArray &bytes)
         if (e.kind == ParseEvent::Unparsable) {
             ++m_stats.unparsable;
             log(QStringLiteral("rx  %1  unparsable: %2").arg(hexBytes(e.bytes), e.reason));
-            emit unparsableReceived(e.bytes, e.reason);
             continue;
         }
         ++m_stats.commandsReceived;
-        ReceivedFrame frame;
-        frame.command = e.command;
         ClockCore::Outcome outcome;
         if (m_faults.settings().silent) {
             outcome.words =
@@ -215,12 +203,10 @@ void ClockSimulator::onReceived(const QByteArray &bytes)
         } else {
             outcome = m_clock.apply(e.command, now);
         }
-        frame.words = outcome.words;
-        frame.accepted = outcome.accepted;
         if (outcome.accepted)
             ++m_stats.commandsAccepted;
         log(QStringLiteral("rx  %1  %2").arg(hexBytes(e.command.raw), outcome.words));
-        emit frameReceived(frame);
+        emit frameReceived(outcome.words);
         if (outcome.dumpRequested)
             sendDump();
     }

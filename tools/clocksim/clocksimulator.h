@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -19,20 +18,11 @@
 
 namespace hv::clocksim {
 
-// A command as the clock took it: what it said in words and whether it changed anything.
-struct ReceivedFrame
-{
-    Command command;
-    QString words;
-    bool accepted = false;
-};
-
 struct SimulatorStats
 {
     int commandsReceived = 0;
     int commandsAccepted = 0;
     int unparsable = 0;
-    int timeFramesSent = 0;
     int dumpsSent = 0;
     int framesWithheld = 0; // silent, or the line was down
 };
@@ -58,8 +48,6 @@ public:
 
     // Time frames on every second of the host clock from now on.
     void start();
-    void stop();
-    bool isRunning() const { return m_running; }
 
     void emitTimeFrameNow();
     void sendDump();
@@ -81,11 +69,10 @@ public:
     const SimulatorStats &stats() const { return m_stats; }
 
 signals:
-    void frameReceived(const hv::clocksim::ReceivedFrame &frame);
-    void unparsableReceived(const QByteArray &bytes, const QString &reason);
-    void timeFrameSent(const QByteArray &frame); // as built, before any fault
-    void dumpSent(const QByteArray &frame);      // as built, before any fault
-    void bytesWritten(const QByteArray &bytes);  // one write, as it went to the line
+    // A command as the clock took it, in words ("relay 1 = 62:30", "...: ignored").
+    void frameReceived(const QString &words);
+    void dumpSent(const QByteArray &frame);     // as built, before any fault
+    void bytesWritten(const QByteArray &bytes); // one write, as it went to the line
     void logLine(const QString &line);
     void lineLost(const QString &why);
     void lineBack(const QString &path);
@@ -115,11 +102,8 @@ private:
     int m_mergedFrames = 0;
     SerialLine::Kind m_lineKind = SerialLine::Kind::None;
     QString m_devicePath;
-    bool m_running = false;
     bool m_logTimeFrames = false;
     SimulatorStats m_stats;
 };
 
 } // namespace hv::clocksim
-
-Q_DECLARE_METATYPE(hv::clocksim::ReceivedFrame)

@@ -6,17 +6,21 @@ namespace hv::clocksim {
 
 namespace {
 
-// No command is longer than a DST part (35 bytes); beyond this the bytes are noise.
+// No command is longer than a DST part; beyond kMaxPending bytes without a frame end the
+// bytes are noise. What is kept still holds a whole command that may be arriving.
+constexpr int kLongestCommand = kDstPartBytes + kCommandOverhead;
+static_assert(kLongestCommand == 35 && kGnssLongestMessage + kCommandOverhead < kLongestCommand);
 constexpr int kMaxPending = 128;
 constexpr int kKeepAfterOverflow = 40;
+static_assert(kLongestCommand <= kKeepAfterOverflow && kKeepAfterOverflow < kMaxPending);
 
 // Length of a receiver message, "@@" to LF, for the letters the panel sends; 0 if unknown.
 int knownMessageLength(char first, char second)
 {
     if (first == 'S' && (second == 'c' || second == 't' || second == 'm'))
-        return 8;
+        return kGnssShortestMessage;
     if (first == 'G' && second == 'b')
-        return 17;
+        return kGnssLongestMessage;
     return 0;
 }
 
@@ -60,7 +64,7 @@ bool CommandParser::insideReceiverMessage() const
     const int length = knownMessageLength(m_buffer[at + 2], m_buffer[at + 3]);
     if (length == 0)
         return false;
-    const int frameEnd = at + length + 3; // message, code 27, FA 85
+    const int frameEnd = at + length + kCommandOverhead; // message, code 27, FA 85
     return m_buffer.size() < frameEnd;
 }
 
@@ -72,7 +76,7 @@ void CommandParser::cut(std::vector<ParseEvent> &events)
         events.push_back(unparsable(b, QStringLiteral("trailer without a code")));
         return;
     }
-    const auto code = std::uint8_t(b[n - 3]);
+    const auto code = std::uint8_t(b[n - kCommandOverhead]);
     const int expected = argumentCount(code);
     if (expected < 0) {
         events.push_back(
@@ -80,14 +84,15 @@ void CommandParser::cut(std::vector<ParseEvent> &events)
         return;
     }
 
-    int start = n - 3 - expected;
+    int start = n - kCommandOverhead - expected;
     bool gnss = false;
     if (code == PolarityOrGnss) {
         const int at = int(b.indexOf("@@"));
         if (at >= 0) {
-            const int length = n - 3 - at;
-            const bool endsWithCrLf = length >= 2 && b[n - 5] == '\r' && b[n - 4] == '\n';
-            if (length < 8 || length > 17 || !endsWithCrLf) {
+            const int length = n - kCommandOverhead - at;
+            const int lf = n - kCommandOverhead - 1;
+            const bool endsWithCrLf = length >= 2 && b[lf - 1] == '\r' && b[lf] == '\n';
+            if (length < kGnssShortestMessage || length > kGnssLongestMessage || !endsWithCrLf) {
                 events.push_back(unparsable(
                     b, QStringLiteral("malformed GNSS message (%1 bytes from @@%2)")
                            .arg(length)
@@ -102,7 +107,7 @@ void CommandParser::cut(std::vector<ParseEvent> &events)
         events.push_back(unparsable(b, QStringLiteral("code 0x%1 needs %2 argument bytes, got %3")
                                            .arg(code, 2, 16, QLatin1Char('0'))
                                            .arg(expected)
-                                           .arg(n - 3)));
+                                           .arg(n - kCommandOverhead)));
         return;
     }
     // Stray bytes before a complete frame: report them, keep the frame.
@@ -112,7 +117,7 @@ void CommandParser::cut(std::vector<ParseEvent> &events)
     ParseEvent e;
     e.kind = ParseEvent::CommandFrame;
     e.command.code = code;
-    e.command.args = b.mid(start, n - 3 - start);
+    e.command.args = b.mid(start, n - kCommandOverhead - start);
     e.command.gnss = gnss;
     e.command.raw = b.mid(start);
     e.bytes = e.command.raw;

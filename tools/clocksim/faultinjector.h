@@ -45,11 +45,11 @@ public:
     // Pieces of bytes for separate writes, at random cut points.
     QList<QByteArray> split(const QByteArray &bytes);
 
+private:
     // A fraction in [0, 1) that does not depend on the standard library's distributions.
     double chance();
     std::uint32_t next() { return std::uint32_t(m_rng()); }
 
-private:
     FaultSettings m_settings;
     std::mt19937 m_rng;
 };

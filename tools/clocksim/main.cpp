@@ -1,5 +1,7 @@
 // clocksim: a software clock on a pseudo-terminal (or a serial port) for the panel to talk to.
 #include "clocksimulator.h"
+#include "models.h"
+#include "protocol.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -95,16 +97,18 @@ int main(int argc, char *argv[])
     p.addHelpOption();
     const QCommandLineOption com(QStringLiteral("com"),
                                  QStringLiteral("Make <config>/HV7PANEL/ports/comN (config: "
-                                                "$XDG_CONFIG_HOME or ~/.config) a link to the "
-                                                "pty, restored on exit. N is 1..50."),
+                                                "$XDG_CONFIG_HOME when absolute, else "
+                                                "~/.config) a link to the pty, restored on "
+                                                "exit. N is 1..50."),
                                  QStringLiteral("N"));
     const QCommandLineOption device(QStringLiteral("device"),
                                     QStringLiteral("Use this serial port at 9600 8N1 instead of "
                                                    "a pseudo-terminal (null-modem bench test)."),
                                     QStringLiteral("PATH"));
     const QCommandLineOption model(QStringLiteral("model"),
-                                   QStringLiteral("Product code 0..7 (0 VR-730 with GNSS "
-                                                  "receiver, 1 VR-610, 3 VR-760). Default 0."),
+                                   QStringLiteral("Product code 0..%1 (%2). Default 0.")
+                                       .arg(hv::clocksim::kProductCodeMask)
+                                       .arg(hv::clocksim::modelList()),
                                    QStringLiteral("N"));
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed of the random generator behind faults and "
@@ -158,7 +162,8 @@ int main(int argc, char *argv[])
     if (!seedOk)
         fail(QStringLiteral("--seed wants a whole number, not '%1'").arg(p.value(seed)));
 
-    hv::clocksim::ClockSimulator sim(number(p, model, 0, 7, 0), seedValue);
+    hv::clocksim::ClockSimulator sim(number(p, model, 0, hv::clocksim::kProductCodeMask, 0),
+                                     seedValue);
     hv::clocksim::FaultSettings faults;
     faults.dropShare = share(p, drop);
     faults.corruptShare = share(p, corrupt);

@@ -27,14 +27,6 @@ QByteArray native(const QString &path)
 
 } // namespace
 
-QString defaultPortsDir()
-{
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/HV7PANEL/ports");
-}
-
 bool PortLink::point(const QString &portsDir, int number, const QString &target, QString *error)
 {
     restore();

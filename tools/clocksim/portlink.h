@@ -4,9 +4,6 @@
 
 namespace hv::clocksim {
 
-// <config>/HV7PANEL/ports, config being $XDG_CONFIG_HOME or else ~/.config.
-QString defaultPortsDir();
-
 // Points the panel's entry comN at our line and puts back whatever stood there before.
 class PortLink
 {

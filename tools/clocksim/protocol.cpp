@@ -29,14 +29,14 @@ int argumentCount(std::uint8_t code)
     case PolarityOrGnss:
         return 1;
     case DstHeader:
-        return 5;
+        return kDstHeaderBytes;
     default:
         break;
     }
     if (code >= Relay1 && code <= Relay4)
         return 2;
     if (code >= DstPart1 && code <= DstPart3)
-        return 32;
+        return kDstPartBytes;
     return -1;
 }
 
@@ -92,7 +92,7 @@ bool summerTimeActive(const QDateTime &standardLocal)
 QByteArray timeFrame(const TimePayload &payload)
 {
     QByteArray frame;
-    frame.reserve(14);
+    frame.reserve(kTimeFrameSize);
     frame.append(char(kTimeStart));
     for (std::uint8_t b : payload)
         frame.append(char(b));
@@ -103,7 +103,7 @@ QByteArray timeFrame(const TimePayload &payload)
 QByteArray dumpFrame(const DumpPayload &payload)
 {
     QByteArray frame;
-    frame.reserve(19);
+    frame.reserve(kDumpFrameSize);
     frame.append(char(kDumpStart));
     for (std::uint8_t b : payload)
         frame.append(char(b));

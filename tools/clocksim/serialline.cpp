@@ -167,11 +167,8 @@ void SerialLine::write(const QByteArray &bytes)
     if (m_fd < 0)
         return;
     m_pending.append(bytes);
-    if (m_pending.size() > kMaxPending) {
-        const int excess = int(m_pending.size()) - kMaxPending;
-        m_overflow += excess;
-        m_pending.remove(0, excess);
-    }
+    if (m_pending.size() > kMaxPending)
+        m_pending.remove(0, int(m_pending.size()) - kMaxPending);
     flush();
 }
 

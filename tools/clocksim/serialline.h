@@ -29,11 +29,9 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     Kind kind() const { return m_kind; }
     QString path() const { return m_path; }
-    int fd() const { return m_fd; }
 
     // Never blocks: what the line cannot take yet waits here (at most 4 KiB, oldest lost first).
     void write(const QByteArray &bytes);
-    qint64 overflowBytes() const { return m_overflow; }
 
 signals:
     void received(const QByteArray &bytes);
@@ -52,7 +50,6 @@ private:
     Kind m_kind = Kind::None;
     QString m_path;
     QByteArray m_pending;
-    qint64 m_overflow = 0;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
 };

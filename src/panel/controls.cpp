@@ -1,6 +1,7 @@
 // The window's controls: what each one is, where it stands, and its place in the tab chain.
 #include "panel/hv7panel.h"
 
+#include "panel/appearance.h"
 #include "panel/filepickers.h"
 #include "panel/valuetables.h"
 
@@ -41,18 +42,7 @@ private:
 
 namespace {
 
-const QColor Grey(0xC0, 0xC0, 0xC0);
-const QColor Green(0x00, 0xC0, 0x00);
-const QColor Cyan(0x00, 0xFF, 0xFF);
-const QColor Red(0xFF, 0x40, 0x40);
-const QColor Yellow(0xFF, 0xFF, 0x00);
-
-void paint(QWidget *w, QPalette::ColorRole role, const QColor &colour)
-{
-    QPalette p = w->palette();
-    p.setColor(role, colour);
-    w->setPalette(p);
-}
+using namespace look;
 
 QPixmap renderSvg(const QString &resource, QSize size)
 {
@@ -139,7 +129,7 @@ QLabel *display(QWidget *parent, const char *name, QRect rect)
     l->setLineWidth(1);
     l->setAutoFillBackground(true);
     paint(l, QPalette::Window, Qt::black);
-    paint(l, QPalette::WindowText, Yellow);
+    setDisplayLive(l, true);
     QFont f = parent->font();
     f.setPointSizeF(13.5);
     l->setFont(f);

@@ -2,6 +2,8 @@
 
 #include "panel/warnings.h"
 
+#include "common/buildinfo.h"
+
 #include <QComboBox>
 
 namespace hv::panel {
@@ -15,6 +17,7 @@ Hv7Panel::Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &
     , m_pcClock(pcClock)
     , m_warnings(warnings)
     , m_prefs(preferences)
+    , m_earliest(build::date())
 {
     buildControls();
     connectOptions();

@@ -2,11 +2,15 @@
 
 #include "common/status.h"
 #include "link/receivewindow.h"
+#include "reports/pcclockupdate.h"
 
 #include <QDate>
+#include <QStringList>
+#include <QTime>
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -59,6 +63,20 @@ public:
 
     // Where "INIT GNSS DATE" takes the PC's local date from; tests pin it.
     void setTodaySource(std::function<QDate()> today) { m_today = std::move(today); }
+    // Where frames' arrival times come from; tests step it a second per frame.
+    void setSteadyClock(std::function<std::chrono::steady_clock::time_point()> now)
+    {
+        m_steadyNow = std::move(now);
+    }
+    // The earliest date the PC's clock may be set to: the build date unless a test says other.
+    void setEarliestPlausibleDate(const QDate &date) { m_earliest = date; }
+
+    // How long the clock may stay silent before the displays dim, and what dims them.
+    static constexpr int SilenceMs = 3000;
+    QTimer *silenceTimer() { return m_silence; }
+    // The displays turn grey: no time frame for SilenceMs, or the line is closed or lost. Their
+    // tool tips say since when; the next frame makes them live again.
+    void showStale();
 
     // Window geometry in twips, 15 to a pixel at 96 dpi.
     static constexpr int NarrowWidth = 7410 / 15;
@@ -179,10 +197,12 @@ private:
     void toolsToggle();
     void stored(bool ok);
 
-    // receiving.cpp: the receive notification, a lost line, and the tick.
+    // receiving.cpp: the receive notification, a lost line, the tick, the displays' staleness.
     void connectReceiving();
     void onReceived(const QByteArray &bytes);
     void onLineLost(const QString &description);
+    void timeFrameArrived(std::chrono::steady_clock::time_point arrived);
+    void showLive();
 
     // settingsbinding.cpp: the settings controls to and from the clock's settings.
     void connectSettings();
@@ -211,6 +231,17 @@ private:
     Warnings &m_warnings;
     Preferences &m_prefs;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
+    std::function<std::chrono::steady_clock::time_point()> m_steadyNow = [] {
+        return std::chrono::steady_clock::now();
+    };
+    QDate m_earliest;
+    reports::FrameConfirmation m_confirmation;
+    bool m_timeConfirmed = false; // the frame in TimeData was confirmed by its predecessor
+    bool m_updatePending = false; // an update came due on an unconfirmed frame
+    QTimer *m_silence = nullptr;
+    QTime m_lastFrameAt; // the PC's time of day when the last time frame arrived
+    bool m_stale = false;
+    QStringList m_liveTips; // the displays' own tool tips, while they are stale
     bool m_tickBusy = false;
     bool m_prefsWarned = false;
     bool m_shutDown = false;

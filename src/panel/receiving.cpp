@@ -1,17 +1,16 @@
-// What arrives from the clock: bytes into the receive window, a lost line, and the 10 ms tick
-// that turns waiting frames into the display, the PC's clock and the settings controls.
+// What arrives from the clock: bytes into the receive window, a lost line, the 10 ms tick that
+// turns waiting frames into the display, the PC's clock and the settings controls, and the
+// dimming of the displays when the clock goes quiet.
 #include "panel/hv7panel.h"
 
 #include "link/seriallink.h"
+#include "panel/appearance.h"
 #include "panel/warnings.h"
-#include "reports/pcclockupdate.h"
 #include "reports/timereport.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QTimer>
-
-#include <chrono>
 
 namespace hv::panel {
 
@@ -20,21 +19,38 @@ void Hv7Panel::connectReceiving()
     connect(&m_link, &link::SerialLink::received, this, &Hv7Panel::onReceived);
     connect(&m_link, &link::SerialLink::lost, this, &Hv7Panel::onLineLost);
     connect(Timer1, &QTimer::timeout, this, &Hv7Panel::tick);
+
+    m_silence = new QTimer(this);
+    m_silence->setSingleShot(true);
+    m_silence->setInterval(SilenceMs);
+    connect(m_silence, &QTimer::timeout, this, &Hv7Panel::showStale);
 }
 
 void Hv7Panel::onReceived(const QByteArray &bytes)
 {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = m_steadyNow();
     for (char c : bytes) {
         if (!m_link.isOpen())
             return;
-        if (rx.push(static_cast<std::uint8_t>(c), now) == link::ReceiveWindow::Frame::Time)
+        if (rx.push(static_cast<std::uint8_t>(c), now) == link::ReceiveWindow::Frame::Time) {
             SatNum->setText(reports::satelliteText(rx.TimeData));
+            timeFrameArrived(now);
+        }
     }
+}
+
+void Hv7Panel::timeFrameArrived(std::chrono::steady_clock::time_point arrived)
+{
+    // Judged on every frame as it comes, not only the one a tick finds waiting.
+    m_timeConfirmed = m_confirmation.confirm(rx.TimeData, arrived);
+    m_lastFrameAt = QTime::currentTime();
+    m_silence->start();
+    showLive();
 }
 
 void Hv7Panel::onLineLost(const QString &description)
 {
+    showStale();
     m_warnings.warn(description);
 }
 
@@ -55,11 +71,15 @@ void Hv7Panel::tick()
         const auto due = reports::countDown(Secctr, UpdateRate);
         if (!due)
             m_warnings.warn(tr("The PC clock update countdown overflowed"));
-        if (due.value_or(false) && UpdateEnable->isChecked()) {
-            // At midnight only the date is set.
-            if (!report.midnight)
-                warn(reports::setPcTime(m_pcClock, report, asOf));
-            warn(reports::setPcDate(m_pcClock, report));
+        if (due.value_or(false) && UpdateEnable->isChecked())
+            m_updatePending = true;
+        // An update due on a frame its predecessor did not confirm waits, without a word, for
+        // the next confirmed one: a damaged frame is line noise, not the clock's time.
+        if (m_updatePending && m_timeConfirmed) {
+            m_updatePending = false;
+            if (UpdateEnable->isChecked())
+                reports::updatePcClock(m_pcClock, report, asOf, m_earliest,
+                                       [this](const Status &s) { warn(s); });
         }
         Timedis->setText(reports::displayText(report));
     }
@@ -69,6 +89,34 @@ void Hv7Panel::tick()
     }
 
     m_tickBusy = false;
+}
+
+void Hv7Panel::showStale()
+{
+    m_silence->stop();
+    // Before the first frame the displays are empty: there is nothing to dim.
+    if (m_stale || m_lastFrameAt.isNull())
+        return;
+    m_stale = true;
+    const QString since = tr("No time report from Com%1 since %2")
+                              .arg(CommNum)
+                              .arg(m_lastFrameAt.toString(QStringLiteral("HH:mm:ss")));
+    m_liveTips = {Timedis->toolTip(), SatNum->toolTip()};
+    for (QLabel *display : {Timedis, SatNum}) {
+        look::setDisplayLive(display, false);
+        display->setToolTip(since);
+    }
+}
+
+void Hv7Panel::showLive()
+{
+    if (!m_stale)
+        return;
+    m_stale = false;
+    look::setDisplayLive(Timedis, true);
+    look::setDisplayLive(SatNum, true);
+    Timedis->setToolTip(m_liveTips.value(0));
+    SatNum->setToolTip(m_liveTips.value(1));
 }
 
 } // namespace hv::panel

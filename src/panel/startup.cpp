@@ -127,8 +127,10 @@ void Hv7Panel::portSelection()
         CommNum = static_cast<std::int16_t>(port.toInt());
     else
         guard(Status::failure(tr("No serial port is selected")));
-    if (m_link.isOpen())
+    if (m_link.isOpen()) {
         m_link.close();
+        showStale();
+    }
     m_link.setPortNumber(CommNum);
     guard(m_link.open());
     if (PortError == 0)

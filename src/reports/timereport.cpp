@@ -20,27 +20,34 @@ QString twoDigit(int value)
     return QString::number(value).rightJustified(2, QLatin1Char('0'));
 }
 
+std::optional<QTime> frameTime(const link::TimePayload &payload)
+{
+    if (!QTime::isValid(payload[Hours], payload[Minutes], payload[Seconds]))
+        return std::nullopt;
+    return QTime(payload[Hours], payload[Minutes], payload[Seconds]);
+}
+
+std::optional<QDate> frameDate(const link::TimePayload &payload)
+{
+    // The year byte counts within the century; only 0 to 99 names a year of this one.
+    const int year = 2000 + payload[Year];
+    if (payload[Year] > 99 || !QDate::isValid(year, payload[Month], payload[Day]))
+        return std::nullopt;
+    return QDate(year, payload[Month], payload[Day]);
+}
+
 ClockReport clockReport(const link::TimePayload &payload)
 {
     const QChar colon(QLatin1Char(':'));
     const QChar dash(QLatin1Char('-'));
-    const int hours = payload[Hours];
-    const int minutes = payload[Minutes];
-    const int seconds = payload[Seconds];
-    const int day = payload[Day];
-    const int month = payload[Month];
-    // The year byte counts within the century; only 0 to 99 names a year of this one.
-    const int year = payload[Year] < 100 ? 2000 + payload[Year] : 0;
-
     ClockReport report;
-    report.time = twoDigit(hours) + colon + twoDigit(minutes) + colon + twoDigit(seconds);
-    report.date = twoDigit(month) + dash + twoDigit(day) + dash + QStringLiteral("20") +
-                  twoDigit(payload[Year]);
-    if (QTime::isValid(hours, minutes, seconds))
-        report.timeOfDay = QTime(hours, minutes, seconds);
-    if (year != 0 && QDate::isValid(year, month, day))
-        report.day = QDate(year, month, day);
-    report.midnight = hours == 0 && minutes == 0 && seconds == 0;
+    report.time = twoDigit(payload[Hours]) + colon + twoDigit(payload[Minutes]) + colon +
+                  twoDigit(payload[Seconds]);
+    report.date = twoDigit(payload[Month]) + dash + twoDigit(payload[Day]) + dash +
+                  QStringLiteral("20") + twoDigit(payload[Year]);
+    report.timeOfDay = frameTime(payload);
+    report.day = frameDate(payload);
+    report.midnight = payload[Hours] == 0 && payload[Minutes] == 0 && payload[Seconds] == 0;
     return report;
 }
 

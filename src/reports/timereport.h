@@ -26,6 +26,9 @@ struct ClockReport
     bool midnight = false;
 };
 ClockReport clockReport(const link::TimePayload &payload);
+// The values alone, without the texts.
+std::optional<QTime> frameTime(const link::TimePayload &payload);
+std::optional<QDate> frameDate(const link::TimePayload &payload);
 
 // What Timedis shows: the date, five spaces, the time.
 QString displayText(const ClockReport &report);

@@ -1,5 +1,6 @@
 #include "e2efixture.h"
 #include "panel/filepickers.h"
+#include "wire.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,11 +52,6 @@ QStringList validLines()
     return lines;
 }
 
-QByteArray joined(const QStringList &lines, const char *lineEnd)
-{
-    return lines.join(QLatin1String(lineEnd)).toLatin1() + lineEnd;
-}
-
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
@@ -81,13 +77,14 @@ void EndToEndTransfersTest::dstTableArrivesIntact_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("decoyFirst"); // a refused file sorts first; the user picks row 1
 
-    QTest::newRow("CR LF line ends") << joined(validLines(), "\r\n") << false;
+    QTest::newRow("CR LF line ends") << wire::dstFileText(validLines(), "\r\n") << false;
     QTest::newRow("lone CR line ends, anything after line 101")
-        << joined(validLines() +
-                      QStringList{QStringLiteral("never read, however long"), QStringLiteral("-1")},
-                  "\r")
+        << wire::dstFileText(validLines() + QStringList{QStringLiteral("never read, however long"),
+                                                        QStringLiteral("-1")},
+                             "\r")
         << false;
-    QTest::newRow("second file of the folder picked") << joined(validLines(), "\r\n") << true;
+    QTest::newRow("second file of the folder picked")
+        << wire::dstFileText(validLines(), "\r\n") << true;
 }
 
 void EndToEndTransfersTest::dstTableArrivesIntact()
@@ -132,12 +129,13 @@ void EndToEndTransfersTest::refusedDstFileSendsNothing_data()
     QStringList negative = validLines();
     negative[2] = QStringLiteral("-1");
 
-    QTest::newRow("three characters on line 101") << joined(longLast, "\r\n") << invalid;
-    QTest::newRow("line-feed-only line ends") << joined(validLines(), "\n") << invalid;
+    QTest::newRow("three characters on line 101") << wire::dstFileText(longLast, "\r\n") << invalid;
+    QTest::newRow("line-feed-only line ends") << wire::dstFileText(validLines(), "\n") << invalid;
     QTest::newRow("byte-order mark")
-        << QByteArray("\xEF\xBB\xBF") + joined(validLines(), "\r\n") << invalid;
-    QTest::newRow("only 100 lines") << joined(validLines().mid(0, 100), "\r\n") << QString();
-    QTest::newRow("a negative value") << joined(negative, "\r\n") << QString();
+        << QByteArray("\xEF\xBB\xBF") + wire::dstFileText(validLines(), "\r\n") << invalid;
+    QTest::newRow("only 100 lines")
+        << wire::dstFileText(validLines().mid(0, 100), "\r\n") << QString();
+    QTest::newRow("a negative value") << wire::dstFileText(negative, "\r\n") << QString();
 }
 
 void EndToEndTransfersTest::refusedDstFileSendsNothing()

@@ -1,4 +1,5 @@
 #include "link/receivewindow.h"
+#include "wire.h"
 
 #include <QList>
 #include <QTest>
@@ -6,6 +7,9 @@
 #include <algorithm>
 
 using hv::link::ReceiveWindow;
+using hv::wire::bytes;
+using hv::wire::dumpFrame;
+using hv::wire::timeFrame;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -20,14 +24,6 @@ Clock::time_point arrival(int index)
     return T0 + std::chrono::milliseconds(index);
 }
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
-}
-
 // A payload of `size` distinct bytes starting at `first`, kept clear of the marker values.
 QByteArray payload(int size, int first)
 {
@@ -37,26 +33,9 @@ QByteArray payload(int size, int first)
     return out;
 }
 
-QByteArray timeFrame(const QByteArray &data)
-{
-    Q_ASSERT(data.size() == 12);
-    return bytes({0xFF}) + data + bytes({0xFE});
-}
-
-QByteArray dumpFrame(const QByteArray &data)
-{
-    Q_ASSERT(data.size() == 17);
-    return bytes({0xFD}) + data + bytes({0xFC});
-}
-
 QByteArray frame(int kind, const QByteArray &data)
 {
     return kind == TimeKind ? timeFrame(data) : dumpFrame(data);
-}
-
-template<std::size_t N> QByteArray toBytes(const std::array<std::uint8_t, N> &a)
-{
-    return QByteArray(reinterpret_cast<const char *>(a.data()), static_cast<qsizetype>(N));
 }
 
 // Stream indices at which push() reported each kind of frame.
@@ -156,14 +135,14 @@ void TestRxWindow::frameIsDetectedOnItsEndMarkerOnly()
     if (kind == TimeKind) {
         QCOMPARE(seen.time, QList<int>{last});
         QCOMPARE(seen.dump, QList<int>{});
-        QCOMPARE(toBytes(rx.TimeData), data);
+        QCOMPARE(bytes(rx.TimeData), data);
         QCOMPARE(rx.TimeFlag, std::uint8_t{1});
         QCOMPARE(rx.DumpFlag, std::uint8_t{0});
         QVERIFY(rx.timeArrived == arrival(last));
     } else {
         QCOMPARE(seen.dump, QList<int>{last});
         QCOMPARE(seen.time, QList<int>{});
-        QCOMPARE(toBytes(rx.DumpData), data);
+        QCOMPARE(bytes(rx.DumpData), data);
         QCOMPARE(rx.DumpFlag, std::uint8_t{1});
         QCOMPARE(rx.TimeFlag, std::uint8_t{0});
         QVERIFY(rx.timeArrived == Clock::time_point{});
@@ -181,8 +160,8 @@ void TestRxWindow::timeFrameInsideDumpPayloadIsDetectedToo()
     // The time frame ends at dump offset 16, two bytes before the dump's own end marker.
     QCOMPARE(seen.time, QList<int>{16});
     QCOMPARE(seen.dump, QList<int>{18});
-    QCOMPARE(toBytes(rx.TimeData), inner);
-    QCOMPARE(toBytes(rx.DumpData), dumpData);
+    QCOMPARE(bytes(rx.TimeData), inner);
+    QCOMPARE(bytes(rx.DumpData), dumpData);
     QCOMPARE(rx.TimeFlag, std::uint8_t{1});
     QCOMPARE(rx.DumpFlag, std::uint8_t{1});
     QVERIFY(rx.timeArrived == arrival(16));
@@ -224,7 +203,7 @@ void TestRxWindow::damagedFrameIsMissedAndNextOneFound()
 
     QCOMPARE(kind == TimeKind ? seen.time : seen.dump, expected);
     QCOMPARE(kind == TimeKind ? seen.dump : seen.time, QList<int>{});
-    QCOMPARE(kind == TimeKind ? toBytes(rx.TimeData) : toBytes(rx.DumpData), next);
+    QCOMPARE(kind == TimeKind ? bytes(rx.TimeData) : bytes(rx.DumpData), next);
 }
 
 void TestRxWindow::newerFrameOverwritesWaitingOne_data()
@@ -251,12 +230,12 @@ void TestRxWindow::newerFrameOverwritesWaitingOne()
 
     if (kind == TimeKind) {
         QCOMPARE(seen.time, (QList<int>{firstEnd, secondEnd}));
-        QCOMPARE(toBytes(rx.TimeData), second);
+        QCOMPARE(bytes(rx.TimeData), second);
         QCOMPARE(rx.TimeFlag, std::uint8_t{1});
         QVERIFY(rx.timeArrived == arrival(secondEnd));
     } else {
         QCOMPARE(seen.dump, (QList<int>{firstEnd, secondEnd}));
-        QCOMPARE(toBytes(rx.DumpData), second);
+        QCOMPARE(bytes(rx.DumpData), second);
         QCOMPARE(rx.DumpFlag, std::uint8_t{1});
     }
 
@@ -273,7 +252,7 @@ void TestRxWindow::windowHoldsLast19BytesNewestLast()
     ReceiveWindow rx;
     const QByteArray stream = payload(30, 1);
     feed(rx, stream);
-    QCOMPARE(toBytes(rx.RxWindow), stream.right(19));
+    QCOMPARE(bytes(rx.RxWindow), stream.right(19));
 }
 
 QTEST_GUILESS_MAIN(TestRxWindow)

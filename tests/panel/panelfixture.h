@@ -6,15 +6,27 @@
 #include "panel/warnings.h"
 #include "recorders.h"
 #include "recordingwarnings.h"
+#include "wire.h"
 
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 namespace hv::test {
+
+// Frames arrive a second apart, as a clock sends them: every delivery to the window is stamped
+// one second after the one before. Dates from 2000 on count as plausible, so the rows can use
+// fixed dates of their own.
+inline void pinTime(panel::Hv7Panel &w)
+{
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    w.setSteadyClock([now] { return *now += std::chrono::seconds(1); });
+    w.setEarliestPlausibleDate(QDate(2000, 1, 1));
+}
 
 // A panel over a fake serial line, a recording PC clock and preferences in a temporary folder.
 struct PanelFixture
@@ -45,6 +57,7 @@ struct PanelFixture
     panel::Hv7Panel &create()
     {
         window = std::make_unique<panel::Hv7Panel>(link, pcClock, warnings, *prefs);
+        pinTime(*window);
         return *window;
     }
     panel::Hv7Panel &start()
@@ -55,30 +68,14 @@ struct PanelFixture
     }
 };
 
-// Bytes written as hex text, for readable failures: "01 FA 85".
-inline QByteArray hex(const QByteArray &bytes)
-{
-    return bytes.toHex(' ').toUpper();
-}
+using wire::bytes;
+using wire::dumpFrame;
+using wire::hex;
 
-inline QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
-
-// A time frame: FF, payload (positions 6-12 as given), FE.
+// A time frame by its fields (positions 6 to 12 of the payload).
 inline QByteArray timeFrame(int sec, int day, int month, int year, int hour, int minute, int sats)
 {
-    return bytes({0xFF, 0, 0, 0, 0, 0, sec, day, month, year, hour, minute, sats, 0xFE});
-}
-
-// A settings dump frame around 17 payload bytes.
-inline QByteArray dumpFrame(const QByteArray &payload)
-{
-    return bytes({0xFD}) + payload + bytes({0xFC});
+    return wire::timeFrame(wire::timePayload(sec, day, month, year, hour, minute, sats));
 }
 
 } // namespace hv::test

@@ -14,6 +14,7 @@ using hv::test::bytes;
 using hv::test::dumpFrame;
 using hv::test::hex;
 using hv::test::PanelFixture;
+using hv::wire::fromHex;
 
 namespace {
 
@@ -33,11 +34,6 @@ void clickButton(QPushButton *button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-QByteArray fromHex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
-
 void writeFile(const QString &path, const QByteArray &content)
 {
     QFile f(path);
@@ -48,10 +44,10 @@ void writeFile(const QString &path, const QByteArray &content)
 // A DST file: lines 1-5 hold 1 to 5, the table lines 6-101 hold 7, and line 102 is long.
 QByteArray validDstFile()
 {
-    QByteArray text = "1\r\n2\r\n3\r\n4\r\n5\r\n";
+    QList<QByteArray> lines{"1", "2", "3", "4", "5"};
     for (int i = 0; i < 96; ++i)
-        text += "7\r\n";
-    return text + "this line is never read\r\n";
+        lines << "7";
+    return wire::dstFileText(lines << "this line is never read");
 }
 
 } // namespace

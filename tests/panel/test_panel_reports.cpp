@@ -373,6 +373,7 @@ void PanelReportsTest::noSecondTickWhileABoxIsOpen()
     QTemporaryDir dir;
     panel::Preferences prefs(dir.filePath(QStringLiteral("p.conf")));
     panel::Hv7Panel w(link, pcClock, warnings, prefs);
+    test::pinTime(w);
     w.startUp();
     w.Timer1->stop();
     w.UpdateEnable->setChecked(true);

@@ -1,5 +1,7 @@
+#include "commandline.h"
 #include "link/portmap.h"
 #include "link/qtseriallink.h"
+#include "panel/appearance.h"
 #include "panel/hv7panel.h"
 #include "panel/preferences.h"
 #include "panel/warnings.h"
@@ -10,11 +12,18 @@
 
 int main(int argc, char *argv[])
 {
+    // --help and --version answer before Qt opens the display, the port or the preferences.
+    if (const auto exitCode = answerCommandLine(argc, argv))
+        return *exitCode;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Horavane 3"));
     QApplication::setOrganizationName(QStringLiteral("HV7PANEL"));
+    // Groups the window with its launcher (the installed desktop entry).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.horavane.Horavane3"));
     // The panel's colours are part of its look; Fusion draws them the same on every desk.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    hv::panel::look::useForApplication();
 
     hv::link::QtSerialLink link(hv::link::defaultPortsDir());
     const auto pcClock = makeSystemClock();

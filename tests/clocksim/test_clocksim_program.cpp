@@ -49,6 +49,7 @@ class TestClocksimProgram : public QObject
     Q_OBJECT
 private slots:
     void helpNamesEveryOption();
+    void versionIsTheBuildsVersion();
     void badArgumentsStopBeforeAnyLine_data();
     void badArgumentsStopBeforeAnyLine();
     void runsLinksAnswersAndRestoresOnSignal_data();
@@ -71,6 +72,15 @@ void TestClocksimProgram::helpNamesEveryOption()
     QVERIFY2(help.simplified().contains(QLatin1String(
                  "Product code 0..7 (0 VR-730 with GNSS receiver, 1 VR-610, 3 VR-760).")),
              qPrintable(help));
+}
+
+void TestClocksimProgram::versionIsTheBuildsVersion()
+{
+    QProcess p;
+    p.start(QStringLiteral(CLOCKSIM_PATH), {QStringLiteral("--version")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("horavane3-clocksim " PROJECT_VERSION "\n"));
 }
 
 void TestClocksimProgram::badArgumentsStopBeforeAnyLine_data()

@@ -45,7 +45,7 @@ bool catchSignals()
 
 void fail(const QString &message)
 {
-    std::fprintf(stderr, "clocksim: %s\n", qPrintable(message));
+    std::fprintf(stderr, "horavane3-clocksim: %s\n", qPrintable(message));
     std::exit(2);
 }
 
@@ -82,7 +82,8 @@ int number(const QCommandLineParser &p, const QCommandLineOption &o, int low, in
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("clocksim"));
+    QCoreApplication::setApplicationName(QStringLiteral("horavane3-clocksim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CLOCKSIM_VERSION));
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
@@ -95,6 +96,7 @@ int main(int argc, char *argv[])
         "KR1 24-hour, resync off at 00:00:00, offsets 0, polarity high, relays at 00:00,\n"
         "KR1 time code, 24-hour display."));
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption com(QStringLiteral("com"),
                                  QStringLiteral("Make <config>/HV7PANEL/ports/comN (config: "
                                                 "$XDG_CONFIG_HOME when absolute, else "

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+
+// The program's own options, read before anything else happens: "--help" and "--version" answer
+// and end the run without a window, a port or the preferences; anything unknown ends it with a
+// one-line message. Qt's own options (-platform, -style, ...) are left for Qt.
+// Returns the exit code when the run ends here, nothing when the panel should open.
+std::optional<int> answerCommandLine(int argc, const char *const *argv);

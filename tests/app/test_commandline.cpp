@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+#include "common/buildinfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifndef Q_OS_WIN
+#include "ptypair.h"
+#endif
+
+namespace {
+
+// The environment of a run: a config folder (and home) of its own, and a display that cannot be
+// reached, so a run that got as far as opening a window would die instead of answering.
+QProcessEnvironment privateEnvironment(const QString &config, const QString &platform)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("HOME"), config);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+} // namespace
+
+// horavane3's own options: they answer before any window, port or preference exists.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void answersWithoutOpeningAnything_data();
+    void answersWithoutOpeningAnything();
+    void withoutOptionsThePanelStarts();
+};
+
+void TestCommandLine::answersWithoutOpeningAnything_data()
+{
+    const QString version = QStringLiteral("horavane3 %1\n").arg(QLatin1String(hv::build::Version));
+    const QString help = QStringLiteral("Usage: horavane3 [OPTION]\n");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // the whole of standard output, or its first line for help
+    QTest::addColumn<QString>("err"); // the whole of standard error
+
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QString();
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << version << QString();
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << help << QString();
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << help << QString();
+    QTest::newRow("help wins over version")
+        << QStringList{"--version", "--help"} << 0 << help << QString();
+    // Qt's own options are Qt's: they neither fail nor hide the program's.
+    QTest::newRow("Qt option with value")
+        << QStringList{"-platform", "offscreen", "--version"} << 0 << version << QString();
+    QTest::newRow("Qt option with =value")
+        << QStringList{"--style=fusion", "-reverse", "--version"} << 0 << version << QString();
+    QTest::newRow("unknown option")
+        << QStringList{"--port", "3"} << 2 << QString()
+        << QStringLiteral("horavane3: unknown option '--port'; see horavane3 --help\n");
+    QTest::newRow("unknown option beside --version")
+        << QStringList{"--version", "-x"} << 2 << QString()
+        << QStringLiteral("horavane3: unknown option '-x'; see horavane3 --help\n");
+    QTest::newRow("argument")
+        << QStringList{"COM3"} << 2 << QString()
+        << QStringLiteral("horavane3: unexpected argument 'COM3'; see horavane3 --help\n");
+}
+
+void TestCommandLine::answersWithoutOpeningAnything()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QTemporaryDir config;
+    QProcess p;
+    p.setProcessEnvironment(privateEnvironment(config.path(), QStringLiteral("xcb")));
+    p.start(QStringLiteral(HORAVANE3_PATH), args);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), exitCode);
+    const QString stdOut = QString::fromLocal8Bit(p.readAllStandardOutput());
+    if (out.startsWith(QLatin1String("Usage:"))) {
+        QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+        QVERIFY2(stdOut.contains(QLatin1String("--version")), qPrintable(stdOut));
+    } else {
+        QCOMPARE(stdOut, out);
+    }
+    QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()), err);
+    // No preferences, no port links, nothing else.
+    QCOMPARE(QDir(config.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// Nothing changes for a run without options: the window starts up, opens the stored port (Com1,
+// here a link to a pseudo-terminal of the test's) and asks the clock for its settings.
+void TestCommandLine::withoutOptionsThePanelStarts()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs a pseudo-terminal");
+#else
+    hv::test::PtyPair pty;
+    QVERIFY2(pty.isValid(), qPrintable(pty.error()));
+    QTemporaryDir config;
+    const QString ports = config.filePath(QStringLiteral("HV7PANEL/ports"));
+    QVERIFY(QDir().mkpath(ports));
+    QVERIFY(QFile::link(pty.slavePath(), ports + QStringLiteral("/com1")));
+
+    QProcess p;
+    p.setProcessEnvironment(privateEnvironment(config.path(), QStringLiteral("offscreen")));
+    p.start(QStringLiteral(HORAVANE3_PATH), {});
+    QVERIFY(p.waitForStarted(10000));
+    const auto stop = qScopeGuard([&p] {
+        p.kill();
+        p.waitForFinished(5000);
+    });
+    QCOMPARE(pty.readFromMaster(3, 10000), QByteArray("\x01\xFA\x85", 3));
+    QVERIFY(QFile::exists(config.filePath(QStringLiteral("HV7PANEL/HV7PANEL.conf"))));
+    QCOMPARE(p.state(), QProcess::Running);
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_commandline.moc"

@@ -17,6 +17,12 @@ inline const QColor Yellow(0xFF, 0xFF, 0x00);
 // Digits of a display whose clock has gone quiet: still readable on black, plainly not live.
 inline const QColor StaleGrey(0x90, 0x90, 0x90);
 
+// Every colour the panel's widgets draw with, in every state: the panel looks the same whatever
+// the desktop's theme (a dark theme would otherwise put light text on the panel's grey).
+QPalette panelPalette();
+// The same colours for what the window does not own: combo box pop-ups, tool tips, message boxes.
+void useForApplication();
+
 void paint(QWidget *w, QPalette::ColorRole role, const QColor &colour);
 
 // A display's digits: yellow while the clock reports, grey once it has gone quiet.

@@ -16,6 +16,8 @@
 #include <QSvgRenderer>
 #include <QTimer>
 
+#include <utility>
+
 // Resources compiled into a static library must be registered by hand.
 static void initPanelResources()
 {
@@ -44,13 +46,15 @@ namespace {
 
 using namespace look;
 
-QPixmap renderSvg(const QString &resource, QSize size)
+// Drawn at the screen's device pixel ratio, so the picture stays sharp when the desktop scales.
+QPixmap renderSvg(const QString &resource, QSize size, qreal pixelRatio)
 {
     QSvgRenderer renderer(resource);
-    QPixmap pixmap(size);
+    QPixmap pixmap(size * pixelRatio);
+    pixmap.setDevicePixelRatio(pixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    renderer.render(&painter);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     return pixmap;
 }
 
@@ -71,10 +75,29 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, QRect rect
     return l;
 }
 
+// A button in one of the panel's colours. Its focus frame is drawn in black: the style's own,
+// in the selection colour, is lost on green, cyan, red and yellow.
+class ColouredButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
+        painter.drawRect(QRectF(rect()).adjusted(4, 4, -4, -4));
+    }
+};
+
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip,
                     QRect rect, const QColor &colour = Green)
 {
-    auto *b = make<QPushButton>(parent, name, rect);
+    auto *b = make<ColouredButton>(parent, name, rect);
     b->setText(text);
     b->setToolTip(tip);
     paint(b, QPalette::Button, colour);
@@ -145,8 +168,7 @@ void Hv7Panel::buildControls()
     setWindowTitle(QStringLiteral("Horavane 3"));
     setWindowIcon(QIcon(QStringLiteral(":/horavane/icon.svg")));
     setAutoFillBackground(true);
-    paint(this, QPalette::Window, Grey);
-    paint(this, QPalette::Base, Qt::white);
+    setPalette(panelPalette());
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                       QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
@@ -157,7 +179,8 @@ void Hv7Panel::buildControls()
     setFixedSize(WideWidth, ClientHeight);
 
     Image1 = make<QLabel>(this, "Image1", QRect(0, 0, 1200 / 15, 900 / 15));
-    Image1->setPixmap(renderSvg(QStringLiteral(":/horavane/picture.svg"), Image1->size()));
+    Image1->setPixmap(renderSvg(QStringLiteral(":/horavane/picture.svg"), Image1->size(),
+                                Image1->devicePixelRatioF()));
 
     Timedis = display(this, "Timedis", QRect(96, 6, 3735 / 15, 435 / 15));
     Timedis->setToolTip(QStringLiteral("Current time as received directly from the Master Clock"));
@@ -178,6 +201,29 @@ void Hv7Panel::buildControls()
     buildFrame1(tab);
     buildFrame3(tab);
     buildFrame5(tab);
+    nameFields();
+}
+
+void Hv7Panel::nameFields()
+{
+    // A caption beside a field is its buddy: screen readers name the field by it (and the two
+    // displays by theirs, while their own name is the text they show).
+    const std::pair<QLabel *, QWidget *> captioned[] = {
+        {Label2, CommSel},   {Label3, UpdateVal},    {Label4, Settime},     {Label5, Setdate},
+        {Label7, TimeZone},  {Label1, SecOffset},    {Label8, MilliOffset}, {Label9, OrlixMode},
+        {Label11, KR1Mode},  {Label14, DisplayMode}, {Label15, SMPTEMode},  {Label17, SMPTEDate},
+        {Label16, SMPTEWin}, {Label20, SyncPol},     {Label12, Drive1},     {Label13, Timedis},
+        {Label22, SatNum}};
+    for (const auto &[caption, field] : captioned)
+        caption->setBuddy(field);
+    // Fields with no label of their own.
+    SRT->setAccessibleName(QStringLiteral("Resync SMPTE At"));
+    Drive1->setAccessibleName(QStringLiteral("DST Date File drive"));
+    Dir1->setAccessibleName(QStringLiteral("DST Date File folder"));
+    File1->setAccessibleName(QStringLiteral("DST Date File"));
+    // What to type, shown only while a box is empty; it is not the box's text.
+    Settime->setPlaceholderText(QStringLiteral("HHMMSS"));
+    Setdate->setPlaceholderText(QStringLiteral("MMDDYY"));
 }
 
 void Hv7Panel::buildFrame2(TabChain &tab)

@@ -188,6 +188,7 @@ private:
     void buildFrame1(TabChain &tab);
     void buildFrame3(TabChain &tab);
     void buildFrame5(TabChain &tab);
+    void nameFields();
 
     // startup.cpp: start-up, the panel's own options, shutdown.
     void connectOptions();

@@ -2,11 +2,37 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStyledItemDelegate>
 
 namespace hv::panel {
 
 namespace {
 const int PathRole = Qt::UserRole;
+const int DepthRole = Qt::UserRole + 1;
+
+// Draws each folder row moved right by its depth: the indent is the view's, so a row's text is
+// the folder's name alone and type-ahead finds it.
+class IndentDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int Step = 10;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem indented(option);
+        indented.rect.setLeft(option.rect.left() + indent(index));
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(indent(index), 0);
+    }
+
+private:
+    static int indent(const QModelIndex &index) { return Step * index.data(DepthRole).toInt(); }
+};
 } // namespace
 
 DriveList::DriveList(QWidget *parent)
@@ -52,8 +78,17 @@ Status DriveList::setDrive(const QString &drive)
 FolderList::FolderList(QWidget *parent)
     : QListWidget(parent)
 {
-    connect(this, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *item) { setPath(item->data(PathRole).toString()); });
+    setItemDelegate(new IndentDelegate(this));
+    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+        const QString path = item->data(PathRole).toString();
+        // Opening the open folder again reads it again, so a file saved meanwhile appears.
+        if (path == m_path) {
+            rebuild();
+            emit changed();
+        } else {
+            setPath(path);
+        }
+    });
 }
 
 Status FolderList::setPath(const QString &path)
@@ -81,16 +116,18 @@ void FolderList::rebuild()
     int depth = 0;
     for (const QString &p : chain) {
         const QString name = p == QStringLiteral("/") || QDir(p).isRoot() ? p : QDir(p).dirName();
-        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, this);
+        auto *item = new QListWidgetItem(name, this);
         item->setData(PathRole, p);
+        item->setData(DepthRole, depth);
         ++depth;
     }
     setCurrentRow(count() - 1);
     const QDir here(m_path);
     for (const QString &sub :
          here.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
-        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + sub, this);
+        auto *item = new QListWidgetItem(sub, this);
         item->setData(PathRole, here.filePath(sub));
+        item->setData(DepthRole, depth);
     }
 }
 

@@ -1,10 +1,14 @@
 # Debian 12 packages the panel needs to build, test and run. Sourced by the other scripts.
+# librsvg2-bin draws the icon's bitmaps; desktop-file-utils, appstream, groff-base, dpkg-dev and
+# file check the desktop files and manual pages and build the .deb.
 HORAVANE_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins
   libgl-dev
   fonts-liberation2 fonts-dejavu-core
   dbus python3-dbusmock
+  librsvg2-bin
+  desktop-file-utils appstream groff-base dpkg-dev file
 )
 
 # Installs whatever of the list is missing; asks for sudo only when not root.

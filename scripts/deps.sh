@@ -5,6 +5,7 @@ HORAVANE_PACKAGES=(
   libgl-dev
   fonts-liberation2 fonts-dejavu-core
   dbus python3-dbusmock
+  util-linux
 )
 
 # Installs whatever of the list is missing; asks for sudo only when not root.

@@ -7,6 +7,7 @@ HORAVANE_PACKAGES=(
   libgl-dev
   fonts-liberation2 fonts-dejavu-core
   dbus python3-dbusmock
+  util-linux
   librsvg2-bin
   desktop-file-utils appstream groff-base dpkg-dev file
 )

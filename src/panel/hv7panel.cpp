@@ -17,7 +17,8 @@ Hv7Panel::Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &
     , m_pcClock(pcClock)
     , m_warnings(warnings)
     , m_prefs(preferences)
-    , m_earliest(build::date())
+    // A clock west of UTC may still be on the day before the build's (UTC) date.
+    , m_earliest(build::date().addDays(-1))
 {
     buildControls();
     connectOptions();

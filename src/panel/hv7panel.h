@@ -68,7 +68,8 @@ public:
     {
         m_steadyNow = std::move(now);
     }
-    // The earliest date the PC's clock may be set to: the build date unless a test says other.
+    // The earliest date the PC's clock may be set to: the day before the build date (the
+    // clock keeps local time) unless a test says other.
     void setEarliestPlausibleDate(const QDate &date) { m_earliest = date; }
 
     // How long the clock may stay silent before the displays dim, and what dims them.

@@ -10,7 +10,12 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QTimer>
+
+// Off unless asked for (QT_LOGGING_RULES="horavane.pcclock.debug=true"): what became of each
+// due PC clock update, for checking a line's health from outside.
+Q_LOGGING_CATEGORY(lcPcClock, "horavane.pcclock", QtWarningMsg)
 
 namespace hv::panel {
 
@@ -75,11 +80,20 @@ void Hv7Panel::tick()
             m_updatePending = true;
         // An update due on a frame its predecessor did not confirm waits, without a word, for
         // the next confirmed one: a damaged frame is line noise, not the clock's time.
+        if (m_updatePending && !m_timeConfirmed)
+            qCDebug(lcPcClock) << "deferred: frame" << report.date << report.time
+                               << "is not confirmed";
         if (m_updatePending && m_timeConfirmed) {
             m_updatePending = false;
-            if (UpdateEnable->isChecked())
+            if (UpdateEnable->isChecked()) {
+                qCDebug(lcPcClock) << "update from" << report.date << report.time;
                 reports::updatePcClock(m_pcClock, report, asOf, m_earliest,
-                                       [this](const Status &s) { warn(s); });
+                                       [this](const Status &s) {
+                                           if (!s.ok())
+                                               qCDebug(lcPcClock) << "refused:" << s.description();
+                                           warn(s);
+                                       });
+            }
         }
         Timedis->setText(reports::displayText(report));
     }

@@ -19,13 +19,14 @@
 namespace hv::test {
 
 // Frames arrive a second apart, as a clock sends them: every delivery to the window is stamped
-// one second after the one before. Dates from 2000 on count as plausible, so the rows can use
-// fixed dates of their own.
-inline void pinTime(panel::Hv7Panel &w)
+// one second after the one before. Dates from `earliest` on count as plausible (by default from
+// 2000, so the rows can use fixed dates of their own); an invalid date keeps the program's own.
+inline void pinTime(panel::Hv7Panel &w, const QDate &earliest = QDate(2000, 1, 1))
 {
     auto now = std::make_shared<std::chrono::steady_clock::time_point>();
     w.setSteadyClock([now] { return *now += std::chrono::seconds(1); });
-    w.setEarliestPlausibleDate(QDate(2000, 1, 1));
+    if (earliest.isValid())
+        w.setEarliestPlausibleDate(earliest);
 }
 
 // A panel over a fake serial line, a recording PC clock and preferences in a temporary folder.
@@ -37,6 +38,7 @@ struct PanelFixture
     RecordingWarnings warnings;
     std::unique_ptr<panel::Preferences> prefs;
     std::unique_ptr<panel::Hv7Panel> window;
+    QDate earliest{2000, 1, 1}; // see pinTime()
 
     PanelFixture() { prefs = std::make_unique<panel::Preferences>(prefsFile()); }
 
@@ -57,7 +59,7 @@ struct PanelFixture
     panel::Hv7Panel &create()
     {
         window = std::make_unique<panel::Hv7Panel>(link, pcClock, warnings, *prefs);
-        pinTime(*window);
+        pinTime(*window, earliest);
         return *window;
     }
     panel::Hv7Panel &start()

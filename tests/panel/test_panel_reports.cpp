@@ -1,5 +1,7 @@
 #include "panelfixture.h"
 
+#include "common/buildinfo.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -48,6 +50,10 @@ private slots:
     void midnightSetsOnlyTheDate();
     void refusedPcClockGivesTwoBoxesAndStillShowsTime();
     void pcClockIsGivenTheFramesArrival();
+    void unconfirmedDueFrameWaitsForTheNextConfirmed();
+    void dateBeforeTheBuildGivesOneBoxAndNoStep();
+    void displaysDimWhenTheClockGoesQuiet();
+    void displaysDimWhenTheLineIsLost();
     void bothFlagsTimeFirstThenDump();
     void productZeroDumpFillsEveryControl();
     void productOneTurnsThePanelOver();
@@ -177,6 +183,121 @@ void PanelReportsTest::pcClockIsGivenTheFramesArrival()
     w.tick();
     QCOMPARE(f.pcClock.times, QStringList{QStringLiteral("14:07:02")});
     QVERIFY(f.pcClock.timesAsOf.at(0) == arrived);
+}
+
+void PanelReportsTest::unconfirmedDueFrameWaitsForTheNextConfirmed()
+{
+    PanelFixture f;
+    f.store("Enabled", "1");
+    auto &w = f.start();
+    f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    // Due on the second frame, whose year byte arrived as 82: shown, but the PC is left alone.
+    f.link.inject(timeFrame(2, 9, 3, 82, 14, 7, 8));
+    w.tick();
+    QCOMPARE(w.Timedis->text(), QStringLiteral("03-09-2082     14:07:02"));
+    // The good frame after it has only the damaged one to vouch for it.
+    f.link.inject(timeFrame(3, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    QCOMPARE(f.pcClock.times + f.pcClock.dates, QStringList());
+    QCOMPARE(f.warnings.texts, QStringList());
+    f.link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    QCOMPARE(f.pcClock.times, QStringList{QStringLiteral("14:07:04")});
+    QCOMPARE(f.pcClock.dates, QStringList{QStringLiteral("03-09-2025")});
+    // The countdown ran on meanwhile: the next update is due on frame 12, not 14.
+    for (int sec = 5; sec <= 12; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+    }
+    QCOMPARE(f.pcClock.times.size(), 2);
+    QCOMPARE(f.pcClock.times.last(), QStringLiteral("14:07:12"));
+    QCOMPARE(f.warnings.texts, QStringList());
+}
+
+void PanelReportsTest::dateBeforeTheBuildGivesOneBoxAndNoStep()
+{
+    PanelFixture f;
+    f.earliest = QDate(); // the program's own: the day it was built
+    f.store("Enabled", "1");
+    f.store("UpdatePeriod", "2");
+    auto &w = f.start();
+    // A receiver after a week-number rollover reports a day long past, one second at a time.
+    for (int sec = 1; sec <= 4; ++sec) {
+        f.link.inject(timeFrame(sec, 6, 1, 5, 14, 7, 8));
+        w.tick();
+    }
+    QCOMPARE(f.pcClock.times + f.pcClock.dates, QStringList());
+    const QString refusal = QStringLiteral(
+        "The clock reports 01-06-2005, earlier than this program; the PC clock was left alone");
+    QCOMPARE(f.warnings.texts, (QStringList{refusal, refusal})); // one box per due update
+
+    // The day before the build is still plausible: a clock west of UTC keeps local time.
+    const QDate built = build::date().addDays(-1);
+    const int year = built.year() - 2000;
+    for (int sec = 5; sec <= 6; ++sec) {
+        f.link.inject(timeFrame(sec, built.day(), built.month(), year, 14, 7, 8));
+        w.tick();
+    }
+    QCOMPARE(f.pcClock.dates, QStringList{built.toString(QStringLiteral("MM-dd-yyyy"))});
+    QCOMPARE(f.warnings.texts.size(), 2);
+}
+
+void PanelReportsTest::displaysDimWhenTheClockGoesQuiet()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    const QString liveTip = w.Timedis->toolTip();
+    const auto digits = [](QLabel *l) { return l->palette().color(QPalette::WindowText); };
+
+    // Before the first frame the displays stay as they are.
+    w.showStale();
+    QCOMPARE(w.Timedis->toolTip(), liveTip);
+    QCOMPARE(digits(w.Timedis), QColor(Qt::yellow));
+
+    f.link.inject(timeFrame(5, 9, 3, 25, 14, 7, 12));
+    w.tick();
+    QVERIFY(w.silenceTimer()->isActive());
+    QVERIFY(w.silenceTimer()->isSingleShot());
+    QCOMPARE(w.silenceTimer()->interval(), panel::Hv7Panel::SilenceMs);
+
+    // The silence timer's own path, shortened so the test need not wait three seconds.
+    w.silenceTimer()->start(1);
+    QVERIFY(QTest::qWaitFor([&] { return digits(w.Timedis) != QColor(Qt::yellow); }, 2000));
+    for (QLabel *display : {w.Timedis, w.SatNum}) {
+        QCOMPARE(digits(display), QColor(0x90, 0x90, 0x90));
+        QCOMPARE(display->palette().color(QPalette::Window), QColor(Qt::black));
+        QVERIFY2(display->toolTip().startsWith(QStringLiteral("No time report from Com1 since ")),
+                 qPrintable(display->toolTip()));
+        QCOMPARE(display->toolTip().size(), 39); // "... since HH:MM:SS"
+    }
+    // The last readings stay on show, only dimmed.
+    QCOMPARE(w.Timedis->text(), QStringLiteral("03-09-2025     14:07:05"));
+    QCOMPARE(w.SatNum->text(), QStringLiteral("12"));
+    QVERIFY(f.warnings.texts.isEmpty());
+
+    f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 12));
+    for (QLabel *display : {w.Timedis, w.SatNum})
+        QCOMPARE(digits(display), QColor(Qt::yellow));
+    QCOMPARE(w.Timedis->toolTip(), liveTip);
+    QCOMPARE(w.SatNum->toolTip(), QString());
+}
+
+void PanelReportsTest::displaysDimWhenTheLineIsLost()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.inject(timeFrame(5, 9, 3, 25, 14, 7, 12));
+    w.tick();
+    f.link.loseLine(QStringLiteral("Com1 (/dev/ttyS0): the device hung up"));
+    QCOMPARE(w.Timedis->palette().color(QPalette::WindowText), QColor(0x90, 0x90, 0x90));
+    QCOMPARE(f.warnings.texts.size(), 1);
+
+    // Picking the port again reopens it; the displays stay dim until the clock speaks.
+    emit w.CommSel->activated(0);
+    QCOMPARE(w.SatNum->palette().color(QPalette::WindowText), QColor(0x90, 0x90, 0x90));
+    f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 12));
+    QCOMPARE(w.SatNum->palette().color(QPalette::WindowText), QColor(Qt::yellow));
 }
 
 void PanelReportsTest::bothFlagsTimeFirstThenDump()

@@ -146,7 +146,8 @@ private slots:
     void focusFrameShowsOnColouredButtons_data();
     void focusFrameShowsOnColouredButtons();
     void pictureIsDrawnAtTheScreensPixelRatio();
-    void pictureStaysInsideItsFrame();
+    void drawingsStayInsideTheirFrames_data();
+    void drawingsStayInsideTheirFrames();
 
 private:
     QPalette m_desktop;
@@ -263,12 +264,20 @@ void PanelLookTest::pictureIsDrawnAtTheScreensPixelRatio()
     QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), QColor(0xC0, 0xC0, 0xC0));
 }
 
-// Nothing of the picture (the antenna's arcs, say) reaches beyond its own frame and is cut.
-void PanelLookTest::pictureStaysInsideItsFrame()
+void PanelLookTest::drawingsStayInsideTheirFrames_data()
 {
+    QTest::addColumn<QString>("resource");
+    QTest::newRow("picture") << QStringLiteral(":/horavane/picture.svg");
+    QTest::newRow("icon") << QStringLiteral(":/horavane/icon.svg");
+}
+
+// Nothing of a drawing (the antenna's arcs, say) reaches beyond its own frame and is cut.
+void PanelLookTest::drawingsStayInsideTheirFrames()
+{
+    QFETCH(QString, resource);
     PanelFixture f;
     f.create(); // registers the panel's resources
-    QSvgRenderer svg(QStringLiteral(":/horavane/picture.svg"));
+    QSvgRenderer svg(resource);
     QVERIFY(svg.isValid());
     const QRectF frame = svg.viewBoxF();
     const qreal margin = 20, scale = 8;

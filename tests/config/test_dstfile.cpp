@@ -10,6 +10,9 @@
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -72,6 +75,8 @@ private slots:
     void noFileSelected_data();
     void noFileSelected();
     void readsNoFurtherThanLine101();
+    void onlyARegularFileIsOpened_data();
+    void onlyARegularFileIsOpened();
 
 private:
     QString write(const QByteArray &content);
@@ -273,11 +278,13 @@ void TestDstFile::readsNoFurtherThanLine101()
     while (::write(ends[1], junk.constData(), size_t(junk.size())) > 0) {
     }
 
-    const QString path = QStringLiteral("/proc/self/fd/%1").arg(ends[0]);
-    auto reading = std::async(std::launch::async, [path] { return readDstFile(path); });
+    QFile pipe;
+    QVERIFY(pipe.open(ends[0], QIODevice::ReadOnly));
+    auto reading = std::async(std::launch::async, [&pipe] { return readDstFile(pipe); });
     const bool finished = reading.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     ::close(ends[1]); // lets a reader that waits for the end come back, so the test can fail
     const hv::config::DstUpload upload = reading.get();
+    pipe.close();
     ::close(ends[0]);
 
     QVERIFY2(finished, "the reader waited for the end of the file");
@@ -285,6 +292,70 @@ void TestDstFile::readsNoFurtherThanLine101()
     QCOMPARE(hex(upload.bytes), hex(standardUpload()));
 #else
     QSKIP("needs a Linux pipe");
+#endif
+}
+
+void TestDstFile::onlyARegularFileIsOpened_data()
+{
+    QTest::addColumn<QString>("kind");
+#ifdef Q_OS_LINUX
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("link to a device") << "link to device";
+#endif
+    QTest::newRow("link to a regular file") << "link to file";
+}
+
+void TestDstFile::onlyARegularFileIsOpened()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rules.txt"));
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    int listening = -1;
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(QFile::rename(fifo, path));
+    } else if (kind == QLatin1String("link to fifo")) {
+        QVERIFY(QFile::link(fifo, path));
+    } else if (kind == QLatin1String("socket")) {
+        listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        std::copy(name.begin(), name.end(), address.sun_path);
+        QCOMPARE(::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        QCOMPARE(::listen(listening, 1), 0);
+    } else if (kind == QLatin1String("link to device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QVERIFY(QFile::link(write(dstFileText(standardLines())), path));
+    }
+
+    // Opening a FIFO waits for a writer: read on another thread, and be that writer if it
+    // waits, so the test can end and fail.
+    auto reading = std::async(std::launch::async, [path] { return readDstFile(path); });
+    const bool returned = reading.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned)
+        ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+    const hv::config::DstUpload upload = reading.get();
+    if (listening >= 0)
+        ::close(listening);
+
+    QVERIFY2(returned, "the reader waited on the file");
+    if (kind == QLatin1String("link to file")) {
+        QVERIFY2(upload.ok(), qPrintable(upload.failure));
+        return;
+    }
+    QCOMPARE(upload.failure, QStringLiteral("%1 is not a regular file (it is a pipe, socket or "
+                                            "device) and was not opened")
+                                 .arg(path));
+    QVERIFY(upload.bytes.isEmpty());
+#else
+    QSKIP("needs FIFOs and sockets");
 #endif
 }
 

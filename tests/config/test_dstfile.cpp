@@ -9,11 +9,12 @@
 #include <thread>
 
 #ifdef Q_OS_LINUX
+#include "specialfile.h"
+
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
+
+using hv::test::SpecialFile;
 #endif
 
 using hv::config::InvalidFileText;
@@ -77,6 +78,7 @@ private slots:
     void readsNoFurtherThanLine101();
     void onlyARegularFileIsOpened_data();
     void onlyARegularFileIsOpened();
+    void linkToARegularFileIsRead();
 
 private:
     QString write(const QByteArray &content);
@@ -297,66 +299,40 @@ void TestDstFile::readsNoFurtherThanLine101()
 
 void TestDstFile::onlyARegularFileIsOpened_data()
 {
-    QTest::addColumn<QString>("kind");
 #ifdef Q_OS_LINUX
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("link to a FIFO") << "link to fifo";
-    QTest::newRow("socket") << "socket";
-    QTest::newRow("link to a device") << "link to device";
+    QTest::addColumn<SpecialFile::Kind>("kind");
+    QTest::newRow("FIFO") << SpecialFile::Fifo;
+    QTest::newRow("link to a FIFO") << SpecialFile::LinkToFifo;
+    QTest::newRow("socket") << SpecialFile::Socket;
+    QTest::newRow("link to a device") << SpecialFile::LinkToDevice;
 #endif
-    QTest::newRow("link to a regular file") << "link to file";
 }
 
 void TestDstFile::onlyARegularFileIsOpened()
 {
 #ifdef Q_OS_LINUX
-    QFETCH(QString, kind);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("rules.txt"));
-    const QString fifo = dir.filePath(QStringLiteral("fifo"));
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    int listening = -1;
-    if (kind == QLatin1String("fifo")) {
-        QVERIFY(QFile::rename(fifo, path));
-    } else if (kind == QLatin1String("link to fifo")) {
-        QVERIFY(QFile::link(fifo, path));
-    } else if (kind == QLatin1String("socket")) {
-        listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(path);
-        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
-        std::copy(name.begin(), name.end(), address.sun_path);
-        QCOMPARE(::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        QCOMPARE(::listen(listening, 1), 0);
-    } else if (kind == QLatin1String("link to device")) {
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-    } else {
-        QVERIFY(QFile::link(write(dstFileText(standardLines())), path));
-    }
-
-    // Opening a FIFO waits for a writer: read on another thread, and be that writer if it
-    // waits, so the test can end and fail.
-    auto reading = std::async(std::launch::async, [path] { return readDstFile(path); });
-    const bool returned = reading.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    if (!returned)
-        ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
-    const hv::config::DstUpload upload = reading.get();
-    if (listening >= 0)
-        ::close(listening);
-
-    QVERIFY2(returned, "the reader waited on the file");
-    if (kind == QLatin1String("link to file")) {
-        QVERIFY2(upload.ok(), qPrintable(upload.failure));
-        return;
-    }
+    QFETCH(SpecialFile::Kind, kind);
+    SpecialFile file(kind, QStringLiteral("rules.txt"));
+    QVERIFY2(file.error().isEmpty(), qPrintable(file.error()));
+    hv::config::DstUpload upload;
+    QVERIFY2(file.returnsUnaided([&] { upload = readDstFile(file.path()); }),
+             "the reader waited on the file");
     QCOMPARE(upload.failure, QStringLiteral("%1 is not a regular file (it is a pipe, socket or "
                                             "device) and was not opened")
-                                 .arg(path));
+                                 .arg(file.path()));
     QVERIFY(upload.bytes.isEmpty());
 #else
     QSKIP("needs FIFOs and sockets");
 #endif
+}
+
+void TestDstFile::linkToARegularFileIsRead()
+{
+    const QString link = m_dir.filePath(QStringLiteral("linked.txt"));
+    QVERIFY(QFile::link(write(dstFileText(standardLines())), link));
+    const hv::config::DstUpload upload = readDstFile(link);
+    QVERIFY2(upload.ok(), qPrintable(upload.failure));
+    QCOMPARE(hex(upload.bytes), hex(standardUpload()));
 }
 
 QTEST_APPLESS_MAIN(TestDstFile)

@@ -8,13 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <memory>
-#include <thread>
+
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "specialfile.h"
+
+using hv::test::SpecialFile;
 #endif
 
 using hv::panel::Preferences;
@@ -298,57 +297,36 @@ void TestPreferences::anOldCopyBesideIsReplaced()
 
 void TestPreferences::notARegularFileIsNeverOpened_data()
 {
-    QTest::addColumn<QString>("kind");
 #ifdef Q_OS_UNIX
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("link to a FIFO") << "link to fifo";
-    QTest::newRow("device") << "link to device";
+    QTest::addColumn<SpecialFile::Kind>("kind");
+    QTest::newRow("FIFO") << SpecialFile::Fifo;
+    QTest::newRow("link to a FIFO") << SpecialFile::LinkToFifo;
+    QTest::newRow("link to a device") << SpecialFile::LinkToDevice;
+    QTest::newRow("folder") << SpecialFile::Folder;
 #endif
-    QTest::newRow("folder") << "folder";
 }
 
 void TestPreferences::notARegularFileIsNeverOpened()
 {
-    QFETCH(QString, kind);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("HV7PANEL.conf"));
 #ifdef Q_OS_UNIX
-    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
-    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
-    if (kind == QLatin1String("fifo"))
-        QVERIFY(QFile::rename(dir.filePath(QStringLiteral("fifo")), file));
-    else if (kind == QLatin1String("link to fifo"))
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("fifo")), file));
-    else if (kind == QLatin1String("link to device"))
-        QVERIFY(QFile::link(QStringLiteral("/dev/null"), file));
-#endif
-    if (kind == QLatin1String("folder"))
-        QVERIFY(QDir().mkpath(file));
-
-    // Opened for reading, a FIFO blocks until a writer comes: read on another thread, and if
-    // it blocks, be that writer so the test ends.
+    QFETCH(SpecialFile::Kind, kind);
+    SpecialFile file(kind, QStringLiteral("HV7PANEL.conf"));
+    QVERIFY2(file.error().isEmpty(), qPrintable(file.error()));
     std::unique_ptr<Preferences> p;
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-        p = std::make_unique<Preferences>(file);
-        done = true;
-    });
-    const bool returned = QTest::qWaitFor([&] { return done.load(); }, 5000);
-#ifdef Q_OS_UNIX
-    if (!returned)
-        ::close(::open(fifo.constData(), O_WRONLY | O_NONBLOCK));
-#endif
-    reader.join();
-    QVERIFY2(returned, "the preferences constructor blocked on the file");
+    QVERIFY2(file.returnsUnaided([&] { p = std::make_unique<Preferences>(file.path()); }),
+             "the preferences constructor waited on the file");
     QCOMPARE(p->readProblem(),
              QStringLiteral("The preferences file %1 is not a regular file; it is not read, the "
                             "defaults are used and nothing is saved this run")
-                 .arg(file));
+                 .arg(file.path()));
     QVERIFY(!p->canSave());
     QCOMPARE(p->port().value.value_or(0), 1);
     QCOMPARE(p->updatePeriod(), QStringLiteral("10"));
     QVERIFY(!p->storePort(4));
-    QCOMPARE(p->location(), file);
+    QCOMPARE(p->location(), file.path());
+#else
+    QSKIP("needs FIFOs");
+#endif
 }
 
 void TestPreferences::saveFailureIsReported()

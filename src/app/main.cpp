@@ -5,6 +5,7 @@
 #include "panel/hv7panel.h"
 #include "panel/preferences.h"
 #include "panel/warnings.h"
+#include "signalstop.h"
 #include "systemclock.h"
 
 #include <QApplication>
@@ -32,7 +33,10 @@ int main(int argc, char *argv[])
     hv::panel::MessageBoxWarnings warnings(nullptr);
     hv::panel::Hv7Panel window(link, *pcClock, warnings, *preferences);
     warnings.setParentWidget(&window);
+    const hv::app::SignalStop signalStop(window);
     window.startUp();
+    if (signalStop.stopped())
+        return 0;
     window.show();
     return QApplication::exec();
 }

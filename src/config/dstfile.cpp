@@ -79,13 +79,24 @@ DstUpload failure(QString text)
 
 DstUpload readDstFile(const QString &path)
 {
-    if (path.isEmpty() || QFileInfo(path).fileName().isEmpty())
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.fileName().isEmpty())
         return failure(QStringLiteral("No DST date file is selected."));
+    // A folder fails to open at once, with the platform's own words.
+    if (info.exists() && !info.isFile() && !info.isDir())
+        return failure(QStringLiteral("%1 is not a regular file (it is a pipe, socket or device) "
+                                      "and was not opened")
+                           .arg(path));
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) // no text mode: bytes and line ends stay as they are
         return failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    return readDstFile(file);
+}
 
+DstUpload readDstFile(QFile &file)
+{
+    const QString path = file.fileName();
     DstLineReader reader(file);
     QByteArray values;
     QString line;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 namespace hv::config {
 
 // The text of the box shown when a line of the DST file is too long.
@@ -17,6 +19,10 @@ struct DstUpload
 };
 
 // Reads lines 1 to 101 of `path` as 8-bit text and builds the upload; never reads further.
+// Only a regular file is opened: a FIFO, socket or device could keep the window waiting for a
+// writer that never comes.
 DstUpload readDstFile(const QString &path);
+// The same from a file already open for reading; failures name it by its file name.
+DstUpload readDstFile(QFile &file);
 
 } // namespace hv::config

@@ -3,6 +3,12 @@
 #include "portmap.h"
 
 #ifdef Q_OS_UNIX
+#include "portlock.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
 #include <poll.h>
 #endif
 
@@ -36,6 +42,56 @@ bool hungUp([[maybe_unused]] qintptr handle)
     return false;
 #endif
 }
+
+#ifdef Q_OS_UNIX
+QString inUse(const PortLock &lock)
+{
+    const QString by = QStringLiteral("the port is in use by process %1").arg(lock.holder);
+    return lock.holderName.isEmpty() ? by : by + QStringLiteral(" (%1)").arg(lock.holderName);
+}
+
+// Refuses a device another program holds; clears a lock left by a program that has ended, as
+// serial programs do, since QSerialPort would stay locked out by a fresh one.
+Status claimLock(const QString &label, const QString &device)
+{
+    const PortLock lock = portLock(device);
+    if (!lock.exists || lock.holder == 0)
+        return Status::success();
+    if (lock.holderRuns)
+        return Status::failure(withLabel(label, inUse(lock)));
+    QFile stale(lock.file);
+    if (stale.remove())
+        return Status::success();
+    return Status::failure(withLabel(
+        label, QStringLiteral("the lock file %1 is left over from process %2, which has ended, "
+                              "and cannot be removed (%3); remove it and open the port again")
+                   .arg(lock.file)
+                   .arg(lock.holder)
+                   .arg(stale.errorString())));
+}
+
+// What a refused open means for the user, in place of Qt's "Permission error" for all of it.
+QString openFailure(const QSerialPort &serial, const QString &device)
+{
+    const QString words = serial.errorString();
+    if (serial.error() != QSerialPort::PermissionError)
+        return words;
+    const PortLock lock = portLock(device);
+    if (lock.holderRuns)
+        return inUse(lock);
+    if (lock.exists)
+        return QStringLiteral("the port is in use by another program (lock file %1)")
+            .arg(lock.file);
+    // Qt words the device's own refusals as the system does.
+    if (words == QString::fromLocal8Bit(std::strerror(EBUSY)))
+        return QStringLiteral("the port is in use by another program (%1)").arg(words);
+#ifdef Q_OS_LINUX
+    if (words == QString::fromLocal8Bit(std::strerror(EACCES)))
+        return words + QStringLiteral("; your user needs to be in the dialout group");
+#endif
+    return words;
+}
+#endif
 
 } // namespace
 
@@ -90,12 +146,23 @@ Status QtSerialLink::open()
     if (m_serial.isOpen())
         return Status::failure(withLabel(portLabel(), QStringLiteral("the port is already open")));
 
-    const QString device = deviceForPort(m_port, m_portsDir);
+    const QString entry = deviceForPort(m_port, m_portsDir);
+    const QString label = labelFor(m_port, entry);
+#ifdef Q_OS_UNIX
+    // QSerialPort names its lock after the path it opens: through the entry's link it would
+    // miss the lock another program holds on the device itself.
+    const QString device = resolvedDevice(entry);
+    if (const Status claimed = claimLock(label, device); !claimed.ok())
+        return claimed;
     m_serial.setPortName(device);
-    if (!m_serial.open(QIODevice::ReadWrite)) {
-        return Status::failure(withLabel(labelFor(m_port, device), m_serial.errorString()));
-    }
-    m_openDevice = device;
+    if (!m_serial.open(QIODevice::ReadWrite))
+        return Status::failure(withLabel(label, openFailure(m_serial, device)));
+#else
+    m_serial.setPortName(entry);
+    if (!m_serial.open(QIODevice::ReadWrite))
+        return Status::failure(withLabel(label, m_serial.errorString()));
+#endif
+    m_openDevice = entry;
     return Status::success();
 }
 

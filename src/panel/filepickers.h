@@ -13,6 +13,9 @@ QString platformPath(const QString &stored);
 // What the drive picker offers: the drives on Windows; elsewhere the root and the volumes a
 // user mounts (under /media, /mnt, /run/media, or the home folder when it is one).
 QStringList driveRoots();
+// The drive the picker shows for a folder: `preferred` when it is offered and holds the folder,
+// else the offered drive that holds the folder most closely.
+QString driveFor(const QString &folder, const QString &preferred);
 
 // The drive picker: the file system's roots (the root and mounted volumes; drives on Windows).
 class DriveList : public QComboBox

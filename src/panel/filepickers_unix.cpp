@@ -27,4 +27,22 @@ QStringList driveRoots()
     return roots;
 }
 
+QString driveFor(const QString &folder, const QString &preferred)
+{
+    const QString clean = QDir::cleanPath(folder);
+    const auto holds = [&clean](const QString &root) {
+        return root == QStringLiteral("/") || clean == root ||
+               clean.startsWith(root + QLatin1Char('/'));
+    };
+    const QStringList roots = driveRoots();
+    if (roots.contains(preferred) && holds(preferred))
+        return preferred;
+    QString closest = QStringLiteral("/");
+    for (const QString &root : roots) {
+        if (holds(root) && root.size() > closest.size())
+            closest = root;
+    }
+    return closest;
+}
+
 } // namespace hv::panel

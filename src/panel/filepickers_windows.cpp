@@ -18,4 +18,10 @@ QStringList driveRoots()
     return roots;
 }
 
+QString driveFor(const QString &folder, const QString &)
+{
+    // The drive list names drives as "c:"; a folder's drive is its first two characters.
+    return folder.left(2).toLower();
+}
+
 } // namespace hv::panel

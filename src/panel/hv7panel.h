@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -196,6 +198,8 @@ private:
     void portSelection();
     Status selectCommRow(int row);
     Status periodRule(const QString &text);
+    void restoreDstPlace();
+    bool keepsStoredDstPlace() const;
     void toolsToggle();
     void stored(bool ok);
 
@@ -247,6 +251,8 @@ private:
     bool m_tickBusy = false;
     bool m_prefsWarned = false;
     bool m_shutDown = false;
+    // The folder and file row the pickers fell back to while the stored folder is missing.
+    std::optional<std::pair<QString, int>> m_fallbackPlace;
 };
 
 // Selects a list row as a user could; a row outside the list fails and changes nothing.

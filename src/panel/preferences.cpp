@@ -2,8 +2,11 @@
 
 #include "link/typednumber.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
+#include <cmath>
 #include <limits>
 
 namespace hv::panel {
@@ -19,37 +22,133 @@ constexpr const char *KeyDrive = "Drive";
 constexpr const char *KeyDirectory = "Directory";
 constexpr const char *KeyFileIndex = "FileIndex";
 
+// The stored text's number, rounded half to even; none when the text is not a finite number.
+std::optional<double> storedValue(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return link::roundHalfEven(value);
+}
+
+bool hasLineBreak(const QVariant &value)
+{
+    const QString text = value.toString();
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// Whether Qt read every line. It reads a group when first asked for it, so all are asked for
+// here. An unmatched quote is no format error to Qt: the value takes in every line after it.
+bool readsWhole(QSettings &settings)
+{
+    const QStringList keys = settings.allKeys();
+    if (settings.status() != QSettings::NoError)
+        return false;
+    for (const QString &key : keys) {
+        if (hasLineBreak(settings.value(key)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<std::int16_t> storedNumber(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
+    const auto rounded = storedValue(text);
+    if (!rounded || *rounded < std::numeric_limits<std::int16_t>::min() ||
+        *rounded > std::numeric_limits<std::int16_t>::max())
         return std::nullopt;
-    const double rounded = link::roundHalfEven(value);
-    if (rounded < std::numeric_limits<std::int16_t>::min() ||
-        rounded > std::numeric_limits<std::int16_t>::max())
-        return std::nullopt;
-    return static_cast<std::int16_t>(rounded);
+    return static_cast<std::int16_t>(*rounded);
 }
 
 Preferences::Preferences() = default;
 
 Preferences::Preferences(const QString &iniFile)
-    : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
-{}
+    : m_file(iniFile)
+{
+    // A FIFO or a device would block the open until a writer came, perhaps for ever.
+    const QFileInfo info(iniFile);
+    if (info.exists() && !info.isFile()) {
+        m_readProblem = QObject::tr("The preferences file %1 is not a regular file; it is not "
+                                    "read, the defaults are used and nothing is saved this run")
+                            .arg(iniFile);
+        m_canSave = false;
+        return;
+    }
+    m_settings = std::make_unique<QSettings>(iniFile, QSettings::IniFormat);
+    if (readsWhole(*m_settings))
+        return;
+    if (m_settings->status() == QSettings::AccessError) {
+        // Writing a file we could not read would replace what it holds.
+        m_readProblem = QObject::tr("The preferences file %1 cannot be read; the defaults are "
+                                    "used and nothing is saved this run")
+                            .arg(iniFile);
+        m_canSave = false;
+        return;
+    }
+    keepUnreadableFile();
+}
 
 Preferences::~Preferences() = default;
+
+void Preferences::keepUnreadableFile()
+{
+    // Qt would write back only what it could read: the original goes beside it first.
+    const QString bad = m_file + QStringLiteral(".bad");
+    QFile::remove(bad);
+    QFile original(m_file);
+    if (!original.copy(bad)) {
+        m_readProblem = QObject::tr("The preferences file %1 could not be read in full and could "
+                                    "not be kept as %2 (%3); it is left as it is and nothing is "
+                                    "saved this run")
+                            .arg(m_file, bad, original.errorString());
+        m_canSave = false;
+        return;
+    }
+    m_readProblem = QObject::tr("The preferences file %1 could not be read in full; the original "
+                                "is kept as %2 and the values that could be read are used")
+                        .arg(m_file, bad);
+
+    // Written anew from what was read, less the values that took in the lines after them.
+    QList<std::pair<QString, QVariant>> readable;
+    for (const QString &key : m_settings->allKeys()) {
+        const QVariant value = m_settings->value(key);
+        if (!hasLineBreak(value))
+            readable.append({key, value});
+    }
+    m_settings->clear();
+    for (const auto &[key, value] : readable)
+        m_settings->setValue(key, value);
+    m_settings->sync();
+    // A fresh reader: the old one keeps its format error for ever, so it could not tell
+    // whether a later save worked.
+    m_settings = std::make_unique<QSettings>(m_file, QSettings::IniFormat);
+    if (!readsWhole(*m_settings)) {
+        m_readProblem += QObject::tr("; it could not be written anew, so nothing is saved "
+                                     "this run");
+        m_canSave = false;
+    }
+}
 
 Stored<std::int16_t> Preferences::port() const
 {
     const QString text = read(KeyPort, QStringLiteral("1"));
-    if (const auto n = storedNumber(text))
-        return {n, Status::success()};
-    return {
-        std::nullopt,
-        Status::failure(QObject::tr("The stored serial port \"%1\" is not a number").arg(text))};
+    const auto value = storedValue(text);
+    if (!value)
+        return {std::nullopt, Status::failure(QObject::tr("Stored port \"%1\" is not a number; "
+                                                          "Com%2 to Com%3")
+                                                  .arg(text)
+                                                  .arg(FirstPort)
+                                                  .arg(LastPort))};
+    if (*value < FirstPort || *value > LastPort)
+        return {std::nullopt,
+                Status::failure(QObject::tr("Stored port %1 is out of range; Com%2 to Com%3")
+                                    .arg(text.trimmed())
+                                    .arg(FirstPort)
+                                    .arg(LastPort))};
+    return {static_cast<std::int16_t>(*value), Status::success()};
 }
 
 Stored<bool> Preferences::updateEnabled() const
@@ -71,12 +170,14 @@ QString Preferences::updatePeriod() const
 
 QString Preferences::drive() const
 {
-    return read(KeyDrive, QStringLiteral("C:"));
+    const QString stored = read(KeyDrive, QString());
+    return stored.isEmpty() ? defaultDrive() : stored;
 }
 
 QString Preferences::directory() const
 {
-    return read(KeyDirectory, QStringLiteral("C:\\"));
+    const QString stored = read(KeyDirectory, QString());
+    return stored.isEmpty() ? defaultDirectory() : stored;
 }
 
 Stored<std::int16_t> Preferences::fileIndex() const
@@ -120,11 +221,15 @@ bool Preferences::storeFileIndex(int row)
 
 QString Preferences::read(const char *key, const QString &fallback) const
 {
+    if (!m_settings)
+        return fallback;
     return m_settings->value(Group + QLatin1Char('/') + QLatin1String(key), fallback).toString();
 }
 
 bool Preferences::write(const char *key, const QString &value)
 {
+    if (!m_canSave)
+        return false;
     m_settings->setValue(Group + QLatin1Char('/') + QLatin1String(key), value);
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
@@ -132,7 +237,7 @@ bool Preferences::write(const char *key, const QString &value)
 
 QString Preferences::location() const
 {
-    return m_settings->fileName();
+    return m_settings ? m_settings->fileName() : m_file;
 }
 
 } // namespace hv::panel

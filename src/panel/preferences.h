@@ -19,6 +19,10 @@ template<typename T> struct Stored
     Status status;
 };
 
+// The serial ports the panel offers: Com1 to Com50.
+constexpr int FirstPort = 1;
+constexpr int LastPort = 50;
+
 // The six start-up preferences in group "Startup" of HV7PANEL's per-user store: their keys,
 // their defaults and how stored text becomes a number. Nothing else knows the keys.
 class Preferences
@@ -26,16 +30,29 @@ class Preferences
 public:
     // The user's store: HV7PANEL.conf in the panel's config folder (the registry on Windows).
     static std::unique_ptr<Preferences> forUser();
-    // A store kept in one INI file; tests point this at a temporary folder.
+    // A store kept in one INI file; tests point this at a temporary folder. A file that is not
+    // a regular file is never opened (a FIFO would block); one that does not read back whole is
+    // copied to <file>.bad before anything is written to it.
     explicit Preferences(const QString &iniFile);
     ~Preferences();
 
-    Stored<std::int16_t> port() const;      // the serial port number, 1 when nothing is stored
+    // What went wrong reading the store, for one box at start-up; empty when nothing did.
+    QString readProblem() const { return m_readProblem; }
+    // False when nothing will be written this run, because writing could lose what the store
+    // holds; readProblem() says why.
+    bool canSave() const { return m_canSave; }
+
+    Stored<std::int16_t> port() const;      // Com1 to Com50; 1 when nothing is stored
     Stored<bool> updateEnabled() const;     // "Update PC Clock"; stored as 0 or 1
     QString updatePeriod() const;           // as stored, for the period box
-    QString drive() const;                  // the DST file's drive, as stored
-    QString directory() const;              // the DST file's folder, as stored
+    QString drive() const;                  // the DST file's drive; empty reads as the default
+    QString directory() const;              // the DST file's folder; empty reads as the default
     Stored<std::int16_t> fileIndex() const; // the DST file's row, -1 for none
+
+    // Where the DST file pickers point when nothing is stored: "C:" and "C:\" on Windows, the
+    // root and the user's home folder elsewhere.
+    static QString defaultDrive();
+    static QString defaultDirectory();
 
     // Each returns false when the store could not be written.
     bool storePort(int port);
@@ -51,11 +68,16 @@ private:
     Preferences();
     QString read(const char *key, const QString &fallback) const;
     bool write(const char *key, const QString &value);
+    void keepUnreadableFile();
 
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<QSettings> m_settings; // none when the file must not be opened
+    QString m_file;
+    QString m_readProblem;
+    bool m_canSave = true;
 };
 
 // Stored numbers are decimal text; a fraction rounds half to even; the result must fit 16 bits.
+// "nan", "inf" and the like are not numbers.
 std::optional<std::int16_t> storedNumber(const QString &text);
 
 } // namespace hv::panel

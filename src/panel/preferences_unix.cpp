@@ -2,11 +2,23 @@
 
 #include "common/configfolder.h"
 
+#include <QDir>
+
 namespace hv::panel {
 
 std::unique_ptr<Preferences> Preferences::forUser()
 {
     return std::make_unique<Preferences>(userConfigFolder() + QStringLiteral("/HV7PANEL.conf"));
+}
+
+QString Preferences::defaultDrive()
+{
+    return QStringLiteral("/");
+}
+
+QString Preferences::defaultDirectory()
+{
+    return QDir::homePath();
 }
 
 } // namespace hv::panel

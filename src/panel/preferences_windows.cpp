@@ -13,4 +13,14 @@ std::unique_ptr<Preferences> Preferences::forUser()
     return p;
 }
 
+QString Preferences::defaultDrive()
+{
+    return QStringLiteral("C:");
+}
+
+QString Preferences::defaultDirectory()
+{
+    return QStringLiteral("C:\\");
+}
+
 } // namespace hv::panel

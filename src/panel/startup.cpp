@@ -11,10 +11,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 
 #include <cmath>
@@ -40,6 +43,9 @@ Status periodFailure(const QString &text)
         QObject::tr("The update period \"%1\" is out of range (1 to 9999)").arg(text));
 }
 
+// The period used when the stored one does not fit.
+constexpr std::int16_t DefaultPeriod = 10;
+
 } // namespace
 
 void Hv7Panel::connectOptions()
@@ -49,6 +55,11 @@ void Hv7Panel::connectOptions()
             [this](bool checked) { stored(m_prefs.storeUpdateEnabled(checked)); });
     connect(UpdateVal, &QLineEdit::textChanged, this,
             [this](const QString &t) { warn(periodRule(t)); });
+    // Four characters is a limit for typing and pasting; a maximum length would also cut a
+    // longer period that start-up puts in the box.
+    UpdateVal->setMaxLength(32767);
+    UpdateVal->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".{0,4}")), UpdateVal));
     UpdateVal->installEventFilter(this);
     connect(ToolButton, &QPushButton::clicked, this, &Hv7Panel::toolsToggle);
 }
@@ -58,15 +69,23 @@ void Hv7Panel::startUp()
     // Narrow: the tools column lies beyond the window's right edge.
     setFixedSize(NarrowWidth, ClientHeight);
 
-    // The stored port; selecting its row opens it.
+    // A store that could not be read as it stood says so once, before anything else.
+    if (!m_prefs.readProblem().isEmpty()) {
+        m_warnings.warn(m_prefs.readProblem());
+        // It said that nothing is saved; one box is enough.
+        m_prefsWarned = !m_prefs.canSave();
+    }
+
+    // The stored port; selecting its row opens it. A stored value that names no port gets one
+    // box, and the steps that need a port then pass without boxes of their own.
     const auto port = m_prefs.port();
     warn(port.status);
-    if (port.value)
+    if (port.value) {
         CommNum = *port.value;
-    warn(selectCommRow(CommNum - 1));
-
-    // Stale input from before we were listening means nothing.
-    warn(m_link.discardInput());
+        warn(selectCommRow(CommNum - 1));
+        // Stale input from before we were listening means nothing.
+        warn(m_link.discardInput());
+    }
 
     // The update switch; a change stores the same value again.
     const auto enabled = m_prefs.updateEnabled();
@@ -74,32 +93,67 @@ void Hv7Panel::startUp()
     if (enabled.value)
         UpdateEnable->setChecked(*enabled.value);
 
-    // The update period; the change of text runs the period rule.
+    // The update period; the change of text runs the period rule, whose box covers a period
+    // that does not fit. The default stands in for it.
     UpdateVal->setText(m_prefs.updatePeriod());
-    if (const auto rate = periodValue(UpdateVal->text()))
-        UpdateRate = *rate;
-    else
-        warn(periodFailure(UpdateVal->text()));
+    UpdateRate = periodValue(UpdateVal->text()).value_or(DefaultPeriod);
 
     // The first PC clock update comes with the second time frame; the GNSS mode list shows
     // its heading.
     Secctr = 2;
     GnssTimeMode->setCurrentIndex(0);
 
-    // The DST file pickers, each change running its reaction as a user's would.
-    warn(Drive1->setDrive(platformPath(m_prefs.drive())));
-    warn(Dir1->setPath(platformPath(m_prefs.directory())));
-    warn(File1->setPath(Dir1->path()));
-    const auto fileIndex = m_prefs.fileIndex();
-    warn(fileIndex.status);
-    if (fileIndex.value)
-        warn(File1->selectRow(*fileIndex.value));
+    restoreDstPlace();
 
     // Ask the clock for its settings; the answer arrives as a settings dump.
-    warn(m_link.write(link::readDeviceFrame()));
+    if (port.value)
+        warn(m_link.write(link::readDeviceFrame()));
 
     CommSel->setFocus();
     Timer1->start();
+}
+
+void Hv7Panel::restoreDstPlace()
+{
+    // The DST file pickers, each change running its reaction as a user's would. A stored
+    // folder that is gone (a stick unplugged) leaves the pickers on one that exists, and the
+    // stored place stays as it is until the user picks another.
+    const QString stored = platformPath(m_prefs.directory());
+    QString folder = stored;
+    for (const QString &candidate : {stored, Preferences::defaultDirectory(), QDir::rootPath()}) {
+        if (QFileInfo(candidate).isDir()) {
+            folder = candidate;
+            break;
+        }
+    }
+    warn(Drive1->setDrive(driveFor(folder, platformPath(m_prefs.drive()))));
+    warn(Dir1->setPath(folder));
+    // The file list, pointed at the folder, has no file selected. The folder reaction may have
+    // read it already; a large folder is not read twice for that.
+    if (File1->path() == Dir1->path())
+        warn(File1->selectRow(-1));
+    else
+        warn(File1->setPath(Dir1->path()));
+    if (folder != stored) {
+        m_warnings.warn(tr("The DST file folder %1 is not available; the pickers show %2 instead, "
+                           "and %1 stays stored until you pick another place")
+                            .arg(stored, Dir1->path()));
+        m_fallbackPlace = {Dir1->path(), File1->selectedRow()};
+        return;
+    }
+    const auto fileIndex = m_prefs.fileIndex();
+    warn(fileIndex.status);
+    warn(File1->selectRow(fileIndex.value.value_or(-1)));
+    m_fallbackPlace.reset();
+}
+
+bool Hv7Panel::keepsStoredDstPlace() const
+{
+    // Before start-up has pointed the pickers anywhere there is nothing to store either.
+    if (Dir1->path().isEmpty() || Drive1->drive().isEmpty())
+        return true;
+    return m_fallbackPlace && m_fallbackPlace->first == Dir1->path() &&
+           m_fallbackPlace->second == File1->selectedRow();
 }
 
 Status Hv7Panel::selectCommRow(int row)
@@ -186,6 +240,8 @@ void Hv7Panel::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    if (keepsStoredDstPlace())
+        return;
     stored(m_prefs.storeDirectory(Dir1->path()));
     stored(m_prefs.storeDrive(Drive1->drive()));
     stored(m_prefs.storeFileIndex(File1->selectedRow()));

@@ -1,11 +1,13 @@
 #include "clocksimulator.h"
 #include "wire.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <random>
 #include <unistd.h>
 
 using namespace hv::clocksim;
@@ -72,6 +74,7 @@ private slots:
     void mergedFramesShareOneWrite();
     void silentClockNeitherSendsNorHears();
     void unfitDumps();
+    void noiseFromThePanelIsSummedUpInTheLog();
 };
 
 void TestClocksimFaults::cleanLineSendsFramesWhole()
@@ -196,6 +199,50 @@ void TestClocksimFaults::unfitDumps()
              QList<QByteArray>{fromHex("FD 7F 20 26 38 22 0C 00 0000000000000000 2B 00 FC")});
     // The clock itself keeps its settings.
     QCOMPARE(int(rig.sim.clock().settings().zoneCode), 0x05);
+}
+
+void TestClocksimFaults::noiseFromThePanelIsSummedUpInTheLog()
+{
+    Rig rig;
+    QSignalSpy log(&rig.sim, &ClockSimulator::logLine);
+    const auto lines = [&log] {
+        QStringList all;
+        for (const QList<QVariant> &line : log)
+            all << line.at(0).toString();
+        return all;
+    };
+
+    // A mebibyte of noise without a frame end (no FA in it), then a command.
+    QByteArray noise(1 << 20, Qt::Uninitialized);
+    std::mt19937 random(7);
+    for (char &c : noise)
+        c = static_cast<char>(random() % 0xFA);
+    for (qsizetype at = 0; at < noise.size(); at += 4096)
+        rig.sim.feed(noise.mid(at, 4096));
+    rig.sim.feed(fromHex("01FA85"));
+
+    // The first piece in full, one line for the rest, then the command and its answer.
+    const QStringList logged = lines();
+    QCOMPARE(logged.size(), 4);
+    QVERIFY2(logged[0].startsWith(QLatin1String("rx  ")) &&
+                 logged[0].endsWith(QLatin1String("unparsable: no frame end")),
+             qPrintable(logged[0]));
+    const QRegularExpressionMatch sum =
+        QRegularExpression(QStringLiteral("^rx  and (\\d+) more unparsable bytes in \\d+ pieces$"))
+            .match(logged[1]);
+    QVERIFY2(sum.hasMatch(), qPrintable(logged[1]));
+    // Every byte of the noise is accounted for: the first piece's, then the sum's.
+    const qsizetype firstPiece = logged[0].section(QLatin1String("  "), 1, 1).count(' ') + 1;
+    QCOMPARE(firstPiece + sum.captured(1).toLongLong(), noise.size());
+    QCOMPARE(logged[2], QStringLiteral("rx  01 FA 85  read device"));
+    QVERIFY(logged[3].startsWith(QLatin1String("tx  FD ")));
+
+    // Noise that just stops is summed up a moment later.
+    log.clear();
+    rig.sim.feed(noise.left(4096));
+    QCOMPARE(lines().size(), 1);
+    QVERIFY(log.wait(5000));
+    QVERIFY2(lines().at(1).startsWith(QLatin1String("rx  and ")), qPrintable(lines().at(1)));
 }
 
 QTEST_GUILESS_MAIN(TestClocksimFaults)

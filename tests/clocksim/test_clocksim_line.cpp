@@ -10,12 +10,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace hv::clocksim;
@@ -89,6 +92,8 @@ private slots:
     void portLinkPutsBackWhatWasThere_data();
     void portLinkPutsBackWhatWasThere();
     void disappearsAndComesBackOnANewPty();
+    void floodOfRequestsLeavesTimeFramesOnTime();
+    void answersWaitForTheLineAndAllArrive();
 };
 
 void TestClocksimLine::readDeviceOverItsOwnPty()
@@ -319,6 +324,88 @@ void TestClocksimLine::disappearsAndComesBackOnANewPty()
     QVERIFY(panel.fd >= 0);
     QVERIFY(writeAll(panel.fd, kReadDevice));
     QCOMPARE(readBytes(panel.fd, 19), kFactoryDump0);
+}
+
+void TestClocksimLine::floodOfRequestsLeavesTimeFramesOnTime()
+{
+    ClockSimulator sim(0);
+    QVERIFY(sim.openPty());
+    Fd panel{openLikeThePanel(sim.devicePath())};
+    QVERIFY(panel.fd >= 0);
+    sim.start();
+
+    // A panel side gone wild: for FloodSeconds it writes read-device requests as fast as the
+    // line takes them, reads what comes back and counts the time frames in it (FF, 12 bytes
+    // below FE, FE: no payload byte of either frame comes near FE).
+    constexpr int FloodSeconds = 4;
+    std::atomic<bool> done{false};
+    qint64 written = 0;
+    int timeFrames = 0;
+    std::thread flooder([&] {
+        const QByteArray requests = kReadDevice.repeated(512);
+        QByteArray heard;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(FloodSeconds);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{panel.fd, POLLIN | POLLOUT, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            if (p.revents & POLLOUT) {
+                const ssize_t n = ::write(panel.fd, requests.constData(), size_t(requests.size()));
+                written += n > 0 ? n : 0;
+            }
+            char buf[4096];
+            ssize_t n = 0;
+            while ((n = ::read(panel.fd, buf, sizeof buf)) > 0)
+                heard.append(buf, int(n));
+            for (int at = int(heard.indexOf('\xFF')); at >= 0 && at + 14 <= heard.size();
+                 at = int(heard.indexOf('\xFF'))) {
+                timeFrames += heard.at(at + 13) == '\xFE' ? 1 : 0;
+                heard.remove(0, at + 1);
+            }
+            heard = heard.right(13);
+        }
+        done = true;
+    });
+    const bool ended = QTest::qWaitFor([&] { return done.load(); }, 3 * FloodSeconds * 1000);
+    flooder.join();
+    QVERIFY(ended);
+
+    QVERIFY2(written > 100 * 1024, qPrintable(QString::number(written)));
+    // One frame a second, give or take the one a second boundary may cut off.
+    QVERIFY2(timeFrames >= FloodSeconds - 1, qPrintable(QString::number(timeFrames)));
+}
+
+void TestClocksimLine::answersWaitForTheLineAndAllArrive()
+{
+    ClockSimulator sim(0);
+    QVERIFY(sim.openPty());
+    Fd panel{openLikeThePanel(sim.devicePath())};
+    QVERIFY(panel.fd >= 0);
+
+    // Far more answers than the line and the simulator's own output hold at once: the clock
+    // must take no more requests than it can answer, and lose none of the answers.
+    constexpr int Requests = 20000;
+    const QByteArray all = kReadDevice.repeated(Requests);
+    qsizetype sent = 0;
+    QByteArray heard;
+    const bool finished = QTest::qWaitFor(
+        [&] {
+            const ssize_t n = ::write(panel.fd, all.constData() + sent, size_t(all.size() - sent));
+            sent += n > 0 ? n : 0;
+            char buf[4096]; // a reader slower than the clock can write
+            const ssize_t got = ::read(panel.fd, buf, sizeof buf);
+            if (got > 0)
+                heard.append(buf, int(got));
+            return heard.size() >= Requests * kFactoryDump0.size();
+        },
+        20000);
+    QVERIFY2(finished, qPrintable(QStringLiteral("%1 of %2 bytes sent, %3 heard")
+                                      .arg(sent)
+                                      .arg(all.size())
+                                      .arg(heard.size())));
+    QCOMPARE(heard.size(), Requests * kFactoryDump0.size());
+    QVERIFY(heard == kFactoryDump0.repeated(Requests));
+    QCOMPARE(sim.stats().commandsReceived, Requests);
 }
 
 QTEST_GUILESS_MAIN(TestClocksimLine)

@@ -9,8 +9,12 @@
 #include <thread>
 
 #ifdef Q_OS_LINUX
+#include "specialfile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
+
+using hv::test::SpecialFile;
 #endif
 
 using hv::config::InvalidFileText;
@@ -72,6 +76,9 @@ private slots:
     void noFileSelected_data();
     void noFileSelected();
     void readsNoFurtherThanLine101();
+    void onlyARegularFileIsOpened_data();
+    void onlyARegularFileIsOpened();
+    void linkToARegularFileIsRead();
 
 private:
     QString write(const QByteArray &content);
@@ -273,11 +280,13 @@ void TestDstFile::readsNoFurtherThanLine101()
     while (::write(ends[1], junk.constData(), size_t(junk.size())) > 0) {
     }
 
-    const QString path = QStringLiteral("/proc/self/fd/%1").arg(ends[0]);
-    auto reading = std::async(std::launch::async, [path] { return readDstFile(path); });
+    QFile pipe;
+    QVERIFY(pipe.open(ends[0], QIODevice::ReadOnly));
+    auto reading = std::async(std::launch::async, [&pipe] { return readDstFile(pipe); });
     const bool finished = reading.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     ::close(ends[1]); // lets a reader that waits for the end come back, so the test can fail
     const hv::config::DstUpload upload = reading.get();
+    pipe.close();
     ::close(ends[0]);
 
     QVERIFY2(finished, "the reader waited for the end of the file");
@@ -286,6 +295,44 @@ void TestDstFile::readsNoFurtherThanLine101()
 #else
     QSKIP("needs a Linux pipe");
 #endif
+}
+
+void TestDstFile::onlyARegularFileIsOpened_data()
+{
+#ifdef Q_OS_LINUX
+    QTest::addColumn<SpecialFile::Kind>("kind");
+    QTest::newRow("FIFO") << SpecialFile::Fifo;
+    QTest::newRow("link to a FIFO") << SpecialFile::LinkToFifo;
+    QTest::newRow("socket") << SpecialFile::Socket;
+    QTest::newRow("link to a device") << SpecialFile::LinkToDevice;
+#endif
+}
+
+void TestDstFile::onlyARegularFileIsOpened()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(SpecialFile::Kind, kind);
+    SpecialFile file(kind, QStringLiteral("rules.txt"));
+    QVERIFY2(file.error().isEmpty(), qPrintable(file.error()));
+    hv::config::DstUpload upload;
+    QVERIFY2(file.returnsUnaided([&] { upload = readDstFile(file.path()); }),
+             "the reader waited on the file");
+    QCOMPARE(upload.failure, QStringLiteral("%1 is not a regular file (it is a pipe, socket or "
+                                            "device) and was not opened")
+                                 .arg(file.path()));
+    QVERIFY(upload.bytes.isEmpty());
+#else
+    QSKIP("needs FIFOs and sockets");
+#endif
+}
+
+void TestDstFile::linkToARegularFileIsRead()
+{
+    const QString link = m_dir.filePath(QStringLiteral("linked.txt"));
+    QVERIFY(QFile::link(write(dstFileText(standardLines())), link));
+    const hv::config::DstUpload upload = readDstFile(link);
+    QVERIFY2(upload.ok(), qPrintable(upload.failure));
+    QCOMPARE(hex(upload.bytes), hex(standardUpload()));
 }
 
 QTEST_APPLESS_MAIN(TestDstFile)

@@ -1,11 +1,16 @@
 #include "eventloop.h"
+#include "link/portlock.h"
 #include "link/qtseriallink.h"
 #include "ptypair.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +19,13 @@
 #include <sys/stat.h>
 #include <termios.h>
 
+#ifdef Q_OS_LINUX
+#include "capabilities.h"
+
+#include <linux/capability.h>
+#endif
+
+using hv::link::portLock;
 using hv::link::QtSerialLink;
 using hv::test::PtyPair;
 
@@ -50,6 +62,14 @@ int descriptorsOn(dev_t rdev)
             ++count;
     }
     return count;
+}
+
+// The program name the system gives a process, as a lock's holder is named by.
+QString programName(qint64 pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed())
+                                          : QString();
 }
 
 dev_t deviceNumber(const QString &path)
@@ -110,6 +130,11 @@ private slots:
     void closedPortRefuses();
     void discardInputDropsWaitingBytes();
     void peerGoneLosesLineOnceAndReopens();
+    void lockIsNamedAfterTheDevice();
+    void secondPanelIsToldThePortIsInUse();
+    void lockOfAnotherProgram_data();
+    void lockOfAnotherProgram();
+    void permissionErrorNamesTheGroup();
 
 private:
     QByteArray received() const;
@@ -372,6 +397,125 @@ void TestQtSerialLink::peerGoneLosesLineOnceAndReopens()
     QTRY_COMPARE(received(), QByteArrayLiteral("\xFD\x11\x13\xFC"));
     QCOMPARE(m_lost->count(), 1);
     m_link->close();
+}
+
+void TestQtSerialLink::lockIsNamedAfterTheDevice()
+{
+    const QString entry = m_ports->filePath(QStringLiteral("com%1").arg(Port));
+    const QString device = QFileInfo(m_pty->slavePath()).canonicalFilePath();
+    QVERIFY(device.startsWith(QLatin1String("/dev/pts/")));
+    QVERIFY(m_link->open().ok());
+
+    const hv::link::PortLock lock = portLock(device);
+    QVERIFY2(lock.exists, qPrintable(lock.file));
+    QCOMPARE(QFileInfo(lock.file).fileName(),
+             QStringLiteral("LCK..pts_%1").arg(QFileInfo(device).fileName()));
+    QCOMPARE(lock.holder, QCoreApplication::applicationPid());
+    QVERIFY2(!portLock(entry).exists, qPrintable(portLock(entry).file));
+
+    // Another serial program opening the device by its own name is kept out.
+    QSerialPort other;
+    other.setPortName(device);
+    QVERIFY(!other.open(QIODevice::ReadWrite));
+
+    // Closing gives the lock back.
+    m_link->close();
+    QVERIFY(!QFileInfo::exists(lock.file));
+    QVERIFY(other.open(QIODevice::ReadWrite));
+    other.close();
+}
+
+void TestQtSerialLink::secondPanelIsToldThePortIsInUse()
+{
+    QVERIFY(m_link->open().ok());
+    QtSerialLink second(m_ports->path());
+    second.setPortNumber(Port);
+    const hv::Status refused = second.open();
+    QVERIFY(!refused.ok());
+    const qint64 pid = QCoreApplication::applicationPid();
+    QCOMPARE(refused.description(),
+             QStringLiteral("Com3 (%1/com3): the port is in use by process %2 (%3)")
+                 .arg(m_ports->path())
+                 .arg(pid)
+                 .arg(programName(pid)));
+    QVERIFY(!second.isOpen());
+    // The first is untouched.
+    QVERIFY(m_link->write(QByteArrayLiteral("\x01\xFA\x85")).ok());
+    QCOMPARE(m_pty->readFromMaster(3), QByteArrayLiteral("\x01\xFA\x85"));
+}
+
+void TestQtSerialLink::lockOfAnotherProgram_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<int>("width"); // the process id's field: padded to ten, or as long as it is
+    QTest::addColumn<QString>("rest");
+    QTest::newRow("running, padded to ten") << true << 10 << "";
+    QTest::newRow("running, as Qt writes it") << true << 0 << "sleep\nhost\n";
+    QTest::newRow("ended: a lock left over") << false << 10 << "";
+}
+
+void TestQtSerialLink::lockOfAnotherProgram()
+{
+    QFETCH(bool, running);
+    QFETCH(int, width);
+    QFETCH(QString, rest);
+    const QString device = QFileInfo(m_pty->slavePath()).canonicalFilePath();
+
+    QProcess holder;
+    holder.start(QStringLiteral("sleep"), {running ? QStringLiteral("60") : QStringLiteral("0")});
+    QVERIFY(holder.waitForStarted());
+    const qint64 pid = holder.processId();
+    const auto stop = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    if (!running)
+        QVERIFY(holder.waitForFinished());
+
+    const QString lockFile = portLock(device).file;
+    QVERIFY(!lockFile.isEmpty());
+    const auto removeLock = qScopeGuard([&lockFile] { QFile::remove(lockFile); });
+    QFile file(lockFile);
+    QVERIFY(file.open(QIODevice::NewOnly));
+    file.write(QStringLiteral("%1\n%2").arg(pid, width).arg(rest).toLatin1());
+    file.close();
+
+    const hv::Status status = m_link->open();
+    if (running) {
+        QVERIFY(!status.ok());
+        QCOMPARE(status.description(),
+                 QStringLiteral("Com3 (%1/com3): the port is in use by process %2 (sleep)")
+                     .arg(m_ports->path())
+                     .arg(pid));
+        QCOMPARE(portLock(device).holder, pid);
+    } else {
+        // A program that has ended holds nothing: its lock makes way for ours.
+        QVERIFY2(status.ok(), qPrintable(status.description()));
+        QCOMPARE(portLock(device).holder, QCoreApplication::applicationPid());
+        m_link->close();
+    }
+}
+
+void TestQtSerialLink::permissionErrorNamesTheGroup()
+{
+#ifdef Q_OS_LINUX
+    const QByteArray slave = QFile::encodeName(m_pty->slavePath());
+    struct stat before = {};
+    QCOMPARE(::stat(slave.constData(), &before), 0);
+    QCOMPARE(::chmod(slave.constData(), 0), 0);
+    const auto restore = qScopeGuard([&] { ::chmod(slave.constData(), before.st_mode & 07777); });
+    // Root would open it anyway; without these it is refused as any user would be.
+    const hv::test::WithoutCapabilities plain({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH});
+
+    const hv::Status status = m_link->open();
+    QVERIFY(!status.ok());
+    QCOMPARE(status.description(),
+             QStringLiteral("Com3 (%1/com3): Permission denied; your user needs to be in the "
+                            "dialout group")
+                 .arg(m_ports->path()));
+#else
+    QSKIP("the dialout group is Linux's");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestQtSerialLink)

@@ -23,6 +23,24 @@ void touch(const QString &path)
     QVERIFY(f.open(QIODevice::WriteOnly));
 }
 
+// $HOME pointed at a folder of the test's own while it lives.
+class HomeAt
+{
+public:
+    explicit HomeAt(const QString &folder)
+        : m_old(qgetenv("HOME"))
+    {
+        QDir().mkpath(folder);
+        qputenv("HOME", QFile::encodeName(folder));
+    }
+    ~HomeAt() { qputenv("HOME", m_old); }
+    HomeAt(const HomeAt &) = delete;
+    HomeAt &operator=(const HomeAt &) = delete;
+
+private:
+    QByteArray m_old;
+};
+
 } // namespace
 
 // Start-up, port selection, the period box, the tools toggle and shutdown.
@@ -31,6 +49,13 @@ class PanelStartupTest : public QObject
     Q_OBJECT
 private slots:
     void firstRunOpensCom1AndAsksForSettings();
+    void windowsPlaceReadsAsTheRoot();
+    void missingStoredFolderStaysStored_data();
+    void missingStoredFolderStaysStored();
+    void storedValuesThatAreNotNumbers_data();
+    void storedValuesThatAreNotNumbers();
+    void preferencesThatCannotBeReadGiveOneBox_data();
+    void preferencesThatCannotBeReadGiveOneBox();
     void storedPortThatCannotOpen();
     void storedPortOutsideTheList_data();
     void storedPortOutsideTheList();
@@ -55,6 +80,8 @@ private slots:
 void PanelStartupTest::firstRunOpensCom1AndAsksForSettings()
 {
     PanelFixture f;
+    const HomeAt home(f.dir.filePath("home"));
+    touch(f.dir.filePath("home/rules.txt"));
     auto &w = f.start();
     QCOMPARE(f.warnings.texts, QStringList());
     QCOMPARE(w.CommSel->currentIndex(), 0);
@@ -70,15 +97,201 @@ void PanelStartupTest::firstRunOpensCom1AndAsksForSettings()
     QCOMPARE(w.width(), 494);
     QCOMPARE(w.windowTitle(), QStringLiteral("Horavane 3"));
 #ifndef Q_OS_WIN
-    // "C:" and "C:\" from the defaults mean the root where there are no drive letters.
+    // Where there are no drive letters a first run looks in the home folder.
     QCOMPARE(w.Drive1->drive(), QStringLiteral("/"));
-    QCOMPARE(w.Dir1->path(), QStringLiteral("/"));
+    QCOMPARE(w.Dir1->path(), QDir::cleanPath(f.dir.filePath("home")));
+    QCOMPARE(w.File1->count(), 1);
 #endif
     QCOMPARE(w.File1->selectedRow(), -1);
     QCOMPARE(f.link.writes, QList<QByteArray>{test::bytes({0x01, 0xFA, 0x85})});
     // The settings lists stay empty until the clock reports.
     QCOMPARE(w.TimeZone->currentIndex(), -1);
     QCOMPARE(w.RlyMin[3]->currentIndex(), -1);
+}
+
+void PanelStartupTest::windowsPlaceReadsAsTheRoot()
+{
+#ifdef Q_OS_WIN
+    QSKIP("drive letters mean what they say on Windows");
+#endif
+    PanelFixture f;
+    f.store("Drive", "C:");
+    f.store("Directory", "C:\\");
+    auto &w = f.start();
+    QCOMPARE(f.warnings.texts, QStringList());
+    QCOMPARE(w.Drive1->drive(), QStringLiteral("/"));
+    QCOMPARE(w.Dir1->path(), QStringLiteral("/"));
+}
+
+void PanelStartupTest::missingStoredFolderStaysStored_data()
+{
+    QTest::addColumn<bool>("homeExists");
+    QTest::newRow("falls back to the home folder") << true;
+    QTest::newRow("no home folder either: the root") << false;
+}
+
+void PanelStartupTest::missingStoredFolderStaysStored()
+{
+    QFETCH(bool, homeExists);
+    PanelFixture f;
+    const QString stick = f.dir.filePath("media/usb");
+    const QString home = f.dir.filePath("home");
+    const HomeAt pinned(home);
+    if (homeExists) {
+        touch(home + "/a.txt");
+        touch(home + "/b.txt");
+    } else {
+        QVERIFY(QDir(home).removeRecursively());
+    }
+    const QString shown = homeExists ? QDir::cleanPath(home) : QStringLiteral("/");
+    f.store("Drive", stick);
+    f.store("Directory", stick + "/dst");
+    f.store("FileIndex", "1");
+
+    // The stick is unplugged on two runs in a row: one box each time, the stored place kept.
+    for (int run = 0; run < 2; ++run) {
+        f.warnings.texts.clear();
+        auto &w = f.start();
+        QCOMPARE(f.warnings.texts,
+                 QStringList{QStringLiteral("The DST file folder %1/dst is not available; the "
+                                            "pickers show %2 instead, and %1/dst stays stored "
+                                            "until you pick another place")
+                                 .arg(stick, shown)});
+        QCOMPARE(w.Dir1->path(), shown);
+        QCOMPARE(w.File1->path(), shown);
+        QVERIFY(!w.Drive1->drive().isEmpty());
+        if (homeExists)
+            QCOMPARE(w.File1->count(), 2);
+        QCOMPARE(w.File1->selectedRow(), -1);
+        w.close();
+        QCOMPARE(f.stored("Drive"), stick);
+        QCOMPARE(f.stored("Directory"), stick + "/dst");
+        QCOMPARE(f.stored("FileIndex"), QStringLiteral("1"));
+    }
+
+    // Picking another place stores it.
+    if (!homeExists)
+        return;
+    auto &w = f.start();
+    QVERIFY(w.File1->selectRow(1).ok());
+    w.close();
+    QCOMPARE(f.stored("Directory"), shown);
+    QCOMPARE(f.stored("Drive"), w.Drive1->drive());
+    QCOMPARE(f.stored("FileIndex"), QStringLiteral("1"));
+}
+
+void PanelStartupTest::storedValuesThatAreNotNumbers_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("port beyond 16 bits") << "Orlixcomm"
+                                         << "99999"
+                                         << "Stored port 99999 is out of range; Com1 to Com50";
+    QTest::newRow("port above the list") << "Orlixcomm"
+                                         << "51"
+                                         << "Stored port 51 is out of range; Com1 to Com50";
+    QTest::newRow("port zero") << "Orlixcomm"
+                               << "0"
+                               << "Stored port 0 is out of range; Com1 to Com50";
+    QTest::newRow("port nan") << "Orlixcomm"
+                              << "nan"
+                              << "Stored port \"nan\" is not a number; Com1 to Com50";
+    QTest::newRow("switch nan") << "Enabled"
+                                << "nan"
+                                << "The stored \"Update PC Clock\" state \"nan\" is neither 0 "
+                                   "nor 1";
+    QTest::newRow("switch inf") << "Enabled"
+                                << "inf"
+                                << "The stored \"Update PC Clock\" state \"inf\" is neither 0 "
+                                   "nor 1";
+    QTest::newRow("file index nan") << "FileIndex"
+                                    << "nan"
+                                    << "The stored file index \"nan\" is not a number";
+    QTest::newRow("period beyond 16 bits")
+        << "UpdatePeriod"
+        << "99999"
+        << "The update period \"99999\" is out of range (1 to 9999)";
+}
+
+void PanelStartupTest::storedValuesThatAreNotNumbers()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, box);
+    PanelFixture f;
+    const QString folder = f.dir.filePath("dst");
+    QDir().mkpath(folder);
+    touch(folder + "/a.txt");
+    f.store("Directory", folder);
+    f.store(key, stored);
+    auto &w = f.start();
+    // One box, and the default in its place.
+    QCOMPARE(f.warnings.texts, QStringList{box});
+    QVERIFY(!w.UpdateEnable->isChecked());
+    QCOMPARE(w.File1->count(), 1);
+    QCOMPARE(w.File1->selectedRow(), -1);
+    QCOMPARE(int(w.UpdateRate), 10);
+    if (key == "Orlixcomm") {
+        // No port named, none opened, nothing sent.
+        QVERIFY(f.link.opened.isEmpty());
+        QCOMPARE(w.CommSel->currentIndex(), -1);
+        QVERIFY(f.link.writes.isEmpty());
+    } else {
+        QCOMPARE(f.link.opened, QList<int>{1});
+    }
+    // What the user stored stays until they choose otherwise.
+    QCOMPARE(f.stored(key), stored);
+}
+
+void PanelStartupTest::preferencesThatCannotBeReadGiveOneBox_data()
+{
+    QTest::addColumn<QByteArray>("text"); // empty: a folder stands where the file should be
+    QTest::addColumn<QString>("box");     // %1: the file
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("unmatched quote")
+        << QByteArray("[Startup]\nUpdatePeriod=\"25\nOrlixcomm=1\n")
+        << "The preferences file %1 could not be read in full; the original is kept as %1.bad "
+           "and the values that could be read are used"
+        << true;
+    QTest::newRow("line without a value")
+        << QByteArray("[Startup]\nEnabled\nUpdatePeriod=25\n")
+        << "The preferences file %1 could not be read in full; the original is kept as %1.bad "
+           "and the values that could be read are used"
+        << true;
+    QTest::newRow("not a regular file") << QByteArray()
+                                        << "The preferences file %1 is not a regular file; it "
+                                           "is not read, the defaults are used and nothing is "
+                                           "saved this run"
+                                        << false;
+}
+
+void PanelStartupTest::preferencesThatCannotBeReadGiveOneBox()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, box);
+    QFETCH(bool, saved);
+    PanelFixture f;
+    QDir().mkpath(QFileInfo(f.prefsFile()).path());
+    if (text.isEmpty()) {
+        QVERIFY(QDir().mkpath(f.prefsFile()));
+    } else {
+        QFile file(f.prefsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    f.prefs = std::make_unique<panel::Preferences>(f.prefsFile());
+    auto &w = f.start();
+    w.UpdateVal->setText(QStringLiteral("30"));
+    w.close();
+    // Saving worked, or the one box said it would not happen: no second box either way.
+    QCOMPARE(f.warnings.texts, QStringList{box.arg(f.prefsFile())});
+    if (saved) {
+        QCOMPARE(f.stored("UpdatePeriod"), QStringLiteral("30"));
+        QFile bad(f.prefsFile() + ".bad");
+        QVERIFY(bad.open(QIODevice::ReadOnly));
+        QCOMPARE(bad.readAll(), text);
+    }
 }
 
 void PanelStartupTest::storedPortThatCannotOpen()
@@ -103,26 +316,33 @@ void PanelStartupTest::storedPortThatCannotOpen()
 void PanelStartupTest::storedPortOutsideTheList_data()
 {
     QTest::addColumn<QString>("stored");
-    QTest::newRow("above 50") << "51";
-    QTest::newRow("far above") << "99";
-    QTest::newRow("negative") << "-1";
-    QTest::newRow("not a number") << "COM1";
+    QTest::addColumn<QString>("box");
+    QTest::newRow("far above") << "99"
+                               << "Stored port 99 is out of range; Com1 to Com50";
+    QTest::newRow("negative") << "-1"
+                              << "Stored port -1 is out of range; Com1 to Com50";
+    QTest::newRow("not a number") << "COM1"
+                                  << "Stored port \"COM1\" is not a number; Com1 to Com50";
 }
 
 void PanelStartupTest::storedPortOutsideTheList()
 {
     QFETCH(QString, stored);
+    QFETCH(QString, box);
     PanelFixture f;
     f.store("Orlixcomm", stored);
     auto &w = f.start();
     QVERIFY(f.link.opened.isEmpty());
     QCOMPARE(w.CommSel->currentIndex(), -1);
     QCOMPARE(f.stored("Orlixcomm"), stored);
-    QVERIFY(f.warnings.texts.size() >= 1);
-    QVERIFY2(f.warnings.texts[0].contains(QStringLiteral("Com")) ||
-                 f.warnings.texts[0].contains(stored),
-             qPrintable(f.warnings.texts[0]));
+    QCOMPARE(f.warnings.texts, QStringList{box});
     QCOMPARE(w.UpdateRate, 10);
+
+    // Picking a port works as ever and stores it.
+    w.CommSel->setCurrentIndex(3);
+    emit w.CommSel->activated(3);
+    QCOMPARE(f.link.opened, QList<int>{4});
+    QCOMPARE(f.stored("Orlixcomm"), QStringLiteral("4"));
 }
 
 void PanelStartupTest::storedPeriod_data()
@@ -141,6 +361,9 @@ void PanelStartupTest::storedPeriod_data()
                                   << "2.5" << 2 << "2";
     QTest::newRow("not a number") << "abc"
                                   << "abc" << 1 << "1";
+    // The box takes four typed characters; what start-up puts there is not cut.
+    QTest::newRow("longer than the box") << "12345"
+                                         << "12345" << 12345 << "12345";
 }
 
 void PanelStartupTest::storedPeriod()
@@ -389,7 +612,6 @@ void PanelStartupTest::windowDeclaresItsControls()
     QCOMPARE(w.GnssTimeMode->itemText(0), QStringLiteral("GNSS Time Mode:"));
     QCOMPARE(w.SMPTEWin->itemText(7), QStringLiteral("12 FRAMES"));
 
-    QCOMPARE(w.UpdateVal->maxLength(), 4);
     QCOMPARE(w.Settime->maxLength(), 6);
     QCOMPARE(w.Setdate->maxLength(), 6);
     QCOMPARE(w.SRT->maxLength(), 6);

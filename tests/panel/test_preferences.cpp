@@ -3,9 +3,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include "specialfile.h"
+
+using hv::test::SpecialFile;
+#endif
 
 using hv::panel::Preferences;
 using hv::panel::storedNumber;
@@ -20,8 +29,17 @@ private slots:
     void preferencesAndPortsShareOneFolder();
     void storedNumberRule_data();
     void storedNumberRule();
+    void storedPort_data();
+    void storedPort();
     void nothingStoredReadsTheDefaults();
+    void emptyPlaceReadsTheDefault();
     void valuesReadBackAsStored();
+    void unreadableLinesAreKeptBesideTheFile_data();
+    void unreadableLinesAreKeptBesideTheFile();
+    void anOldCopyBesideIsReplaced();
+    void notARegularFileIsNeverOpened_data();
+    void notARegularFileIsNeverOpened();
+    void saveFailureIsReported();
 
 private:
     QTemporaryDir m_root;
@@ -90,6 +108,12 @@ void TestPreferences::storedNumberRule_data()
     QTest::newRow("letters") << "COM1" << none;
     QTest::newRow("number then letters") << "1x" << none;
     QTest::newRow("empty") << "" << none;
+    QTest::newRow("nan") << "nan" << none;
+    QTest::newRow("NaN") << "NaN" << none;
+    QTest::newRow("inf") << "inf" << none;
+    QTest::newRow("-inf") << "-inf" << none;
+    QTest::newRow("exponent") << "1e2" << 100;
+    QTest::newRow("exponent too large") << "1e400" << none;
 }
 
 void TestPreferences::storedNumberRule()
@@ -103,15 +127,68 @@ void TestPreferences::storedNumberRule()
         QCOMPARE(n.value_or(-99999), value);
 }
 
+void TestPreferences::storedPort_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("port");        // 0: none
+    QTest::addColumn<QString>("problem"); // the box's text when there is no port
+    QTest::newRow("first") << "1" << 1 << "";
+    QTest::newRow("last") << "50" << 50 << "";
+    QTest::newRow("fraction rounds into the range") << "49.5" << 50 << "";
+    QTest::newRow("above the last") << "51" << 0 << "Stored port 51 is out of range; Com1 to Com50";
+    QTest::newRow("beyond 16 bits")
+        << "99999" << 0 << "Stored port 99999 is out of range; Com1 to Com50";
+    QTest::newRow("zero") << "0" << 0 << "Stored port 0 is out of range; Com1 to Com50";
+    QTest::newRow("negative") << "-1" << 0 << "Stored port -1 is out of range; Com1 to Com50";
+    QTest::newRow("nan") << "nan" << 0 << "Stored port \"nan\" is not a number; Com1 to Com50";
+    QTest::newRow("inf") << "inf" << 0 << "Stored port \"inf\" is not a number; Com1 to Com50";
+    QTest::newRow("a name") << "COM1" << 0 << "Stored port \"COM1\" is not a number; Com1 to Com50";
+}
+
+void TestPreferences::storedPort()
+{
+    QFETCH(QString, text);
+    QFETCH(int, port);
+    QFETCH(QString, problem);
+    const QString file = m_root.filePath(QStringLiteral("port/HV7PANEL.conf"));
+    QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("Startup/Orlixcomm"), text);
+    const auto stored = Preferences(file).port();
+    QCOMPARE(int(stored.value.value_or(0)), port);
+    QCOMPARE(stored.status.ok(), problem.isEmpty());
+    QCOMPARE(stored.status.description(), problem);
+}
+
 void TestPreferences::nothingStoredReadsTheDefaults()
 {
     Preferences p(m_root.filePath(QStringLiteral("empty/HV7PANEL.conf")));
+    QCOMPARE(p.readProblem(), QString());
+    QVERIFY(p.canSave());
     QCOMPARE(p.port().value.value_or(0), 1);
     QCOMPARE(p.updateEnabled().value.value_or(true), false);
     QCOMPARE(p.updatePeriod(), QStringLiteral("10"));
+#ifdef Q_OS_WIN
     QCOMPARE(p.drive(), QStringLiteral("C:"));
     QCOMPARE(p.directory(), QStringLiteral("C:\\"));
+#else
+    // Nobody keeps files in the root; the home folder is where a first run looks.
+    QCOMPARE(p.drive(), QStringLiteral("/"));
+    QCOMPARE(p.directory(), QDir::homePath());
+#endif
     QCOMPARE(p.fileIndex().value.value_or(0), -1);
+}
+
+void TestPreferences::emptyPlaceReadsTheDefault()
+{
+    // An earlier version stored empty names when the stored folder was missing.
+    const QString file = m_root.filePath(QStringLiteral("blank/HV7PANEL.conf"));
+    {
+        QSettings raw(file, QSettings::IniFormat);
+        raw.setValue(QStringLiteral("Startup/Drive"), QString());
+        raw.setValue(QStringLiteral("Startup/Directory"), QString());
+    }
+    Preferences p(file);
+    QCOMPARE(p.drive(), Preferences::defaultDrive());
+    QCOMPARE(p.directory(), Preferences::defaultDirectory());
 }
 
 void TestPreferences::valuesReadBackAsStored()
@@ -140,6 +217,126 @@ void TestPreferences::valuesReadBackAsStored()
     QCOMPARE(again.drive(), QStringLiteral("/media/usb"));
     QCOMPARE(again.directory(), QStringLiteral("/media/usb/dst"));
     QCOMPARE(again.fileIndex().value.value_or(0), 3);
+}
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+void TestPreferences::unreadableLinesAreKeptBesideTheFile_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("port"); // what is read from it, 1 when nothing
+    QTest::addColumn<QString>("drive");
+    QTest::newRow("unmatched quote takes in the lines after it")
+        << QByteArray("[Startup]\nOrlixcomm=3\nDirectory=\"/media/usb\nDrive=/media\n") << 3
+        << Preferences::defaultDrive();
+    QTest::newRow("quote in a key") << QByteArray("[Startup]\n\"Orlixcomm=3\nDrive=/media\n") << 1
+                                    << Preferences::defaultDrive();
+    QTest::newRow("line without a value")
+        << QByteArray("[Startup]\nOrlixcomm\nDrive=/media\n") << 1 << QStringLiteral("/media");
+    QTest::newRow("group without its bracket")
+        << QByteArray("[Startup\nOrlixcomm=7\n") << 7 << Preferences::defaultDrive();
+}
+
+void TestPreferences::unreadableLinesAreKeptBesideTheFile()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, port);
+    QFETCH(QString, drive);
+    const QString file = m_root.filePath(QStringLiteral("damaged/HV7PANEL.conf"));
+    QFile::remove(file + QStringLiteral(".bad"));
+    QVERIFY(writeFile(file, text));
+
+    Preferences p(file);
+    QCOMPARE(p.readProblem(),
+             QStringLiteral("The preferences file %1 could not be read in full; the original is "
+                            "kept as %1.bad and the values that could be read are used")
+                 .arg(file));
+    QVERIFY(p.canSave());
+    QCOMPARE(contents(file + QStringLiteral(".bad")), text);
+    QCOMPARE(int(p.port().value.value_or(0)), port);
+    QCOMPARE(p.drive(), drive);
+
+    // Saving works, and says so.
+    QVERIFY(p.storeFileIndex(4));
+    QVERIFY(p.storeUpdatePeriod(12));
+
+    // The file reads whole now; the next run has nothing to say.
+    Preferences again(file);
+    QCOMPARE(again.readProblem(), QString());
+    QCOMPARE(again.fileIndex().value.value_or(0), 4);
+    QCOMPARE(again.updatePeriod(), QStringLiteral("12"));
+    QCOMPARE(again.drive(), drive);
+    QCOMPARE(contents(file + QStringLiteral(".bad")), text);
+}
+
+void TestPreferences::anOldCopyBesideIsReplaced()
+{
+    const QString file = m_root.filePath(QStringLiteral("again/HV7PANEL.conf"));
+    QVERIFY(writeFile(file + QStringLiteral(".bad"), "an older copy"));
+    const QByteArray text("[Startup]\nOrlixcomm=\"5\nDrive=/x\n");
+    QVERIFY(writeFile(file, text));
+    Preferences p(file);
+    QVERIFY(!p.readProblem().isEmpty());
+    QCOMPARE(contents(file + QStringLiteral(".bad")), text);
+}
+
+void TestPreferences::notARegularFileIsNeverOpened_data()
+{
+#ifdef Q_OS_UNIX
+    QTest::addColumn<SpecialFile::Kind>("kind");
+    QTest::newRow("FIFO") << SpecialFile::Fifo;
+    QTest::newRow("link to a FIFO") << SpecialFile::LinkToFifo;
+    QTest::newRow("link to a device") << SpecialFile::LinkToDevice;
+    QTest::newRow("folder") << SpecialFile::Folder;
+#endif
+}
+
+void TestPreferences::notARegularFileIsNeverOpened()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(SpecialFile::Kind, kind);
+    SpecialFile file(kind, QStringLiteral("HV7PANEL.conf"));
+    QVERIFY2(file.error().isEmpty(), qPrintable(file.error()));
+    std::unique_ptr<Preferences> p;
+    QVERIFY2(file.returnsUnaided([&] { p = std::make_unique<Preferences>(file.path()); }),
+             "the preferences constructor waited on the file");
+    QCOMPARE(p->readProblem(),
+             QStringLiteral("The preferences file %1 is not a regular file; it is not read, the "
+                            "defaults are used and nothing is saved this run")
+                 .arg(file.path()));
+    QVERIFY(!p->canSave());
+    QCOMPARE(p->port().value.value_or(0), 1);
+    QCOMPARE(p->updatePeriod(), QStringLiteral("10"));
+    QVERIFY(!p->storePort(4));
+    QCOMPARE(p->location(), file.path());
+#else
+    QSKIP("needs FIFOs");
+#endif
+}
+
+void TestPreferences::saveFailureIsReported()
+{
+    // A regular file where the folder should be: no save can work, whoever runs the test.
+    const QString blocker = m_root.filePath(QStringLiteral("blocker"));
+    QVERIFY(writeFile(blocker, "not a folder"));
+    Preferences p(blocker + QStringLiteral("/HV7PANEL.conf"));
+    QCOMPARE(p.readProblem(), QString());
+    QVERIFY(!p.storePort(3));
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)

@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kPieceGapMs = 15;
 constexpr int kRetryMs = 1000;
+// While noise goes on, one line of the log sums it up this often.
+constexpr int kGarbageSumMs = 1000;
 
 } // namespace
 
@@ -27,6 +29,16 @@ ClockSimulator::ClockSimulator(int model, std::uint32_t seed, QObject *parent)
     connect(&m_pacer, &QTimer::timeout, this, &ClockSimulator::writeNextPiece);
     m_comeBack.setSingleShot(true);
     connect(&m_comeBack, &QTimer::timeout, this, &ClockSimulator::reopen);
+    m_garbageLog.setSingleShot(true);
+    m_garbageLog.setInterval(kGarbageSumMs);
+    connect(&m_garbageLog, &QTimer::timeout, this, [this] {
+        // Quiet for a whole interval: the run is over. Else it goes on, summed up so far.
+        const bool goesOn = m_garbagePieces > 0;
+        sumUpGarbage();
+        m_inGarbage = goesOn;
+        if (goesOn)
+            m_garbageLog.start();
+    });
     connect(&m_line, &SerialLine::received, this, &ClockSimulator::onReceived);
     connect(&m_line, &SerialLine::failed, this,
             [this](const QString &why) { log(QStringLiteral("line: %1").arg(why)); });
@@ -192,9 +204,11 @@ void ClockSimulator::onReceived(const QByteArray &bytes)
     for (const ParseEvent &e : m_parser.feed(bytes)) {
         if (e.kind == ParseEvent::Unparsable) {
             ++m_stats.unparsable;
-            log(QStringLiteral("rx  %1  unparsable: %2").arg(hexBytes(e.bytes), e.reason));
+            noteUnparsable(e);
             continue;
         }
+        // The sum of the noise goes before the command that ended it, as on the line.
+        endGarbageRun();
         ++m_stats.commandsReceived;
         ClockCore::Outcome outcome;
         if (m_faults.settings().silent) {
@@ -212,6 +226,37 @@ void ClockSimulator::onReceived(const QByteArray &bytes)
     }
 }
 
+void ClockSimulator::noteUnparsable(const ParseEvent &e)
+{
+    // Noise may come by the megabyte; logged piece by piece it would make a log several times
+    // its size.
+    if (!m_inGarbage) {
+        m_inGarbage = true;
+        log(QStringLiteral("rx  %1  unparsable: %2").arg(hexBytes(e.bytes), e.reason));
+        m_garbageLog.start();
+        return;
+    }
+    m_garbageBytes += e.bytes.size();
+    ++m_garbagePieces;
+}
+
+void ClockSimulator::sumUpGarbage()
+{
+    if (m_garbagePieces > 0)
+        log(QStringLiteral("rx  and %1 more unparsable bytes in %2 pieces")
+                .arg(m_garbageBytes)
+                .arg(m_garbagePieces));
+    m_garbageBytes = 0;
+    m_garbagePieces = 0;
+}
+
+void ClockSimulator::endGarbageRun()
+{
+    sumUpGarbage();
+    m_inGarbage = false;
+    m_garbageLog.stop();
+}
+
 void ClockSimulator::disappearFor(int ms)
 {
     const QString path = m_line.path();
@@ -220,6 +265,7 @@ void ClockSimulator::disappearFor(int ms)
     m_merged.clear();
     m_mergedFrames = 0;
     m_parser.reset();
+    endGarbageRun();
     m_line.close();
     log(QStringLiteral("line closed%1; back in %2 ms")
             .arg(path.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(path))

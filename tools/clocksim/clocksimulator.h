@@ -79,6 +79,9 @@ signals:
 
 private:
     void onReceived(const QByteArray &bytes);
+    void noteUnparsable(const ParseEvent &e);
+    void sumUpGarbage();
+    void endGarbageRun();
     void onTick();
     void scheduleTick();
     void send(const QByteArray &frame);
@@ -97,6 +100,11 @@ private:
     QTimer m_tick;
     QTimer m_pacer;
     QTimer m_comeBack;
+    // A run of unparsable input: its first piece is logged in full, the rest summed up.
+    QTimer m_garbageLog;
+    bool m_inGarbage = false;
+    qint64 m_garbageBytes = 0;
+    int m_garbagePieces = 0;
     QList<QByteArray> m_pieces;
     QByteArray m_merged;
     int m_mergedFrames = 0;

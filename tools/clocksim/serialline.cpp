@@ -15,6 +15,16 @@ namespace hv::clocksim {
 namespace {
 
 constexpr int kMaxPending = 4096;
+// Bytes read in one wake-up of the event loop: a writer that never pauses must not keep the
+// loop from the 1 Hz time frames. The notifier calls again at once for the rest.
+constexpr int kReadsPerWake = 4;
+constexpr int kReadChunk = 256;
+// Output waiting beyond this stops the reading of commands until the far end takes it: a
+// clock answers no faster than its line carries the answers, and a flood of requests must not
+// push answers or time frames out of the waiting output. One chunk of requests adds at most
+// 85 answers of 19 bytes, so the output never reaches kMaxPending.
+constexpr int kPauseReadingAt = 1024;
+static_assert(kPauseReadingAt + kReadChunk / 3 * 19 < kMaxPending);
 
 QString systemError(const QString &what)
 {
@@ -134,6 +144,7 @@ void SerialLine::close()
         ::close(m_slaveFd);
     m_fd = -1;
     m_slaveFd = -1;
+    m_readFailed = false;
     m_kind = Kind::None;
     m_path.clear();
     m_pending.clear();
@@ -141,8 +152,14 @@ void SerialLine::close()
 
 void SerialLine::readReady()
 {
-    char buf[512];
-    for (;;) {
+    char buf[kReadChunk];
+    for (int round = 0; round < kReadsPerWake; ++round) {
+        if (m_pending.size() > kPauseReadingAt) {
+            // flush() reads on once the far end has taken the output.
+            if (m_readNotifier)
+                m_readNotifier->setEnabled(false);
+            return;
+        }
         const ssize_t n = ::read(m_fd, buf, sizeof buf);
         if (n > 0) {
             emit received(QByteArray(buf, int(n)));
@@ -155,6 +172,7 @@ void SerialLine::readReady()
         // End of file or EIO: nobody holds the other side; stop polling a dead descriptor.
         const QString why =
             n == 0 ? QStringLiteral("end of file") : systemError(QStringLiteral("read"));
+        m_readFailed = true;
         if (m_readNotifier)
             m_readNotifier->setEnabled(false);
         emit failed(why);
@@ -189,6 +207,8 @@ void SerialLine::flush()
     }
     if (m_writeNotifier)
         m_writeNotifier->setEnabled(!m_pending.isEmpty());
+    if (m_readNotifier && !m_readFailed)
+        m_readNotifier->setEnabled(m_pending.size() <= kPauseReadingAt);
 }
 
 } // namespace hv::clocksim

@@ -47,6 +47,7 @@ private:
     // time the panel closes its side.
     int m_slaveFd = -1;
     bool m_own = false;
+    bool m_readFailed = false; // the far end is gone: the read notifier stays off
     Kind m_kind = Kind::None;
     QString m_path;
     QByteArray m_pending;

@@ -148,9 +148,13 @@ void Hv7Panel::buildControls()
     paint(this, QPalette::Window, Grey);
     paint(this, QPalette::Base, Qt::white);
     QFont font;
+    // Only families the platform has: each missing one costs a font-matching search at start.
+#ifdef Q_OS_WIN
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
+                      QStringLiteral("Arial")});
+#else
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+#endif
     font.setPointSizeF(8.25);
     font.setBold(true);
     setFont(font);
@@ -169,6 +173,7 @@ void Hv7Panel::buildControls()
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
     Timer1->setInterval(10);
 
     // The frames are built in tab order, so the port list comes first and has the focus.

@@ -58,8 +58,12 @@ public:
     void startUp();
     // Stores where the DST file was picked; runs when the window closes.
     void shutDown();
-    // One run of the 10 ms timer's work; tests call it directly.
+    // One run of the tick's work: what has arrived since the last run reaches the display, the
+    // PC's clock and the settings controls. Timer1 runs it once, 10 ms after a frame completes;
+    // tests call it directly.
     void tick();
+    // Frames no longer arm Timer1; the window is closing, or a test drives the tick by hand.
+    void stopTicking();
 
     // Where "INIT GNSS DATE" takes the PC's local date from; tests pin it.
     void setTodaySource(std::function<QDate()> today) { m_today = std::move(today); }
@@ -203,6 +207,7 @@ private:
     void onLineLost(const QString &description);
     void timeFrameArrived(std::chrono::steady_clock::time_point arrived);
     void showLive();
+    void armTick();
 
     // settingsbinding.cpp: the settings controls to and from the clock's settings.
     void connectSettings();
@@ -243,6 +248,7 @@ private:
     bool m_stale = false;
     QStringList m_liveTips; // the displays' own tool tips, while they are stale
     bool m_tickBusy = false;
+    bool m_ticking = false; // frames arm Timer1: from start-up until stopTicking()
     bool m_prefsWarned = false;
     bool m_shutDown = false;
 };

@@ -118,6 +118,14 @@ bool Preferences::storeFileIndex(int row)
     return write(KeyFileIndex, QString::number(row));
 }
 
+bool Preferences::storePickers(const QString &directory, const QString &drive, int fileIndex)
+{
+    // Not ||: each of the three must be put whatever the others did.
+    const bool changed = put(KeyDirectory, directory) | put(KeyDrive, drive) |
+                         put(KeyFileIndex, QString::number(fileIndex));
+    return !changed || sync();
+}
+
 QString Preferences::read(const char *key, const QString &fallback) const
 {
     return m_settings->value(Group + QLatin1Char('/') + QLatin1String(key), fallback).toString();
@@ -125,7 +133,21 @@ QString Preferences::read(const char *key, const QString &fallback) const
 
 bool Preferences::write(const char *key, const QString &value)
 {
-    m_settings->setValue(Group + QLatin1Char('/') + QLatin1String(key), value);
+    return !put(key, value) || sync();
+}
+
+bool Preferences::put(const char *key, const QString &value)
+{
+    const QString path = Group + QLatin1Char('/') + QLatin1String(key);
+    const QVariant held = m_settings->value(path);
+    if (held.isValid() && held.typeId() == QMetaType::QString && held.toString() == value)
+        return false;
+    m_settings->setValue(path, value);
+    return true;
+}
+
+bool Preferences::sync()
+{
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }

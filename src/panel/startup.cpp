@@ -99,7 +99,8 @@ void Hv7Panel::startUp()
     warn(m_link.write(link::readDeviceFrame()));
 
     CommSel->setFocus();
-    Timer1->start();
+    // From now on each completed frame arms the tick; with nothing arriving, nothing runs.
+    m_ticking = true;
 }
 
 Status Hv7Panel::selectCommRow(int row)
@@ -186,14 +187,12 @@ void Hv7Panel::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
-    stored(m_prefs.storeDirectory(Dir1->path()));
-    stored(m_prefs.storeDrive(Drive1->drive()));
-    stored(m_prefs.storeFileIndex(File1->selectedRow()));
+    stored(m_prefs.storePickers(Dir1->path(), Drive1->drive(), File1->selectedRow()));
 }
 
 void Hv7Panel::closeEvent(QCloseEvent *event)
 {
-    Timer1->stop();
+    stopTicking();
     shutDown();
     m_link.close();
     QWidget::closeEvent(event);

@@ -57,6 +57,9 @@ private slots:
     void offsetGuardsLeaveListsAlone();
     void smpteModeWithoutEntryGivesOneBox();
     void noSecondTickWhileABoxIsOpen();
+    void onlyACompletedFrameArmsTheTick_data();
+    void onlyACompletedFrameArmsTheTick();
+    void framesThatCameDuringABoxAreTakenAfterIt();
 };
 
 void PanelReportsTest::timeFrameShowsTimeAndSatellites()
@@ -375,7 +378,7 @@ void PanelReportsTest::noSecondTickWhileABoxIsOpen()
     panel::Hv7Panel w(link, pcClock, warnings, prefs);
     test::pinTime(w);
     w.startUp();
-    w.Timer1->stop();
+    w.stopTicking();
     w.UpdateEnable->setChecked(true);
     pcClock.timeFailure = QStringLiteral("refused");
     pcClock.dateFailure = QStringLiteral("refused too");
@@ -395,6 +398,80 @@ void PanelReportsTest::noSecondTickWhileABoxIsOpen()
     QCOMPARE(w.TimeString, QStringLiteral("14:07:02"));
     w.tick(); // the frame that came during the box, newest first
     QCOMPARE(w.TimeString, QStringLiteral("14:07:03"));
+}
+
+void PanelReportsTest::onlyACompletedFrameArmsTheTick_data()
+{
+    QTest::addColumn<QByteArray>("arriving");
+    QTest::addColumn<bool>("armed");
+    QTest::addColumn<QString>("shown"); // the time display after the tick
+    QTest::addColumn<QString>("srt");   // the resync time box after the tick
+    const QByteArray time = timeFrame(5, 9, 3, 25, 14, 7, 12);
+    const QByteArray dump = dumpFrame(productZeroDump());
+    const QString timeShown = QStringLiteral("03-09-2025     14:07:05");
+    QTest::newRow("nothing") << QByteArray() << false << QString() << QString();
+    QTest::newRow("garbage") << bytes({0x12, 0xFE, 0xFF, 0x00}) << false << QString() << QString();
+    QTest::newRow("a time frame but its last byte")
+        << time.left(time.size() - 1) << false << QString() << QString();
+    QTest::newRow("a time frame") << time << true << timeShown << QString();
+    QTest::newRow("a settings dump") << dump << true << QString() << "073005";
+    QTest::newRow("both, one tick") << time + dump << true << timeShown << "073005";
+}
+
+void PanelReportsTest::onlyACompletedFrameArmsTheTick()
+{
+    QFETCH(QByteArray, arriving);
+    QFETCH(bool, armed);
+    QFETCH(QString, shown);
+    QFETCH(QString, srt);
+    PanelFixture f;
+    auto &w = f.create();
+    w.startUp();
+    QVERIFY2(!w.Timer1->isActive(), "nothing has arrived: the tick must not run");
+    f.link.inject(arriving);
+    QCOMPARE(w.Timer1->isActive(), armed);
+    if (armed) {
+        QVERIFY(w.Timer1->isSingleShot());
+        QCOMPARE(w.Timer1->interval(), 10);
+        QVERIFY(QTest::qWaitFor([&] { return !w.Timer1->isActive(); }, 5000));
+    }
+    // One run took everything that was waiting, and nothing arms it again.
+    QCOMPARE(w.rx.TimeFlag, 0);
+    QCOMPARE(w.rx.DumpFlag, 0);
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.Timedis->text(), shown);
+    QCOMPARE(w.SRT->text(), srt);
+}
+
+void PanelReportsTest::framesThatCameDuringABoxAreTakenAfterIt()
+{
+    test::FakeSerialLink link;
+    test::RecordingPcClock pcClock;
+    NestedLoopWarnings warnings;
+    QTemporaryDir dir;
+    panel::Preferences prefs(dir.filePath(QStringLiteral("p.conf")));
+    panel::Hv7Panel w(link, pcClock, warnings, prefs);
+    test::pinTime(w);
+    w.startUp();
+    w.UpdateEnable->setChecked(true);
+    pcClock.timeFailure = QStringLiteral("refused");
+    const auto taken = [&] { return !w.Timer1->isActive() && w.rx.TimeFlag == 0; };
+
+    link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
+    QVERIFY(QTest::qWaitFor(taken, 5000));
+    bool tickedWhileOpen = false;
+    warnings.whileOpen = [&] {
+        link.inject(timeFrame(3, 9, 3, 25, 14, 7, 11));
+        // The timer fires into the open box, finds the tick busy, and leaves the frame waiting.
+        tickedWhileOpen = QTest::qWaitFor([&] { return !w.Timer1->isActive(); }, 5000);
+        QCOMPARE(w.rx.TimeFlag, 1);
+    };
+    link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8)); // the update is due on this one
+    QVERIFY(QTest::qWaitFor([&] { return warnings.texts.size() == 1; }, 5000));
+    QVERIFY(tickedWhileOpen);
+    QVERIFY(QTest::qWaitFor([&] { return w.TimeString == QStringLiteral("14:07:03"); }, 5000));
+    QVERIFY(QTest::qWaitFor(taken, 5000));
+    QCOMPARE(warnings.texts, QStringList{QStringLiteral("refused")});
 }
 
 QTEST_MAIN(PanelReportsTest)

@@ -54,6 +54,16 @@ QPixmap renderSvg(const QString &resource, QSize size)
     return pixmap;
 }
 
+// The window icon at the sizes title bars and task switchers show. An icon made from the SVG file
+// itself would load the SVG icon-engine plugin and draw it at more sizes than any title bar uses.
+QIcon panelIcon()
+{
+    QIcon icon;
+    for (const int side : {16, 32, 48})
+        icon.addPixmap(renderSvg(QStringLiteral(":/horavane/icon.svg"), QSize(side, side)));
+    return icon;
+}
+
 template<typename W> W *make(QWidget *parent, const char *name, QRect rect)
 {
     auto *w = new W(parent);
@@ -143,7 +153,7 @@ void Hv7Panel::buildControls()
     initPanelResources();
     setObjectName(QStringLiteral("HV7PANEL"));
     setWindowTitle(QStringLiteral("Horavane 3"));
-    setWindowIcon(QIcon(QStringLiteral(":/horavane/icon.svg")));
+    setWindowIcon(panelIcon());
     setAutoFillBackground(true);
     paint(this, QPalette::Window, Grey);
     paint(this, QPalette::Base, Qt::white);

@@ -82,6 +82,12 @@ public:
     // tool tips say since when; the next frame makes them live again.
     void showStale();
 
+    // The frame the PC's clock will be set from is stamped as it arrives, and a CPU left idle
+    // can take tenths of a millisecond to wake for it. So the panel wakes this long before that
+    // frame is due, and only then: between frames nothing else runs.
+    static constexpr int WarmUpLeadMs = 5;
+    QTimer *warmUpTimer() { return m_warmUp; }
+
     // Window geometry in twips, 15 to a pixel at 96 dpi.
     static constexpr int NarrowWidth = 7410 / 15;
     static constexpr int WideWidth = 12270 / 15;
@@ -244,7 +250,8 @@ private:
     bool m_timeConfirmed = false; // the frame in TimeData was confirmed by its predecessor
     bool m_updatePending = false; // an update came due on an unconfirmed frame
     QTimer *m_silence = nullptr;
-    QTime m_lastFrameAt; // the PC's time of day when the last time frame arrived
+    QTimer *m_warmUp = nullptr; // wakes the event loop and does nothing else; see WarmUpLeadMs
+    QTime m_lastFrameAt;        // the PC's time of day when the last time frame arrived
     bool m_stale = false;
     QStringList m_liveTips; // the displays' own tool tips, while they are stale
     bool m_tickBusy = false;

@@ -24,6 +24,13 @@ void Hv7Panel::connectReceiving()
     m_silence->setSingleShot(true);
     m_silence->setInterval(SilenceMs);
     connect(m_silence, &QTimer::timeout, this, &Hv7Panel::showStale);
+
+    // Started by the tick, which runs Timer1's interval after a frame: it fires WarmUpLeadMs
+    // before the next one, a second after the last.
+    m_warmUp = new QTimer(this);
+    m_warmUp->setSingleShot(true);
+    m_warmUp->setTimerType(Qt::PreciseTimer);
+    m_warmUp->setInterval(1000 - Timer1->interval() - WarmUpLeadMs);
 }
 
 void Hv7Panel::onReceived(const QByteArray &bytes)
@@ -53,6 +60,7 @@ void Hv7Panel::stopTicking()
 {
     m_ticking = false;
     Timer1->stop();
+    m_warmUp->stop();
 }
 
 void Hv7Panel::timeFrameArrived(std::chrono::steady_clock::time_point arrived)
@@ -98,6 +106,10 @@ void Hv7Panel::tick()
                                        [this](const Status &s) { warn(s); });
         }
         Timedis->setText(reports::displayText(report));
+        if (UpdateEnable->isChecked() && (m_updatePending || Secctr == 1))
+            m_warmUp->start();
+        else
+            m_warmUp->stop();
     }
     if (rx.DumpFlag == 1) {
         rx.DumpFlag = 0;

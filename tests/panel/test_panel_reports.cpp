@@ -46,6 +46,8 @@ private slots:
     void pcClockSetOnFrames_data();
     void pcClockSetOnFrames();
     void midnightSetsOnlyTheDate();
+    void wakesOnlyBeforeFramesThePcClockIsSetFrom_data();
+    void wakesOnlyBeforeFramesThePcClockIsSetFrom();
     void refusedPcClockGivesTwoBoxesAndStillShowsTime();
     void pcClockIsGivenTheFramesArrival();
     void bothFlagsTimeFirstThenDump();
@@ -147,6 +149,55 @@ void PanelReportsTest::midnightSetsOnlyTheDate()
     QCOMPARE(f.pcClock.times, QStringList());
     QCOMPARE(f.pcClock.dates, QStringList{QStringLiteral("01-01-2026")});
     QCOMPARE(w.Timedis->text(), QStringLiteral("01-01-2026     00:00:00"));
+}
+
+void PanelReportsTest::wakesOnlyBeforeFramesThePcClockIsSetFrom_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QList<int>>("seconds");    // of the frames, one a second
+    QTest::addColumn<QList<int>>("wakeBefore"); // frames the panel wakes ahead of
+    QTest::addColumn<QList<int>>("setOn");
+    const QList<int> steady{1, 2, 3, 4, 5, 6, 7};
+    // Period 3: the first update on the second frame, then every third.
+    QTest::newRow("on") << true << steady << QList<int>{2, 5, 8} << QList<int>{2, 5};
+    QTest::newRow("off") << false << steady << QList<int>{} << QList<int>{};
+    // Frame 2 breaks the sequence: its update waits for frame 3, and the panel wakes for it too.
+    QTest::newRow("update waiting for a confirmed frame")
+        << true << QList<int>{1, 30, 31, 32, 33, 34, 35} << QList<int>{2, 3, 5, 8}
+        << QList<int>{3, 5};
+}
+
+void PanelReportsTest::wakesOnlyBeforeFramesThePcClockIsSetFrom()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QList<int>, seconds);
+    QFETCH(QList<int>, wakeBefore);
+    QFETCH(QList<int>, setOn);
+    PanelFixture f;
+    f.store("Enabled", enabled ? "1" : "0");
+    f.store("UpdatePeriod", "3");
+    auto &w = f.start();
+    QTimer *warmUp = w.warmUpTimer();
+    QVERIFY(warmUp->isSingleShot());
+    QCOMPARE(warmUp->timerType(), Qt::PreciseTimer);
+    // Started 10 ms after a frame by the tick, it ends WarmUpLeadMs before the next.
+    QCOMPARE(w.Timer1->interval() + warmUp->interval() + panel::Hv7Panel::WarmUpLeadMs, 1000);
+
+    QList<int> woken;
+    QList<int> set;
+    for (int frame = 1; frame <= seconds.size(); ++frame) {
+        const auto before = f.pcClock.times.size();
+        f.link.inject(timeFrame(seconds[frame - 1], 9, 3, 25, 14, 7, 8));
+        w.tick();
+        if (f.pcClock.times.size() > before)
+            set << frame;
+        if (warmUp->isActive())
+            woken << frame + 1;
+    }
+    QCOMPARE(woken, wakeBefore);
+    QCOMPARE(set, setOn);
+    w.close();
+    QVERIFY(!warmUp->isActive());
 }
 
 void PanelReportsTest::refusedPcClockGivesTwoBoxesAndStillShowsTime()

@@ -417,22 +417,36 @@ public:
     }
 };
 
-} // namespace
-
-void PanelReportsTest::noSecondTickWhileABoxIsOpen()
+// A started panel whose boxes run that loop, "Update PC Clock" on and the PC refusing its time:
+// the tick that sets the PC's clock opens a box.
+struct PanelWithBoxes
 {
     test::FakeSerialLink link;
     test::RecordingPcClock pcClock;
     NestedLoopWarnings warnings;
     QTemporaryDir dir;
-    panel::Preferences prefs(dir.filePath(QStringLiteral("p.conf")));
-    panel::Hv7Panel w(link, pcClock, warnings, prefs);
-    test::pinTime(w);
-    w.startUp();
+    panel::Preferences prefs{dir.filePath(QStringLiteral("p.conf"))};
+    panel::Hv7Panel w{link, pcClock, warnings, prefs};
+
+    PanelWithBoxes()
+    {
+        test::pinTime(w);
+        w.startUp();
+        w.UpdateEnable->setChecked(true);
+        pcClock.timeFailure = QStringLiteral("refused");
+    }
+};
+
+} // namespace
+
+void PanelReportsTest::noSecondTickWhileABoxIsOpen()
+{
+    PanelWithBoxes f;
+    auto &w = f.w;
+    auto &link = f.link;
+    auto &warnings = f.warnings;
     w.stopTicking();
-    w.UpdateEnable->setChecked(true);
-    pcClock.timeFailure = QStringLiteral("refused");
-    pcClock.dateFailure = QStringLiteral("refused too");
+    f.pcClock.dateFailure = QStringLiteral("refused too");
 
     link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
     w.tick();
@@ -496,16 +510,10 @@ void PanelReportsTest::onlyACompletedFrameArmsTheTick()
 
 void PanelReportsTest::framesThatCameDuringABoxAreTakenAfterIt()
 {
-    test::FakeSerialLink link;
-    test::RecordingPcClock pcClock;
-    NestedLoopWarnings warnings;
-    QTemporaryDir dir;
-    panel::Preferences prefs(dir.filePath(QStringLiteral("p.conf")));
-    panel::Hv7Panel w(link, pcClock, warnings, prefs);
-    test::pinTime(w);
-    w.startUp();
-    w.UpdateEnable->setChecked(true);
-    pcClock.timeFailure = QStringLiteral("refused");
+    PanelWithBoxes f;
+    auto &w = f.w;
+    auto &link = f.link;
+    auto &warnings = f.warnings;
     const auto taken = [&] { return !w.Timer1->isActive() && w.rx.TimeFlag == 0; };
 
     link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));

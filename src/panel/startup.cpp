@@ -100,7 +100,9 @@ void Hv7Panel::startUp()
 
     CommSel->setFocus();
     // From now on each completed frame arms the tick; with nothing arriving, nothing runs.
+    // Frames may already wait: a box opened above lets bytes in while it is up.
     m_ticking = true;
+    armTick();
 }
 
 Status Hv7Panel::selectCommRow(int row)

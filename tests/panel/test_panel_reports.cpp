@@ -62,6 +62,7 @@ private slots:
     void onlyACompletedFrameArmsTheTick_data();
     void onlyACompletedFrameArmsTheTick();
     void framesThatCameDuringABoxAreTakenAfterIt();
+    void frameThatCameDuringAStartUpBoxIsTaken();
 };
 
 void PanelReportsTest::timeFrameShowsTimeAndSatellites()
@@ -417,8 +418,8 @@ public:
     }
 };
 
-// A started panel whose boxes run that loop, "Update PC Clock" on and the PC refusing its time:
-// the tick that sets the PC's clock opens a box.
+// A panel whose boxes run that loop. Once started, "Update PC Clock" is on and the PC refuses
+// its time: the tick that sets the PC's clock opens a box.
 struct PanelWithBoxes
 {
     test::FakeSerialLink link;
@@ -428,9 +429,9 @@ struct PanelWithBoxes
     panel::Preferences prefs{dir.filePath(QStringLiteral("p.conf"))};
     panel::Hv7Panel w{link, pcClock, warnings, prefs};
 
-    PanelWithBoxes()
+    PanelWithBoxes() { test::pinTime(w); }
+    void start()
     {
-        test::pinTime(w);
         w.startUp();
         w.UpdateEnable->setChecked(true);
         pcClock.timeFailure = QStringLiteral("refused");
@@ -442,6 +443,7 @@ struct PanelWithBoxes
 void PanelReportsTest::noSecondTickWhileABoxIsOpen()
 {
     PanelWithBoxes f;
+    f.start();
     auto &w = f.w;
     auto &link = f.link;
     auto &warnings = f.warnings;
@@ -511,6 +513,7 @@ void PanelReportsTest::onlyACompletedFrameArmsTheTick()
 void PanelReportsTest::framesThatCameDuringABoxAreTakenAfterIt()
 {
     PanelWithBoxes f;
+    f.start();
     auto &w = f.w;
     auto &link = f.link;
     auto &warnings = f.warnings;
@@ -531,6 +534,17 @@ void PanelReportsTest::framesThatCameDuringABoxAreTakenAfterIt()
     QVERIFY(QTest::qWaitFor([&] { return w.TimeString == QStringLiteral("14:07:03"); }, 5000));
     QVERIFY(QTest::qWaitFor(taken, 5000));
     QCOMPARE(warnings.texts, QStringList{QStringLiteral("refused")});
+}
+
+void PanelReportsTest::frameThatCameDuringAStartUpBoxIsTaken()
+{
+    PanelWithBoxes f;
+    QVERIFY(f.prefs.storeFileIndex(500)); // no folder holds that many: a box at start-up
+    f.warnings.whileOpen = [&] { f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8)); };
+    f.w.startUp();
+    QCOMPARE(f.warnings.texts.size(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return !f.w.Timedis->text().isEmpty(); }, 5000));
+    QCOMPARE(f.w.TimeString, QStringLiteral("14:07:01"));
 }
 
 QTEST_MAIN(PanelReportsTest)

@@ -28,5 +28,6 @@ hv::Status setRealtime(std::chrono::system_clock::time_point utc)
 
 std::unique_ptr<hv::reports::PcClock> makeSystemClock()
 {
-    return std::make_unique<hv::reports::LinuxPcClock>(QDBusConnection::systemBus(), &setRealtime);
+    return std::make_unique<hv::reports::LinuxPcClock>([] { return QDBusConnection::systemBus(); },
+                                                       &setRealtime);
 }

@@ -43,6 +43,9 @@ private:
     {
         if (!wanted.ok())
             return settingFailed(what, wanted.refusal);
+        // Nothing to move (a date already right): setting would only cut off the sub-millisecond.
+        if (wanted.step() == std::chrono::system_clock::duration::zero())
+            return Status::success();
 
         const auto msecs =
             std::chrono::floor<std::chrono::milliseconds>(wanted.utc->time_since_epoch()).count();

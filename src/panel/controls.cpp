@@ -58,6 +58,16 @@ QPixmap renderSvg(const QString &resource, QSize size, qreal pixelRatio)
     return pixmap;
 }
 
+// The window icon at the sizes title bars and task switchers show. An icon made from the SVG file
+// itself would load the SVG icon-engine plugin and draw it at more sizes than any title bar uses.
+QIcon panelIcon()
+{
+    QIcon icon;
+    for (const int side : {16, 32, 48})
+        icon.addPixmap(renderSvg(QStringLiteral(":/horavane/icon.svg"), QSize(side, side)));
+    return icon;
+}
+
 template<typename W> W *make(QWidget *parent, const char *name, QRect rect)
 {
     auto *w = new W(parent);
@@ -166,13 +176,17 @@ void Hv7Panel::buildControls()
     initPanelResources();
     setObjectName(QStringLiteral("HV7PANEL"));
     setWindowTitle(QStringLiteral("Horavane 3"));
-    setWindowIcon(QIcon(QStringLiteral(":/horavane/icon.svg")));
+    setWindowIcon(panelIcon());
     setAutoFillBackground(true);
     setPalette(panelPalette());
     QFont font;
+    // Only families the platform has: each missing one costs a font-matching search at start.
+#ifdef Q_OS_WIN
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
+                      QStringLiteral("Arial")});
+#else
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+#endif
     font.setPointSizeF(8.25);
     font.setBold(true);
     setFont(font);
@@ -192,6 +206,7 @@ void Hv7Panel::buildControls()
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
     Timer1->setInterval(10);
 
     // The frames are built in tab order, so the port list comes first and has the focus.

@@ -144,8 +144,11 @@ Status FileList::setPath(const QString &path)
         return Status::failure(tr("Path not found: %1").arg(path));
     m_path = QDir::cleanPath(dir.absolutePath());
     clear();
-    // Name filters ignore letter case unless asked otherwise.
-    addItems(dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name | QDir::IgnoreCase));
+    // A plain suffix test: a wildcard name filter would load the regular-expression engine.
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+            addItem(name);
+    }
     return Status::success();
 }
 

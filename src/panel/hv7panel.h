@@ -60,8 +60,12 @@ public:
     void startUp();
     // Stores where the DST file was picked; runs when the window closes.
     void shutDown();
-    // One run of the 10 ms timer's work; tests call it directly.
+    // One run of the tick's work: what has arrived since the last run reaches the display, the
+    // PC's clock and the settings controls. Timer1 runs it once, 10 ms after a frame completes;
+    // tests call it directly.
     void tick();
+    // Frames no longer arm Timer1; the window is closing, or a test drives the tick by hand.
+    void stopTicking();
 
     // Where "INIT GNSS DATE" takes the PC's local date from; tests pin it.
     void setTodaySource(std::function<QDate()> today) { m_today = std::move(today); }
@@ -80,6 +84,12 @@ public:
     // The displays turn grey: no time frame for SilenceMs, or the line is closed or lost. Their
     // tool tips say since when; the next frame makes them live again.
     void showStale();
+
+    // The frame the PC's clock will be set from is stamped as it arrives, and a CPU left idle
+    // can take tenths of a millisecond to wake for it. So the panel wakes this long before that
+    // frame is due, and only then: between frames nothing else runs.
+    static constexpr int WarmUpLeadMs = 5;
+    QTimer *warmUpTimer() { return m_warmUp; }
 
     // Window geometry in twips, 15 to a pixel at 96 dpi.
     static constexpr int NarrowWidth = 7410 / 15;
@@ -209,6 +219,7 @@ private:
     void onLineLost(const QString &description);
     void timeFrameArrived(std::chrono::steady_clock::time_point arrived);
     void showLive();
+    void armTick();
 
     // settingsbinding.cpp: the settings controls to and from the clock's settings.
     void connectSettings();
@@ -245,10 +256,12 @@ private:
     bool m_timeConfirmed = false; // the frame in TimeData was confirmed by its predecessor
     bool m_updatePending = false; // an update came due on an unconfirmed frame
     QTimer *m_silence = nullptr;
-    QTime m_lastFrameAt; // the PC's time of day when the last time frame arrived
+    QTimer *m_warmUp = nullptr; // wakes the event loop and does nothing else; see WarmUpLeadMs
+    QTime m_lastFrameAt;        // the PC's time of day when the last time frame arrived
     bool m_stale = false;
     QStringList m_liveTips; // the displays' own tool tips, while they are stale
     bool m_tickBusy = false;
+    bool m_ticking = false; // frames arm Timer1: from start-up until stopTicking()
     bool m_prefsWarned = false;
     bool m_shutDown = false;
     // The folder and file row the pickers fell back to while the stored folder is missing.

@@ -219,6 +219,16 @@ bool Preferences::storeFileIndex(int row)
     return write(KeyFileIndex, QString::number(row));
 }
 
+bool Preferences::storePickers(const QString &directory, const QString &drive, int fileIndex)
+{
+    if (!m_canSave)
+        return false;
+    // Not ||: each of the three must be put whatever the others did.
+    const bool changed = put(KeyDirectory, directory) | put(KeyDrive, drive) |
+                         put(KeyFileIndex, QString::number(fileIndex));
+    return !changed || sync();
+}
+
 QString Preferences::read(const char *key, const QString &fallback) const
 {
     if (!m_settings)
@@ -230,7 +240,21 @@ bool Preferences::write(const char *key, const QString &value)
 {
     if (!m_canSave)
         return false;
-    m_settings->setValue(Group + QLatin1Char('/') + QLatin1String(key), value);
+    return !put(key, value) || sync();
+}
+
+bool Preferences::put(const char *key, const QString &value)
+{
+    const QString path = Group + QLatin1Char('/') + QLatin1String(key);
+    const QVariant held = m_settings->value(path);
+    if (held.isValid() && held.typeId() == QMetaType::QString && held.toString() == value)
+        return false;
+    m_settings->setValue(path, value);
+    return true;
+}
+
+bool Preferences::sync()
+{
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }

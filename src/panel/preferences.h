@@ -61,13 +61,18 @@ public:
     bool storeDrive(const QString &drive);
     bool storeDirectory(const QString &directory);
     bool storeFileIndex(int row);
+    // Where the DST file was picked, as the window closes: the three in one write.
+    bool storePickers(const QString &directory, const QString &drive, int fileIndex);
 
     QString location() const;
 
 private:
     Preferences();
     QString read(const char *key, const QString &fallback) const;
+    // A value the store already holds is not written again: no write, no sync, nothing to fail.
     bool write(const char *key, const QString &value);
+    bool put(const char *key, const QString &value); // false when unchanged
+    bool sync();
     void keepUnreadableFile();
 
     std::unique_ptr<QSettings> m_settings; // none when the file must not be opened

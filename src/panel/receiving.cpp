@@ -1,6 +1,6 @@
-// What arrives from the clock: bytes into the receive window, a lost line, the 10 ms tick that
-// turns waiting frames into the display, the PC's clock and the settings controls, and the
-// dimming of the displays when the clock goes quiet.
+// What arrives from the clock: bytes into the receive window, a lost line, the tick that turns
+// waiting frames into the display, the PC's clock and the settings controls within 10 ms, and
+// the dimming of the displays when the clock goes quiet.
 #include "panel/hv7panel.h"
 
 #include "link/seriallink.h"
@@ -29,6 +29,13 @@ void Hv7Panel::connectReceiving()
     m_silence->setSingleShot(true);
     m_silence->setInterval(SilenceMs);
     connect(m_silence, &QTimer::timeout, this, &Hv7Panel::showStale);
+
+    // Started by the tick, which runs Timer1's interval after a frame: it fires WarmUpLeadMs
+    // before the next one, a second after the last.
+    m_warmUp = new QTimer(this);
+    m_warmUp->setSingleShot(true);
+    m_warmUp->setTimerType(Qt::PreciseTimer);
+    m_warmUp->setInterval(1000 - Timer1->interval() - WarmUpLeadMs);
 }
 
 void Hv7Panel::onReceived(const QByteArray &bytes)
@@ -37,11 +44,28 @@ void Hv7Panel::onReceived(const QByteArray &bytes)
     for (char c : bytes) {
         if (!m_link.isOpen())
             return;
-        if (rx.push(static_cast<std::uint8_t>(c), now) == link::ReceiveWindow::Frame::Time) {
+        const auto frame = rx.push(static_cast<std::uint8_t>(c), now);
+        if (frame == link::ReceiveWindow::Frame::Time) {
             SatNum->setText(reports::satelliteText(rx.TimeData));
             timeFrameArrived(now);
         }
+        if (frame != link::ReceiveWindow::Frame::None)
+            armTick();
     }
+}
+
+void Hv7Panel::armTick()
+{
+    // Already armed: the frame waiting since then is due first, so the deadline stays.
+    if (m_ticking && (rx.TimeFlag == 1 || rx.DumpFlag == 1) && !Timer1->isActive())
+        Timer1->start();
+}
+
+void Hv7Panel::stopTicking()
+{
+    m_ticking = false;
+    Timer1->stop();
+    m_warmUp->stop();
 }
 
 void Hv7Panel::timeFrameArrived(std::chrono::steady_clock::time_point arrived)
@@ -96,6 +120,10 @@ void Hv7Panel::tick()
             }
         }
         Timedis->setText(reports::displayText(report));
+        if (UpdateEnable->isChecked() && (m_updatePending || Secctr == 1))
+            m_warmUp->start();
+        else
+            m_warmUp->stop();
     }
     if (rx.DumpFlag == 1) {
         rx.DumpFlag = 0;
@@ -103,6 +131,8 @@ void Hv7Panel::tick()
     }
 
     m_tickBusy = false;
+    // Frames that came while a box was open are still waiting.
+    armTick();
 }
 
 void Hv7Panel::showStale()

@@ -110,7 +110,10 @@ void Hv7Panel::startUp()
         warn(m_link.write(link::readDeviceFrame()));
 
     CommSel->setFocus();
-    Timer1->start();
+    // From now on each completed frame arms the tick; with nothing arriving, nothing runs.
+    // Frames may already wait: a box opened above lets bytes in while it is up.
+    m_ticking = true;
+    armTick();
 }
 
 void Hv7Panel::restoreDstPlace()
@@ -242,14 +245,12 @@ void Hv7Panel::shutDown()
     m_shutDown = true;
     if (keepsStoredDstPlace())
         return;
-    stored(m_prefs.storeDirectory(Dir1->path()));
-    stored(m_prefs.storeDrive(Drive1->drive()));
-    stored(m_prefs.storeFileIndex(File1->selectedRow()));
+    stored(m_prefs.storePickers(Dir1->path(), Drive1->drive(), File1->selectedRow()));
 }
 
 void Hv7Panel::closeEvent(QCloseEvent *event)
 {
-    Timer1->stop();
+    stopTicking();
     shutDown();
     m_link.close();
     QWidget::closeEvent(event);

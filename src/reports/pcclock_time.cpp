@@ -48,15 +48,18 @@ WantedTime wantedForTimeOfDay(const QTime &time, std::chrono::steady_clock::time
     if (!time.isValid())
         return refused(QStringLiteral("the time of day is not valid"));
 
-    const QDate today =
-        QDateTime::fromMSecsSinceEpoch(toEpochMsecs(now.system()), Qt::LocalTime).date();
+    // Both clocks read together, before the slow local-time arithmetic, so the step taken
+    // from them is as true as the frame's arrival stamp.
+    const system_clock::time_point current = now.system();
+    const auto sinceTrue = std::chrono::duration_cast<system_clock::duration>(now.steady() - asOf);
+    const QDate today = QDateTime::fromMSecsSinceEpoch(toEpochMsecs(current), Qt::LocalTime).date();
     const QDateTime local(today, time, Qt::LocalTime);
     if (!local.isValid())
         return refused(missingLocalTime(today, time));
 
     WantedTime w;
-    w.utc = fromEpochMsecs(local.toMSecsSinceEpoch()) +
-            std::chrono::duration_cast<system_clock::duration>(now.steady() - asOf);
+    w.readAt = current;
+    w.utc = fromEpochMsecs(local.toMSecsSinceEpoch()) + sinceTrue;
     return w;
 }
 
@@ -74,6 +77,7 @@ WantedTime wantedForDate(const QDate &date, const ClockReadings &now)
 
     // Move by whole local days (and any change of UTC offset), keeping the sub-millisecond part.
     WantedTime w;
+    w.readAt = current;
     w.utc = current + std::chrono::duration_cast<system_clock::duration>(
                           milliseconds(local.toMSecsSinceEpoch() - currentMsecs));
     return w;

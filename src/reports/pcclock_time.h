@@ -26,8 +26,12 @@ struct WantedTime
 {
     std::optional<std::chrono::system_clock::time_point> utc;
     QString refusal; // set when utc is not
+    // The one reading of the PC's clock `utc` was worked out from: the step to take is
+    // `*utc - readAt`. A second reading would step the clock back by the time between the two.
+    std::chrono::system_clock::time_point readAt{};
 
     bool ok() const { return utc.has_value(); }
+    std::chrono::system_clock::duration step() const { return *utc - readAt; }
 };
 
 // Today's local date at `time`, plus the time that has passed on the steady clock since

@@ -25,15 +25,17 @@ bool serviceAbsent(const QString &errorName)
 
 } // namespace
 
-TimedatedClient::TimedatedClient(QDBusConnection bus, std::chrono::milliseconds timeout)
-    : m_bus(std::move(bus))
+TimedatedClient::TimedatedClient(BusOpener bus, std::chrono::milliseconds timeout)
+    : m_open(std::move(bus))
     , m_timeout(timeout)
 {}
 
-TimedatedClient::Reply TimedatedClient::stepBy(std::chrono::microseconds delta) const
+TimedatedClient::Reply TimedatedClient::stepBy(std::chrono::microseconds delta)
 {
-    if (!m_bus.isConnected())
-        return {Outcome::Unavailable, m_bus.lastError().message()};
+    if (!m_bus)
+        m_bus = m_open();
+    if (!m_bus->isConnected())
+        return {Outcome::Unavailable, m_bus->lastError().message()};
 
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("SetTime"));
@@ -44,7 +46,7 @@ TimedatedClient::Reply TimedatedClient::stepBy(std::chrono::microseconds delta) 
 
     // BlockWithGui keeps the window painting while polkit's prompt is up.
     const QDBusMessage reply =
-        m_bus.call(call, QDBus::BlockWithGui, static_cast<int>(m_timeout.count()));
+        m_bus->call(call, QDBus::BlockWithGui, static_cast<int>(m_timeout.count()));
     if (reply.type() == QDBusMessage::ReplyMessage)
         return {Outcome::Done, QString()};
 
@@ -53,7 +55,7 @@ TimedatedClient::Reply TimedatedClient::stepBy(std::chrono::microseconds delta) 
     return {serviceAbsent(name) ? Outcome::Unavailable : Outcome::Refused, message};
 }
 
-LinuxPcClock::LinuxPcClock(QDBusConnection bus, RealtimeSetter fallback, ClockReadings now)
+LinuxPcClock::LinuxPcClock(BusOpener bus, RealtimeSetter fallback, ClockReadings now)
     : m_timedated(std::move(bus))
     , m_fallback(std::move(fallback))
     , m_now(std::move(now))
@@ -75,7 +77,10 @@ Status LinuxPcClock::apply(const std::function<WantedTime()> &wanted, const QStr
     if (!target.ok())
         return settingFailed(what, target.refusal);
 
-    const auto delta = duration_cast<microseconds>(*target.utc - m_now.system());
+    // A date already right (as after every time update) needs no step, and no bus at all.
+    const auto delta = duration_cast<microseconds>(target.step());
+    if (delta.count() == 0)
+        return Status::success();
     const TimedatedClient::Reply reply = m_timedated.stepBy(delta);
     if (reply.outcome == TimedatedClient::Outcome::Done)
         return Status::success();

@@ -7,12 +7,16 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace hv::reports {
 
 // Sets CLOCK_REALTIME to a UTC time: the way round timedated when it is not on the bus. Only
 // the program itself builds the real one.
 using RealtimeSetter = std::function<Status(std::chrono::system_clock::time_point utc)>;
+// Connects to the bus timedated is on. Called when the first step is due, not before: a panel
+// that never sets the clock never connects.
+using BusOpener = std::function<QDBusConnection()>;
 
 // Asks systemd-timedated to step the clock; polkit may ask the user for a password meanwhile.
 class TimedatedClient
@@ -28,24 +32,23 @@ public:
     // Long enough for a person to type a password into polkit's prompt.
     static constexpr std::chrono::milliseconds PromptTimeout = std::chrono::seconds(120);
 
-    explicit TimedatedClient(QDBusConnection bus,
-                             std::chrono::milliseconds timeout = PromptTimeout);
+    explicit TimedatedClient(BusOpener bus, std::chrono::milliseconds timeout = PromptTimeout);
 
     // Moves the clock by `delta` relative to whatever it reads when timedated acts, so time
-    // spent at the password prompt does not make it late.
-    Reply stepBy(std::chrono::microseconds delta) const;
+    // spent at the password prompt does not make it late. The first call connects.
+    Reply stepBy(std::chrono::microseconds delta);
 
 private:
-    QDBusConnection m_bus;
+    BusOpener m_open;
+    std::optional<QDBusConnection> m_bus;
     std::chrono::milliseconds m_timeout;
 };
 
-// The PC's clock on Linux: timedated on `bus`, else `fallback`.
+// The PC's clock on Linux: timedated on the bus `bus` opens, else `fallback`.
 class LinuxPcClock : public PcClock
 {
 public:
-    LinuxPcClock(QDBusConnection bus, RealtimeSetter fallback,
-                 ClockReadings now = ClockReadings::real());
+    LinuxPcClock(BusOpener bus, RealtimeSetter fallback, ClockReadings now = ClockReadings::real());
 
     Status setTime(const QTime &time, std::chrono::steady_clock::time_point asOf) override;
     Status setDate(const QDate &date) override;

@@ -79,7 +79,7 @@ panel::Hv7Panel &PanelAndClock::startPanel()
 {
     window = std::make_unique<panel::Hv7Panel>(*link, pcClock, warnings, *prefs);
     window->startUp();
-    window->Timer1->stop();
+    window->stopTicking();
     return *window;
 }
 

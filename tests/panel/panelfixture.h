@@ -65,7 +65,7 @@ struct PanelFixture
     panel::Hv7Panel &start()
     {
         create().startUp();
-        window->Timer1->stop(); // tests drive the tick themselves
+        window->stopTicking(); // tests drive the tick themselves
         return *window;
     }
 };

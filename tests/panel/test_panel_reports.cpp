@@ -48,6 +48,8 @@ private slots:
     void pcClockSetOnFrames_data();
     void pcClockSetOnFrames();
     void midnightSetsOnlyTheDate();
+    void wakesOnlyBeforeFramesThePcClockIsSetFrom_data();
+    void wakesOnlyBeforeFramesThePcClockIsSetFrom();
     void refusedPcClockGivesTwoBoxesAndStillShowsTime();
     void pcClockIsGivenTheFramesArrival();
     void unconfirmedDueFrameWaitsForTheNextConfirmed();
@@ -63,6 +65,10 @@ private slots:
     void offsetGuardsLeaveListsAlone();
     void smpteModeWithoutEntryGivesOneBox();
     void noSecondTickWhileABoxIsOpen();
+    void onlyACompletedFrameArmsTheTick_data();
+    void onlyACompletedFrameArmsTheTick();
+    void framesThatCameDuringABoxAreTakenAfterIt();
+    void frameThatCameDuringAStartUpBoxIsTaken();
 };
 
 void PanelReportsTest::timeFrameShowsTimeAndSatellites()
@@ -150,6 +156,55 @@ void PanelReportsTest::midnightSetsOnlyTheDate()
     QCOMPARE(f.pcClock.times, QStringList());
     QCOMPARE(f.pcClock.dates, QStringList{QStringLiteral("01-01-2026")});
     QCOMPARE(w.Timedis->text(), QStringLiteral("01-01-2026     00:00:00"));
+}
+
+void PanelReportsTest::wakesOnlyBeforeFramesThePcClockIsSetFrom_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QList<int>>("seconds");    // of the frames, one a second
+    QTest::addColumn<QList<int>>("wakeBefore"); // frames the panel wakes ahead of
+    QTest::addColumn<QList<int>>("setOn");
+    const QList<int> steady{1, 2, 3, 4, 5, 6, 7};
+    // Period 3: the first update on the second frame, then every third.
+    QTest::newRow("on") << true << steady << QList<int>{2, 5, 8} << QList<int>{2, 5};
+    QTest::newRow("off") << false << steady << QList<int>{} << QList<int>{};
+    // Frame 2 breaks the sequence: its update waits for frame 3, and the panel wakes for it too.
+    QTest::newRow("update waiting for a confirmed frame")
+        << true << QList<int>{1, 30, 31, 32, 33, 34, 35} << QList<int>{2, 3, 5, 8}
+        << QList<int>{3, 5};
+}
+
+void PanelReportsTest::wakesOnlyBeforeFramesThePcClockIsSetFrom()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QList<int>, seconds);
+    QFETCH(QList<int>, wakeBefore);
+    QFETCH(QList<int>, setOn);
+    PanelFixture f;
+    f.store("Enabled", enabled ? "1" : "0");
+    f.store("UpdatePeriod", "3");
+    auto &w = f.start();
+    QTimer *warmUp = w.warmUpTimer();
+    QVERIFY(warmUp->isSingleShot());
+    QCOMPARE(warmUp->timerType(), Qt::PreciseTimer);
+    // Started 10 ms after a frame by the tick, it ends WarmUpLeadMs before the next.
+    QCOMPARE(w.Timer1->interval() + warmUp->interval() + panel::Hv7Panel::WarmUpLeadMs, 1000);
+
+    QList<int> woken;
+    QList<int> set;
+    for (int frame = 1; frame <= seconds.size(); ++frame) {
+        const auto before = f.pcClock.times.size();
+        f.link.inject(timeFrame(seconds[frame - 1], 9, 3, 25, 14, 7, 8));
+        w.tick();
+        if (f.pcClock.times.size() > before)
+            set << frame;
+        if (warmUp->isActive())
+            woken << frame + 1;
+    }
+    QCOMPARE(woken, wakeBefore);
+    QCOMPARE(set, setOn);
+    w.close();
+    QVERIFY(!warmUp->isActive());
 }
 
 void PanelReportsTest::refusedPcClockGivesTwoBoxesAndStillShowsTime()
@@ -484,22 +539,37 @@ public:
     }
 };
 
-} // namespace
-
-void PanelReportsTest::noSecondTickWhileABoxIsOpen()
+// A panel whose boxes run that loop. Once started, "Update PC Clock" is on and the PC refuses
+// its time: the tick that sets the PC's clock opens a box.
+struct PanelWithBoxes
 {
     test::FakeSerialLink link;
     test::RecordingPcClock pcClock;
     NestedLoopWarnings warnings;
     QTemporaryDir dir;
-    panel::Preferences prefs(dir.filePath(QStringLiteral("p.conf")));
-    panel::Hv7Panel w(link, pcClock, warnings, prefs);
-    test::pinTime(w);
-    w.startUp();
-    w.Timer1->stop();
-    w.UpdateEnable->setChecked(true);
-    pcClock.timeFailure = QStringLiteral("refused");
-    pcClock.dateFailure = QStringLiteral("refused too");
+    panel::Preferences prefs{dir.filePath(QStringLiteral("p.conf"))};
+    panel::Hv7Panel w{link, pcClock, warnings, prefs};
+
+    PanelWithBoxes() { test::pinTime(w); }
+    void start()
+    {
+        w.startUp();
+        w.UpdateEnable->setChecked(true);
+        pcClock.timeFailure = QStringLiteral("refused");
+    }
+};
+
+} // namespace
+
+void PanelReportsTest::noSecondTickWhileABoxIsOpen()
+{
+    PanelWithBoxes f;
+    f.start();
+    auto &w = f.w;
+    auto &link = f.link;
+    auto &warnings = f.warnings;
+    w.stopTicking();
+    f.pcClock.dateFailure = QStringLiteral("refused too");
 
     link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
     w.tick();
@@ -516,6 +586,86 @@ void PanelReportsTest::noSecondTickWhileABoxIsOpen()
     QCOMPARE(w.TimeString, QStringLiteral("14:07:02"));
     w.tick(); // the frame that came during the box, newest first
     QCOMPARE(w.TimeString, QStringLiteral("14:07:03"));
+}
+
+void PanelReportsTest::onlyACompletedFrameArmsTheTick_data()
+{
+    QTest::addColumn<QByteArray>("arriving");
+    QTest::addColumn<bool>("armed");
+    QTest::addColumn<QString>("shown"); // the time display after the tick
+    QTest::addColumn<QString>("srt");   // the resync time box after the tick
+    const QByteArray time = timeFrame(5, 9, 3, 25, 14, 7, 12);
+    const QByteArray dump = dumpFrame(productZeroDump());
+    const QString timeShown = QStringLiteral("03-09-2025     14:07:05");
+    QTest::newRow("nothing") << QByteArray() << false << QString() << QString();
+    QTest::newRow("garbage") << bytes({0x12, 0xFE, 0xFF, 0x00}) << false << QString() << QString();
+    QTest::newRow("a time frame but its last byte")
+        << time.left(time.size() - 1) << false << QString() << QString();
+    QTest::newRow("a time frame") << time << true << timeShown << QString();
+    QTest::newRow("a settings dump") << dump << true << QString() << "073005";
+    QTest::newRow("both, one tick") << time + dump << true << timeShown << "073005";
+}
+
+void PanelReportsTest::onlyACompletedFrameArmsTheTick()
+{
+    QFETCH(QByteArray, arriving);
+    QFETCH(bool, armed);
+    QFETCH(QString, shown);
+    QFETCH(QString, srt);
+    PanelFixture f;
+    auto &w = f.create();
+    w.startUp();
+    QVERIFY2(!w.Timer1->isActive(), "nothing has arrived: the tick must not run");
+    f.link.inject(arriving);
+    QCOMPARE(w.Timer1->isActive(), armed);
+    if (armed) {
+        QVERIFY(w.Timer1->isSingleShot());
+        QCOMPARE(w.Timer1->interval(), 10);
+        QVERIFY(QTest::qWaitFor([&] { return !w.Timer1->isActive(); }, 5000));
+    }
+    // One run took everything that was waiting, and nothing arms it again.
+    QCOMPARE(w.rx.TimeFlag, 0);
+    QCOMPARE(w.rx.DumpFlag, 0);
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.Timedis->text(), shown);
+    QCOMPARE(w.SRT->text(), srt);
+}
+
+void PanelReportsTest::framesThatCameDuringABoxAreTakenAfterIt()
+{
+    PanelWithBoxes f;
+    f.start();
+    auto &w = f.w;
+    auto &link = f.link;
+    auto &warnings = f.warnings;
+    const auto taken = [&] { return !w.Timer1->isActive() && w.rx.TimeFlag == 0; };
+
+    link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
+    QVERIFY(QTest::qWaitFor(taken, 5000));
+    bool tickedWhileOpen = false;
+    warnings.whileOpen = [&] {
+        link.inject(timeFrame(3, 9, 3, 25, 14, 7, 11));
+        // The timer fires into the open box, finds the tick busy, and leaves the frame waiting.
+        tickedWhileOpen = QTest::qWaitFor([&] { return !w.Timer1->isActive(); }, 5000);
+        QCOMPARE(w.rx.TimeFlag, 1);
+    };
+    link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8)); // the update is due on this one
+    QVERIFY(QTest::qWaitFor([&] { return warnings.texts.size() == 1; }, 5000));
+    QVERIFY(tickedWhileOpen);
+    QVERIFY(QTest::qWaitFor([&] { return w.TimeString == QStringLiteral("14:07:03"); }, 5000));
+    QVERIFY(QTest::qWaitFor(taken, 5000));
+    QCOMPARE(warnings.texts, QStringList{QStringLiteral("refused")});
+}
+
+void PanelReportsTest::frameThatCameDuringAStartUpBoxIsTaken()
+{
+    PanelWithBoxes f;
+    QVERIFY(f.prefs.storeFileIndex(500)); // no folder holds that many: a box at start-up
+    f.warnings.whileOpen = [&] { f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8)); };
+    f.w.startUp();
+    QCOMPARE(f.warnings.texts.size(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return !f.w.Timedis->text().isEmpty(); }, 5000));
+    QCOMPARE(f.w.TimeString, QStringLiteral("14:07:01"));
 }
 
 QTEST_MAIN(PanelReportsTest)

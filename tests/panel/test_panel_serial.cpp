@@ -71,7 +71,7 @@ panel::Hv7Panel &PanelSerialTest::startPanel()
 {
     m_window = std::make_unique<panel::Hv7Panel>(*m_link, *m_clock, *m_warnings, *m_prefs);
     m_window->startUp();
-    m_window->Timer1->stop();
+    m_window->stopTicking();
     return *m_window;
 }
 

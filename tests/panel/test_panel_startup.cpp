@@ -72,6 +72,7 @@ private slots:
     void lostLineWarnsOnceAndReconnects();
     void toolsToggleWidensAndNarrows();
     void shutdownStoresThePickers();
+    void aRunThatChangesNothingWritesNothing();
     void windowDeclaresItsControls();
     void tabOrderStartsAtThePortList();
     void captionsFitTheirControls();
@@ -404,6 +405,9 @@ void PanelStartupTest::storedFolderAndFileAreRestored()
     touch(folder + "/b.TXT");
     touch(folder + "/A.txt");
     touch(folder + "/c.dat");
+    touch(folder + "/c.txt.bak");
+    touch(folder + "/txt");
+    QDir().mkpath(folder + "/sub.txt"); // a folder, not a file
     f.store("Directory", folder);
     f.store("FileIndex", "1");
     auto &w = f.start();
@@ -561,6 +565,33 @@ void PanelStartupTest::shutdownStoresThePickers()
     auto &w2 = empty.start();
     w2.close();
     QCOMPARE(empty.stored("FileIndex"), QStringLiteral("-1"));
+}
+
+void PanelStartupTest::aRunThatChangesNothingWritesNothing()
+{
+    PanelFixture f;
+    const QString folder = QDir::cleanPath(f.dir.filePath("dst"));
+    QDir().mkpath(folder);
+    f.store("Orlixcomm", "1");
+    f.store("Enabled", "0");
+    f.store("UpdatePeriod", "10");
+    f.store("Drive", "/");
+    f.store("Directory", folder);
+    f.store("FileIndex", "-1");
+    // Any rewrite of the file drops this line.
+    const QByteArray mark = "; written by an earlier run\n";
+    QFile file(f.prefsFile());
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(mark);
+    file.close();
+
+    auto &w = f.start();
+    QCOMPARE(f.warnings.texts, QStringList());
+    QCOMPARE(w.Dir1->path(), folder);
+    w.close();
+
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll().endsWith(mark), "the preferences file was written");
 }
 
 void PanelStartupTest::windowDeclaresItsControls()

@@ -40,6 +40,8 @@ private slots:
     void notARegularFileIsNeverOpened_data();
     void notARegularFileIsNeverOpened();
     void saveFailureIsReported();
+    void onlyChangesAreWritten_data();
+    void onlyChangesAreWritten();
 
 private:
     QTemporaryDir m_root;
@@ -337,6 +339,100 @@ void TestPreferences::saveFailureIsReported()
     Preferences p(blocker + QStringLiteral("/HV7PANEL.conf"));
     QCOMPARE(p.readProblem(), QString());
     QVERIFY(!p.storePort(3));
+
+void TestPreferences::onlyChangesAreWritten_data()
+{
+    // "Pickers" stands for the three the window stores as it closes, as "folder|drive|row".
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("before"); // null: not stored yet
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("port unchanged") << "Orlixcomm"
+                                    << "7"
+                                    << "7" << false;
+    QTest::newRow("port changed") << "Orlixcomm"
+                                  << "7"
+                                  << "8" << true;
+    QTest::newRow("default not stored yet: stored") << "Orlixcomm" << QString() << "1" << true;
+    QTest::newRow("same number, other text: stored as the panel writes it") << "Orlixcomm"
+                                                                            << "07"
+                                                                            << "7" << true;
+    QTest::newRow("switch unchanged") << "Enabled"
+                                      << "1"
+                                      << "1" << false;
+    QTest::newRow("period changed") << "UpdatePeriod"
+                                    << "10"
+                                    << "25" << true;
+    QTest::newRow("folder unchanged") << "Directory"
+                                      << "/media/usb/dst"
+                                      << "/media/usb/dst" << false;
+    QTest::newRow("pickers unchanged") << "Pickers"
+                                       << "/data|/|3"
+                                       << "/data|/|3" << false;
+    QTest::newRow("pickers, only the row changed") << "Pickers"
+                                                   << "/data|/|3"
+                                                   << "/data|/|4" << true;
+}
+
+void TestPreferences::onlyChangesAreWritten()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, before);
+    QFETCH(QString, value);
+    QFETCH(bool, written);
+
+    const QStringList pickerKeys{QStringLiteral("Directory"), QStringLiteral("Drive"),
+                                 QStringLiteral("FileIndex")};
+    QTemporaryDir here;
+    const QString file = here.filePath(QStringLiteral("HV7PANEL.conf"));
+    {
+        QSettings raw(file, QSettings::IniFormat);
+        raw.setValue(QStringLiteral("Startup/Other"), QStringLiteral("x"));
+        if (!before.isNull() && key == QLatin1String("Pickers")) {
+            const QStringList parts = before.split(QLatin1Char('|'));
+            for (int i = 0; i < 3; ++i)
+                raw.setValue(QStringLiteral("Startup/") + pickerKeys[i], parts[i]);
+        } else if (!before.isNull()) {
+            raw.setValue(QStringLiteral("Startup/") + key, before);
+        }
+    }
+    // Any rewrite of the file drops this line.
+    const QByteArray mark = "; written before\n";
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write(mark);
+    f.close();
+
+    Preferences p(file);
+    bool ok = false;
+    if (key == QLatin1String("Orlixcomm"))
+        ok = p.storePort(value.toInt());
+    else if (key == QLatin1String("Enabled"))
+        ok = p.storeUpdateEnabled(value == QLatin1String("1"));
+    else if (key == QLatin1String("UpdatePeriod"))
+        ok = p.storeUpdatePeriod(value.toInt());
+    else if (key == QLatin1String("Directory"))
+        ok = p.storeDirectory(value);
+    else if (key == QLatin1String("Pickers")) {
+        const QStringList parts = value.split(QLatin1Char('|'));
+        ok = p.storePickers(parts[0], parts[1], parts[2].toInt());
+    } else
+        QFAIL(qPrintable(key));
+    QVERIFY(ok);
+
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll().endsWith(mark), !written);
+    f.close();
+    QSettings raw(file, QSettings::IniFormat);
+    if (key == QLatin1String("Pickers")) {
+        const QStringList parts = value.split(QLatin1Char('|'));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(raw.value(QStringLiteral("Startup/") + pickerKeys[i]).toString(), parts[i]);
+    } else {
+        QCOMPARE(raw.value(QStringLiteral("Startup/") + key).toString(), value);
+    }
+    QCOMPARE(raw.value(QStringLiteral("Startup/Other")).toString(), QStringLiteral("x"));
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <vector>
 
 using namespace hv::reports;
@@ -42,12 +43,16 @@ QString iso(system_clock::time_point t)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
-// Every case reads these fixed clocks: 14:00:00.250 UTC, 1.5 s after the clock's text was
-// true. "14:07:05" therefore wants 14:07:06.500, a step of 426.25 s.
+// Every case reads these clocks: 14:00:00.250 UTC, 1.5 s after the clock's text was true.
+// "14:07:05" therefore wants 14:07:06.500, a step of 426.25 s. With `perReading` the PC's clock
+// moves on by that much each time it is read, as a real one does between two readings.
 const steady_clock::time_point AsOf = steady_clock::time_point(std::chrono::seconds(5000));
-ClockReadings fixedReadings()
+ClockReadings readings(std::chrono::microseconds perReading = {})
 {
-    return {[] { return at(QStringLiteral("2025-03-09T14:00:00.250Z")); },
+    auto reads = std::make_shared<int>(0);
+    return {[reads, perReading] {
+                return at(QStringLiteral("2025-03-09T14:00:00.250Z")) + perReading * (*reads)++;
+            },
             [] { return AsOf + milliseconds(1500); }};
 }
 
@@ -102,6 +107,7 @@ private slots:
     void timedatedAnswers();
     void withoutTimedated_data();
     void withoutTimedated();
+    void busOpenedWhenTheFirstStepIsDue();
 
 private:
     bool startBus();
@@ -315,6 +321,13 @@ void TestPcClockTimedated::timedatedAnswers_data()
     QTest::newRow("date back a year")
         << "date"
         << "03-09-2024" << QString() << true << -365 * day << QString();
+    // As after every time update: nothing to step, so no call, and a refusal is never heard.
+    QTest::newRow("date already right: no call")
+        << "date"
+        << "03-09-2025"
+        << raising(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                   QStringLiteral("Access denied"))
+        << false << 0LL << QString();
     QTest::newRow("automatic synchronisation on")
         << "time"
         << "14:07:05"
@@ -363,9 +376,17 @@ void TestPcClockTimedated::timedatedAnswers()
     QVERIFY2(added.type() == QDBusMessage::ReplyMessage, qPrintable(added.errorMessage()));
 
     RecordingSetter direct;
-    LinuxPcClock clock(m_bus, direct.setter(), fixedReadings());
+    int opened = 0;
+    // The clock moves on between readings: a step worked out from two of them would be off.
+    LinuxPcClock clock(
+        [&] {
+            ++opened;
+            return m_bus;
+        },
+        direct.setter(), readings(std::chrono::microseconds(37)));
     const hv::Status status = runOperation(clock, operation, text);
 
+    QCOMPARE(opened, sent ? 1 : 0);
     QCOMPARE(status.description(), failure);
     QCOMPARE(status.ok(), failure.isEmpty());
     // A refusal by timedated is final: going round it would defeat polkit and NTP.
@@ -436,7 +457,7 @@ void TestPcClockTimedated::withoutTimedated()
 
     RecordingSetter direct;
     direct.failure = refusal;
-    LinuxPcClock clock(connection, direct.setter(), fixedReadings());
+    LinuxPcClock clock([connection] { return connection; }, direct.setter(), readings());
     const hv::Status status = runOperation(clock, operation, text);
     if (bus == QLatin1String("unstartable"))
         setActivatable(false);
@@ -446,6 +467,29 @@ void TestPcClockTimedated::withoutTimedated()
     QCOMPARE(direct.calls.size(), setTo.isEmpty() ? 0u : 1u);
     if (!setTo.isEmpty())
         QCOMPARE(iso(direct.calls[0]), setTo);
+}
+
+// Start-up stays free of the bus: it is opened for the first step, once, and kept.
+void TestPcClockTimedated::busOpenedWhenTheFirstStepIsDue()
+{
+    const QString nowhere =
+        QStringLiteral("unix:path=%1").arg(m_dir.filePath(QStringLiteral("no-such-bus")));
+    int opened = 0;
+    RecordingSetter direct;
+    LinuxPcClock clock(
+        [&] {
+            ++opened;
+            return QDBusConnection::connectToBus(nowhere, NoBus);
+        },
+        direct.setter(), readings());
+    QCOMPARE(opened, 0);
+    QVERIFY(clock.setDate(QDate(2025, 3, 9)).ok()); // already right: no step due
+    QCOMPARE(opened, 0);
+    QVERIFY(clock.setTime(QTime(14, 7, 5), AsOf).ok());
+    QCOMPARE(opened, 1);
+    QVERIFY(clock.setDate(QDate(2025, 3, 11)).ok());
+    QCOMPARE(opened, 1);
+    QCOMPARE(direct.calls.size(), 2u); // no bus: both went the direct way
 }
 
 QTEST_GUILESS_MAIN(TestPcClockTimedated)

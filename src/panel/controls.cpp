@@ -64,7 +64,7 @@ QIcon panelIcon()
 {
     QIcon icon;
     for (const int side : {16, 32, 48})
-        icon.addPixmap(renderSvg(QStringLiteral(":/horavane/icon.svg"), QSize(side, side)));
+        icon.addPixmap(renderSvg(QStringLiteral(":/horavane/icon.svg"), QSize(side, side), 1.0));
     return icon;
 }
 

@@ -339,6 +339,7 @@ void TestPreferences::saveFailureIsReported()
     Preferences p(blocker + QStringLiteral("/HV7PANEL.conf"));
     QCOMPARE(p.readProblem(), QString());
     QVERIFY(!p.storePort(3));
+}
 
 void TestPreferences::onlyChangesAreWritten_data()
 {

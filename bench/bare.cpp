@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick: a bare Qt window holding one titled group box, built and started as the panel is.
 #include <QApplication>
 #include <QGroupBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The measuring kit scripts/bench drives. No Qt, so nothing it loads is counted against the
 // programs it measures.
 //

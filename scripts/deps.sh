@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian 12 packages the panel needs to build, test and run. Sourced by the other scripts.
 # librsvg2-bin draws the icon's bitmaps; desktop-file-utils, appstream, groff-base, dpkg-dev and
 # file check the desktop files and manual pages and build the .deb.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commandline.h"
 #include "link/portmap.h"
 #include "link/qtseriallink.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "signalstop.h"
 
 namespace hv::app {

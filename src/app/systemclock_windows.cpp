@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "systemclock.h"
 
 #include "reports/pcclock_time.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dstfile.h"
 
 #include "link/commandcodes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settingsframes.h"
 
 #include "timeentry.h"

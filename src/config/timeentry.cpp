@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "timeentry.h"
 
 #include "link/commandcodes.h"

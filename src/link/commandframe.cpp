@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commandframe.h"
 
 #include "commandcodes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "portmap.h"
 
 #include "common/configfolder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "typednumber.h"
 
 #include <QLocale>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panel/appearance.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's controls: what each one is, where it stands, and its place in the tab chain.
 #include "panel/hv7panel.h"
 

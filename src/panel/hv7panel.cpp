@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panel/hv7panel.h"
 
 #include "panel/warnings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panel/preferences.h"
 
 #include "common/configfolder.h"

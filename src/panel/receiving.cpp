@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What arrives from the clock: bytes into the receive window, a lost line, the tick that turns
 // waiting frames into the display, the PC's clock and the settings controls within 10 ms, and
 // the dimming of the displays when the clock goes quiet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The buttons that write command frames (one-touch, time and date, DST file, GNSS receiver),
 // each connected next to what it sends, and the DST file pickers.
 #include "panel/hv7panel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Master Clock Settings" controls bound to the clock's settings, both ways: what
 // "SEND SETTINGS" reads from them, and what a settings dump writes into them.
 #include "panel/hv7panel.h"

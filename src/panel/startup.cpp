@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, the panel's own options (port, update switch, period, tools), and shutdown.
 #include "panel/hv7panel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dumpdecode.h"
 
 #include "timereport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pcclockupdate.h"
 
 #include "pcclock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "timedated.h"
 
 #include <QDBusMessage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "timereport.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clocksimulator.h"
 #include "wire.h"
 

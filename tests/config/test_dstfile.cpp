@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/dstfile.h"
 #include "wire.h"
 

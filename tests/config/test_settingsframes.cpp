@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/settingsframes.h"
 #include "wire.h"
 

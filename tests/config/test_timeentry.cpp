@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/timeentry.h"
 #include "wire.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2efixture.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gnss/messages.h"
 #include "wire.h"
 

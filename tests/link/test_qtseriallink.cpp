@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "eventloop.h"
 #include "link/portlock.h"
 #include "link/qtseriallink.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/typednumber.h"
 
 #include <QLocale>

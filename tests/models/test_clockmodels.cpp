@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "models/clockmodels.h"
 
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panel/filepickers.h"
 #include "panel/valuetables.h"
 #include "panelfixture.h"

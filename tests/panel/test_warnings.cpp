@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panel/warnings.h"
 
 #include <QAbstractButton>

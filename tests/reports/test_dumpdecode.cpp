@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reports/dumpdecode.h"
 
 #include <QTest>

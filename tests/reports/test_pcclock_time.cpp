@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reports/pcclock_time.h"
 
 #include <QDateTime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reports/pcclockupdate.h"
 
 #include "recorders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reports/timereport.h"
 
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakeseriallink.h"
 
 namespace hv::test {

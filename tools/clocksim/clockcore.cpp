@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clockcore.h"
 
 #include "models.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clocksim: a software clock on a pseudo-terminal (or a serial port) for the panel to talk to.
 #include "clocksimulator.h"
 #include "models.h"

@@ -10,12 +10,12 @@
 #include <thread>
 
 #ifdef Q_OS_LINUX
-#include "specialfile.h"
+#include "nonregularfile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-using hv::test::SpecialFile;
+using hv::test::NonRegularFile;
 #endif
 
 using hv::config::InvalidFileText;
@@ -301,19 +301,19 @@ void TestDstFile::readsNoFurtherThanLine101()
 void TestDstFile::onlyARegularFileIsOpened_data()
 {
 #ifdef Q_OS_LINUX
-    QTest::addColumn<SpecialFile::Kind>("kind");
-    QTest::newRow("FIFO") << SpecialFile::Fifo;
-    QTest::newRow("link to a FIFO") << SpecialFile::LinkToFifo;
-    QTest::newRow("socket") << SpecialFile::Socket;
-    QTest::newRow("link to a device") << SpecialFile::LinkToDevice;
+    QTest::addColumn<NonRegularFile::Kind>("kind");
+    QTest::newRow("FIFO") << NonRegularFile::Fifo;
+    QTest::newRow("link to a FIFO") << NonRegularFile::LinkToFifo;
+    QTest::newRow("socket") << NonRegularFile::Socket;
+    QTest::newRow("link to a device") << NonRegularFile::LinkToDevice;
 #endif
 }
 
 void TestDstFile::onlyARegularFileIsOpened()
 {
 #ifdef Q_OS_LINUX
-    QFETCH(SpecialFile::Kind, kind);
-    SpecialFile file(kind, QStringLiteral("rules.txt"));
+    QFETCH(NonRegularFile::Kind, kind);
+    NonRegularFile file(kind, QStringLiteral("rules.txt"));
     QVERIFY2(file.error().isEmpty(), qPrintable(file.error()));
     hv::config::DstUpload upload;
     QVERIFY2(file.returnsUnaided([&] { upload = readDstFile(file.path()); }),

@@ -12,9 +12,9 @@
 #include <memory>
 
 #ifdef Q_OS_UNIX
-#include "specialfile.h"
+#include "nonregularfile.h"
 
-using hv::test::SpecialFile;
+using hv::test::NonRegularFile;
 #endif
 
 using hv::panel::Preferences;
@@ -301,19 +301,19 @@ void TestPreferences::anOldCopyBesideIsReplaced()
 void TestPreferences::notARegularFileIsNeverOpened_data()
 {
 #ifdef Q_OS_UNIX
-    QTest::addColumn<SpecialFile::Kind>("kind");
-    QTest::newRow("FIFO") << SpecialFile::Fifo;
-    QTest::newRow("link to a FIFO") << SpecialFile::LinkToFifo;
-    QTest::newRow("link to a device") << SpecialFile::LinkToDevice;
-    QTest::newRow("folder") << SpecialFile::Folder;
+    QTest::addColumn<NonRegularFile::Kind>("kind");
+    QTest::newRow("FIFO") << NonRegularFile::Fifo;
+    QTest::newRow("link to a FIFO") << NonRegularFile::LinkToFifo;
+    QTest::newRow("link to a device") << NonRegularFile::LinkToDevice;
+    QTest::newRow("folder") << NonRegularFile::Folder;
 #endif
 }
 
 void TestPreferences::notARegularFileIsNeverOpened()
 {
 #ifdef Q_OS_UNIX
-    QFETCH(SpecialFile::Kind, kind);
-    SpecialFile file(kind, QStringLiteral("HV7PANEL.conf"));
+    QFETCH(NonRegularFile::Kind, kind);
+    NonRegularFile file(kind, QStringLiteral("HV7PANEL.conf"));
     QVERIFY2(file.error().isEmpty(), qPrintable(file.error()));
     std::unique_ptr<Preferences> p;
     QVERIFY2(file.returnsUnaided([&] { p = std::make_unique<Preferences>(file.path()); }),

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "specialfile.h"
+#include "nonregularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,7 @@
 
 namespace hv::test {
 
-SpecialFile::SpecialFile(Kind kind, const QString &name)
+NonRegularFile::NonRegularFile(Kind kind, const QString &name)
     : m_path(m_dir.filePath(name))
     , m_fifo(m_dir.filePath(QStringLiteral("fifo")))
 {
@@ -67,13 +67,13 @@ SpecialFile::SpecialFile(Kind kind, const QString &name)
     }
 }
 
-SpecialFile::~SpecialFile()
+NonRegularFile::~NonRegularFile()
 {
     if (m_socket >= 0)
         ::close(m_socket);
 }
 
-bool SpecialFile::returnsUnaided(const std::function<void()> &open, int timeoutMs)
+bool NonRegularFile::returnsUnaided(const std::function<void()> &open, int timeoutMs)
 {
     std::atomic<bool> done{false};
     std::thread opener([&] {

@@ -11,15 +11,15 @@ namespace hv::test {
 
 // A path that is no regular file, in a temporary folder of its own, gone with the object:
 // what a user's folder may hold where the panel expects a file.
-class SpecialFile
+class NonRegularFile
 {
 public:
     enum Kind { Fifo, LinkToFifo, Socket, LinkToDevice, Folder };
 
-    SpecialFile(Kind kind, const QString &name);
-    ~SpecialFile();
-    SpecialFile(const SpecialFile &) = delete;
-    SpecialFile &operator=(const SpecialFile &) = delete;
+    NonRegularFile(Kind kind, const QString &name);
+    ~NonRegularFile();
+    NonRegularFile(const NonRegularFile &) = delete;
+    NonRegularFile &operator=(const NonRegularFile &) = delete;
 
     // Empty when the file was made, else why not.
     QString error() const { return m_error; }
@@ -40,4 +40,4 @@ private:
 
 } // namespace hv::test
 
-Q_DECLARE_METATYPE(hv::test::SpecialFile::Kind)
+Q_DECLARE_METATYPE(hv::test::NonRegularFile::Kind)

@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "clockmodels.h"
 
-#include <array>
-
 namespace hv::models {
 
 namespace {
 
 // Adding a model is adding its row.
-constexpr std::array<ClockModel, 3> Models{{
+constexpr ClockModel Models[] = {
     {0, "VR-730", Extras::Offsets, true},
     {1, "VR-610", Extras::StepsAndPolarity, false},
     {3, "VR-760", Extras::Offsets, false},
-}};
+};
 
 constexpr ClockModel Unknown{-1, "", Extras::None, false};
 

@@ -205,21 +205,6 @@ bool Preferences::storeUpdatePeriod(int seconds)
     return write(KeyPeriod, QString::number(seconds));
 }
 
-bool Preferences::storeDrive(const QString &drive)
-{
-    return write(KeyDrive, drive);
-}
-
-bool Preferences::storeDirectory(const QString &directory)
-{
-    return write(KeyDirectory, directory);
-}
-
-bool Preferences::storeFileIndex(int row)
-{
-    return write(KeyFileIndex, QString::number(row));
-}
-
 bool Preferences::storePickers(const QString &directory, const QString &drive, int fileIndex)
 {
     if (!m_canSave)

@@ -59,9 +59,6 @@ public:
     bool storePort(int port);
     bool storeUpdateEnabled(bool enabled);
     bool storeUpdatePeriod(int seconds);
-    bool storeDrive(const QString &drive);
-    bool storeDirectory(const QString &directory);
-    bool storeFileIndex(int row);
     // Where the DST file was picked, as the window closes: the three in one write.
     bool storePickers(const QString &directory, const QString &drive, int fileIndex);
 

@@ -66,7 +66,7 @@ PanelAndClock::PanelAndClock(int model)
     else if (!sim.openPty(&why) || !sim.linkPort(1, portsDir(), &why))
         setUpError = why;
     // The DST pickers start in our own folder instead of the file system's root.
-    prefs->storeDirectory(dir.path());
+    prefs->storePickers(dir.path(), prefs->drive(), -1);
 }
 
 PanelAndClock::~PanelAndClock()

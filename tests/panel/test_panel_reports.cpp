@@ -661,7 +661,8 @@ void PanelReportsTest::framesThatCameDuringABoxAreTakenAfterIt()
 void PanelReportsTest::frameThatCameDuringAStartUpBoxIsTaken()
 {
     PanelWithBoxes f;
-    QVERIFY(f.prefs.storeFileIndex(500)); // no folder holds that many: a box at start-up
+    // No folder holds that many files: a box at start-up.
+    QVERIFY(f.prefs.storePickers(f.prefs.directory(), f.prefs.drive(), 500));
     f.warnings.whileOpen = [&] { f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8)); };
     f.w.startUp();
     QCOMPARE(f.warnings.texts.size(), 1);

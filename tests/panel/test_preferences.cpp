@@ -202,9 +202,7 @@ void TestPreferences::valuesReadBackAsStored()
         QVERIFY(p.storePort(7));
         QVERIFY(p.storeUpdateEnabled(true));
         QVERIFY(p.storeUpdatePeriod(25));
-        QVERIFY(p.storeDrive(QStringLiteral("/media/usb")));
-        QVERIFY(p.storeDirectory(QStringLiteral("/media/usb/dst")));
-        QVERIFY(p.storeFileIndex(3));
+        QVERIFY(p.storePickers(QStringLiteral("/media/usb/dst"), QStringLiteral("/media/usb"), 3));
     }
     // The text form other programs and older versions read: group Startup, decimal text.
     QSettings raw(file, QSettings::IniFormat);
@@ -275,7 +273,7 @@ void TestPreferences::unreadableLinesAreKeptBesideTheFile()
     QCOMPARE(p.drive(), drive);
 
     // Saving works, and says so.
-    QVERIFY(p.storeFileIndex(4));
+    QVERIFY(p.storePickers(p.directory(), p.drive(), 4));
     QVERIFY(p.storeUpdatePeriod(12));
 
     // The file reads whole now; the next run has nothing to say.
@@ -366,9 +364,9 @@ void TestPreferences::onlyChangesAreWritten_data()
     QTest::newRow("period changed") << "UpdatePeriod"
                                     << "10"
                                     << "25" << true;
-    QTest::newRow("folder unchanged") << "Directory"
-                                      << "/media/usb/dst"
-                                      << "/media/usb/dst" << false;
+    QTest::newRow("pickers, only the folder changed") << "Pickers"
+                                                      << "/data|/|3"
+                                                      << "/other|/|3" << true;
     QTest::newRow("pickers unchanged") << "Pickers"
                                        << "/data|/|3"
                                        << "/data|/|3" << false;
@@ -414,8 +412,6 @@ void TestPreferences::onlyChangesAreWritten()
         ok = p.storeUpdateEnabled(value == QLatin1String("1"));
     else if (key == QLatin1String("UpdatePeriod"))
         ok = p.storeUpdatePeriod(value.toInt());
-    else if (key == QLatin1String("Directory"))
-        ok = p.storeDirectory(value);
     else if (key == QLatin1String("Pickers")) {
         const QStringList parts = value.split(QLatin1Char('|'));
         ok = p.storePickers(parts[0], parts[1], parts[2].toInt());

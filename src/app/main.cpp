@@ -34,7 +34,12 @@ int main(int argc, char *argv[])
     hv::panel::MessageBoxWarnings warnings(nullptr);
     hv::panel::Hv7Panel window(link, *pcClock, warnings, *preferences);
     warnings.setParentWidget(&window);
-    const hv::app::SignalStop signalStop(window);
+    // A stop signal never meets a box: the open one closes, and what shutting down has to say
+    // goes to standard error.
+    const hv::app::SignalStop signalStop([&warnings, &window] {
+        warnings.stop();
+        window.close();
+    });
     window.startUp();
     if (signalStop.stopped())
         return 0;

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <memory>
-
-class QWidget;
 
 namespace hv::app {
 
-// SIGTERM, SIGINT and SIGHUP close the window as its close button does (preferences stored,
-// port closed and its lock removed) and end the program, even from inside a warning box. A
-// second signal ends the program at once. Nothing happens on platforms without them.
+// SIGTERM, SIGINT and SIGHUP run `stop` (which closes any open box and the window as its close
+// button does: preferences stored, port closed and its lock removed) and end the program, even
+// from inside a warning box. A second signal ends the program at once. Nothing happens on
+// platforms without them.
 class SignalStop
 {
 public:
-    explicit SignalStop(QWidget &window);
+    explicit SignalStop(std::function<void()> stop);
     ~SignalStop();
     SignalStop(const SignalStop &) = delete;
     SignalStop &operator=(const SignalStop &) = delete;

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <cerrno>
 #include <csignal>
@@ -46,7 +45,7 @@ struct SignalStop::Private
     bool stopped = false;
 };
 
-SignalStop::SignalStop(QWidget &window)
+SignalStop::SignalStop(std::function<void()> stop)
     : d(std::make_unique<Private>())
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_wake) != 0)
@@ -55,17 +54,18 @@ SignalStop::SignalStop(QWidget &window)
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     ::fcntl(g_wake[1], F_SETFL, O_NONBLOCK); // a burst of signals must not block the handler
     d->notifier = std::make_unique<QSocketNotifier>(qintptr(g_wake[0]), QSocketNotifier::Read);
-    QObject::connect(d->notifier.get(), &QSocketNotifier::activated, &window, [this, &window] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t n = ::read(g_wake[0], &byte, 1);
-        if (d->stopped)
-            return;
-        d->stopped = true;
-        setHandler(SIG_DFL);
-        window.close();
-        // Ends every event loop, a warning box's too.
-        QCoreApplication::exit(0);
-    });
+    QObject::connect(d->notifier.get(), &QSocketNotifier::activated, d->notifier.get(),
+                     [this, stop] {
+                         char byte = 0;
+                         [[maybe_unused]] const ssize_t n = ::read(g_wake[0], &byte, 1);
+                         if (d->stopped)
+                             return;
+                         d->stopped = true;
+                         setHandler(SIG_DFL);
+                         stop();
+                         // Ends every event loop, a warning box's too.
+                         QCoreApplication::exit(0);
+                     });
     setHandler(onSignal);
 }
 

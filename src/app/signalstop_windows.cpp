@@ -8,7 +8,7 @@ struct SignalStop::Private
 {
 };
 
-SignalStop::SignalStop(QWidget &)
+SignalStop::SignalStop(std::function<void()>)
     : d(std::make_unique<Private>())
 {}
 

@@ -29,27 +29,16 @@ QString systemMessage(DWORD code)
 class WindowsPcClock : public PcClock
 {
 public:
-    Status setTime(const QTime &time, std::chrono::steady_clock::time_point asOf) override
+    Status stepBy(std::chrono::microseconds delta) override
     {
-        return apply(wantedForTimeOfDay(time, asOf, m_now), QStringLiteral("time"));
-    }
-
-    Status setDate(const QDate &date) override
-    {
-        return apply(wantedForDate(date, m_now), QStringLiteral("date"));
-    }
-
-private:
-    static Status apply(const WantedTime &wanted, const QString &what)
-    {
-        if (!wanted.ok())
-            return settingFailed(what, wanted.refusal);
-        // Nothing to move (a date already right): setting would only cut off the sub-millisecond.
-        if (wanted.step() == std::chrono::system_clock::duration::zero())
+        if (delta.count() == 0)
             return Status::success();
-
+        // One reading, as late as possible: the step was worked out earlier, and the PC and
+        // the clock have moved on together since.
+        const auto target =
+            m_now.system() + std::chrono::duration_cast<std::chrono::system_clock::duration>(delta);
         const auto msecs =
-            std::chrono::floor<std::chrono::milliseconds>(wanted.utc->time_since_epoch()).count();
+            std::chrono::floor<std::chrono::milliseconds>(target.time_since_epoch()).count();
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime);
         SYSTEMTIME st{};
         st.wYear = static_cast<WORD>(local.date().year());
@@ -63,10 +52,11 @@ private:
         // The first call converts with the daylight-saving state of the old time; the second,
         // as Microsoft documents, with that of the new one.
         if (!SetLocalTime(&st) || !SetLocalTime(&st))
-            return settingFailed(what, systemMessage(GetLastError()));
+            return settingFailed(systemMessage(GetLastError()));
         return Status::success();
     }
 
+private:
     ClockReadings m_now = ClockReadings::real();
 };
 

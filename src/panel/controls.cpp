@@ -191,7 +191,7 @@ void Hv7Panel::buildControls()
     font.setPointSizeF(8.25);
     font.setBold(true);
     setFont(font);
-    setFixedSize(WideWidth, ClientHeight);
+    setFixedSize(WideWidth, WindowHeight);
 
     Image1 = make<QLabel>(this, "Image1", QRect(0, 0, 1200 / 15, 900 / 15));
     Image1->setPixmap(renderSvg(QStringLiteral(":/horavane/picture.svg"), Image1->size(),
@@ -199,6 +199,7 @@ void Hv7Panel::buildControls()
 
     Timedis = display(this, "Timedis", QRect(96, 6, 3735 / 15, 435 / 15));
     Timedis->setToolTip(QStringLiteral("Current time as received directly from the Master Clock"));
+    m_liveTip = Timedis->toolTip();
     Label13 = label(this, "Label13", QStringLiteral("Master Clock Time"), QRect(96, 38, 249, 16),
                     Qt::AlignCenter);
     SatNum = display(this, "SatNum", QRect(376, 6, 975 / 15, 435 / 15));
@@ -215,9 +216,30 @@ void Hv7Panel::buildControls()
     buildFrame2(tab);
     buildFrame4(tab);
     buildFrame1(tab);
+    // The tools column: hidden while the window is narrow (start-up narrows it).
+    ToolsColumn = make<QWidget>(this, "ToolsColumn",
+                                QRect(NarrowWidth, 0, WideWidth - NarrowWidth, ClientHeight));
+    ToolsColumn->hide();
     buildFrame3(tab);
     buildFrame5(tab);
+
+    StatusLine =
+        tab(make<QLabel>(this, "StatusLine", QRect(0, ClientHeight, width(), StatusHeight)));
+    StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusLine->setIndent(4);
+    StatusLine->setTextFormat(Qt::PlainText);
+    // Reached by Tab like the fields, so a keyboard or screen-reader user can read it again.
+    StatusLine->setFocusPolicy(Qt::TabFocus);
+    StatusLine->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    StatusLine->setAccessibleName(QStringLiteral("Status"));
     nameFields();
+}
+
+void Hv7Panel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The status line runs the window's whole width, narrow or wide.
+    StatusLine->setGeometry(0, ClientHeight, width(), StatusHeight);
 }
 
 void Hv7Panel::nameFields()
@@ -398,7 +420,9 @@ void Hv7Panel::buildFrame1(TabChain &tab)
 
 void Hv7Panel::buildFrame3(TabChain &tab)
 {
-    Frame3 = frame(this, "Frame3", QStringLiteral("Daylight Saving"), QRect(7560, 120, 4455, 6375));
+    // Twips from the window's left edge, less the narrow window's width: the column's own origin.
+    Frame3 = frame(ToolsColumn, "Frame3", QStringLiteral("Daylight Saving"),
+                   QRect(7560 - 7410, 120, 4455, 6375));
     Label12 = label(Frame3, "Label12", QStringLiteral("DST Date File:"), QRect(8, 24, 100, 21));
     Drive1 = tab(make<DriveList>(Frame3, "Drive1", QRect(112, 24, 176, 21)));
     Dir1 = tab(make<FolderList>(Frame3, "Dir1", QRect(8, 54, 280, 150)));
@@ -410,8 +434,8 @@ void Hv7Panel::buildFrame3(TabChain &tab)
 
 void Hv7Panel::buildFrame5(TabChain &tab)
 {
-    Frame5 = frame(this, "Frame5", QStringLiteral("GNSS (M8T Receiver Only)"),
-                   QRect(7560, 6720, 4455, 3855));
+    Frame5 = frame(ToolsColumn, "Frame5", QStringLiteral("GNSS (M8T Receiver Only)"),
+                   QRect(7560 - 7410, 6720, 4455, 3855));
     // A right-aligned column of check boxes, with the send button at the top left.
     const char *names[] = {"GPSCheck", "GLOCheck", "GALCheck", "BEICheck", "QZSCheck", "SBASCheck"};
     const QStringList captions{QStringLiteral("GPS"),     QStringLiteral("GLONASS"),

@@ -6,6 +6,7 @@
 #include "common/buildinfo.h"
 
 #include <QComboBox>
+#include <QLabel>
 
 namespace hv::panel {
 
@@ -18,8 +19,7 @@ Hv7Panel::Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &
     , m_pcClock(pcClock)
     , m_warnings(warnings)
     , m_prefs(preferences)
-    // A clock west of UTC may still be on the day before the build's (UTC) date.
-    , m_earliest(build::date().addDays(-1))
+    , m_keeper(build::date())
 {
     buildControls();
     connectOptions();
@@ -32,8 +32,28 @@ Hv7Panel::~Hv7Panel() = default;
 
 void Hv7Panel::warn(const Status &status)
 {
-    if (!status.ok())
+    if (status.ok())
+        return;
+    if (m_collecting)
+        m_collecting->append(status.description());
+    else
         m_warnings.warn(status.description());
+}
+
+void Hv7Panel::setClockReadings(reports::ClockReadings now)
+{
+    m_readings = now;
+    m_keeper.setReadings(std::move(now));
+}
+
+QString Hv7Panel::timeOfDayNow() const
+{
+    return reports::localText(m_readings.system()).mid(11);
+}
+
+void Hv7Panel::say(const QString &text)
+{
+    StatusLine->setText(timeOfDayNow() + QLatin1Char(' ') + text);
 }
 
 Status selectRow(QComboBox *list, int row)

@@ -3,6 +3,7 @@
 
 #include "common/status.h"
 #include "link/receivewindow.h"
+#include "reports/pcclock_time.h"
 #include "reports/pcclockupdate.h"
 
 #include <QDate>
@@ -75,9 +76,12 @@ public:
     {
         m_steadyNow = std::move(now);
     }
-    // The earliest date the PC's clock may be set to: the day before the build date (the
-    // clock keeps local time) unless a test says other.
-    void setEarliestPlausibleDate(const QDate &date) { m_earliest = date; }
+    // The PC's clock as the PC clock updates and the status line read it; tests pin it.
+    void setClockReadings(reports::ClockReadings now);
+    // The day the program counts as its build day (frames dated before it are refused, a PC
+    // dated before it is plainly unset); tests pin it.
+    void setBuildDay(const QDate &day) { m_keeper.setBuildDay(day); }
+    const reports::PcClockKeeper &pcClockKeeper() const { return m_keeper; }
 
     // How long the clock may stay silent before the displays dim, and what dims them.
     static constexpr int SilenceMs = 3000;
@@ -92,10 +96,15 @@ public:
     static constexpr int WarmUpLeadMs = 5;
     QTimer *warmUpTimer() { return m_warmUp; }
 
-    // Window geometry in twips, 15 to a pixel at 96 dpi.
+    // Window geometry in twips, 15 to a pixel at 96 dpi, and the status line below it all.
     static constexpr int NarrowWidth = 7410 / 15;
     static constexpr int WideWidth = 12270 / 15;
     static constexpr int ClientHeight = 10830 / 15;
+    static constexpr int StatusHeight = 22;
+    static constexpr int WindowHeight = ClientHeight + StatusHeight;
+
+    // Writes the status line: the PC's time of day, then `text`.
+    void say(const QString &text);
 
     // Controls, by the names the clock's documentation uses.
     QLabel *Image1 = nullptr;
@@ -159,6 +168,9 @@ public:
     QPushButton *DefaultSet = nullptr;
     QPushButton *ToolButton = nullptr;
 
+    // The tools column's frames stand in it; it is hidden while the window is narrow, so
+    // nothing beyond the window's edge takes the focus or is reported as showing.
+    QWidget *ToolsColumn = nullptr;
     QGroupBox *Frame3 = nullptr;
     QLabel *Label12 = nullptr;
     DriveList *Drive1 = nullptr;
@@ -179,6 +191,9 @@ public:
     QPushButton *IniGPS = nullptr;
     QPushButton *GnssFlashSend = nullptr;
 
+    // The last thing sent or received that the user should know, with the time.
+    QLabel *StatusLine = nullptr;
+
     // Window-level state.
     std::int16_t CommNum = 0;
     std::int16_t PortError = 0;
@@ -192,6 +207,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -221,6 +237,16 @@ private:
     void timeFrameArrived(std::chrono::steady_clock::time_point arrived);
     void showLive();
     void armTick();
+    void refreshDisplayTips();
+
+    // pctime.cpp: due PC clock updates, their boxes, and the notice when updates stop.
+    void pcClockFrame(bool due);
+    void updatePcClock();
+    void pcClockMade(std::chrono::microseconds step);
+    void pcClockHeld(const QString &why);
+    void pcClockTrouble(const QString &key, const QString &text);
+    void updateSwitched(bool on);
+    QString timeOfDayNow() const;
 
     // settingsbinding.cpp: the settings controls to and from the clock's settings.
     void connectSettings();
@@ -243,6 +269,7 @@ private:
     void writeFrames(const std::vector<QByteArray> &writes);
 
     void warn(const Status &status);
+    void settingsReportWarnings(const QStringList &texts);
 
     link::SerialLink &m_link;
     reports::PcClock &m_pcClock;
@@ -252,19 +279,29 @@ private:
     std::function<std::chrono::steady_clock::time_point()> m_steadyNow = [] {
         return std::chrono::steady_clock::now();
     };
-    QDate m_earliest;
+    reports::ClockReadings m_readings = reports::ClockReadings::real();
     reports::FrameConfirmation m_confirmation;
-    bool m_timeConfirmed = false; // the frame in TimeData was confirmed by its predecessor
-    bool m_updatePending = false; // an update came due on an unconfirmed frame
+    reports::PcClockKeeper m_keeper;
+    reports::TroubleLatch m_pcTroubles;     // one box per reason the PC clock is not set
+    reports::TroubleLatch m_reportTroubles; // one box set per kind of faulty settings report
+    QStringList *m_collecting = nullptr;    // warnings gathered instead of shown, while set
+    bool m_timeConfirmed = false;  // the frame in TimeData was confirmed by its predecessor
+    bool m_updatePending = false;  // an update came due and has not been made or refused
+    int m_framesWithoutUpdate = 0; // time frames taken with updates on since the last one
+    QString m_updatesSince;        // the PC's time of day of the last update, or of switching on
+    QString m_heldBecause;         // why the last due update was not made
+    QString m_notUpdated;          // the notice once updates have stopped; empty while they run
     QTimer *m_silence = nullptr;
     QTimer *m_warmUp = nullptr; // wakes the event loop and does nothing else; see WarmUpLeadMs
     QTime m_lastFrameAt;        // the PC's time of day when the last time frame arrived
+    std::int16_t m_lastFramePort = 0; // the port that frame came in on
     bool m_stale = false;
-    QStringList m_liveTips; // the displays' own tool tips, while they are stale
+    QString m_liveTip; // the time display's own tool tip
     bool m_tickBusy = false;
     bool m_ticking = false; // frames arm Timer1: from start-up until stopTicking()
     bool m_prefsWarned = false;
     bool m_shutDown = false;
+    bool m_startedUp = false; // start-up has settled the DST pickers' place
     // The folder and file row the pickers fell back to while the stored folder is missing.
     std::optional<std::pair<QString, int>> m_fallbackPlace;
 };

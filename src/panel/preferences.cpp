@@ -3,9 +3,11 @@
 
 #include "link/typednumber.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryFile>
 
 #include <cmath>
 #include <limits>
@@ -186,6 +188,11 @@ Stored<std::int16_t> Preferences::fileIndex() const
     const QString text = read(KeyFileIndex, QStringLiteral("-1"));
     if (const auto n = storedNumber(text))
         return {n, Status::success()};
+    if (storedValue(text))
+        return {std::nullopt,
+                Status::failure(QObject::tr("The stored file index %1 is out of range (-1 to %2)")
+                                    .arg(text.trimmed())
+                                    .arg(std::numeric_limits<std::int16_t>::max()))};
     return {std::nullopt,
             Status::failure(QObject::tr("The stored file index \"%1\" is not a number").arg(text))};
 }
@@ -248,6 +255,24 @@ bool Preferences::sync()
 QString Preferences::location() const
 {
     return m_settings ? m_settings->fileName() : m_file;
+}
+
+QString Preferences::whyNotSaved() const
+{
+    // The store is written through a new file beside it: try the same, a block's worth.
+    const QFileInfo file(location());
+    const QString folder = file.absolutePath();
+    if (!QDir().mkpath(folder))
+        return QObject::tr("the folder %1 cannot be made").arg(folder);
+    QTemporaryFile probe(folder + QStringLiteral("/.HV7PANEL-XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    const QByteArray block(4096, ' ');
+    if (probe.write(block) != block.size() || !probe.flush())
+        return probe.errorString();
+    if (file.exists() && !file.isWritable())
+        return QObject::tr("%1 is read-only").arg(file.filePath());
+    return QObject::tr("the system gave no reason");
 }
 
 } // namespace hv::panel

@@ -63,6 +63,9 @@ public:
     bool storePickers(const QString &directory, const QString &drive, int fileIndex);
 
     QString location() const;
+    // Why the store cannot be written, in the system's words ("No space left on device"),
+    // found by trying to write beside it; for the box that says saving failed.
+    QString whyNotSaved() const;
 
 private:
     Preferences();

@@ -11,12 +11,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QTimer>
-
-// Off unless asked for (QT_LOGGING_RULES="horavane.pcclock.debug=true"): what became of each
-// due PC clock update, for checking a line's health from outside.
-Q_LOGGING_CATEGORY(lcPcClock, "horavane.pcclock", QtWarningMsg)
 
 namespace hv::panel {
 
@@ -74,6 +69,7 @@ void Hv7Panel::timeFrameArrived(std::chrono::steady_clock::time_point arrived)
     // Judged on every frame as it comes, not only the one a tick finds waiting.
     m_timeConfirmed = m_confirmation.confirm(rx.TimeData, arrived);
     m_lastFrameAt = QTime::currentTime();
+    m_lastFramePort = CommNum;
     m_silence->start();
     showLive();
 }
@@ -94,32 +90,14 @@ void Hv7Panel::tick()
 
     if (rx.TimeFlag == 1) {
         rx.TimeFlag = 0;
-        const auto asOf = rx.timeArrived;
         const reports::ClockReport report = reports::clockReport(rx.TimeData);
         TimeString = report.time;
         DateString = report.date;
         const auto due = reports::countDown(Secctr, UpdateRate);
         if (!due)
             m_warnings.warn(tr("The PC clock update countdown overflowed"));
-        if (due.value_or(false) && UpdateEnable->isChecked())
-            m_updatePending = true;
-        // An update due on a frame its predecessor did not confirm waits, without a word, for
-        // the next confirmed one: a damaged frame is line noise, not the clock's time.
-        if (m_updatePending && !m_timeConfirmed)
-            qCDebug(lcPcClock) << "deferred: frame" << report.date << report.time
-                               << "is not confirmed";
-        if (m_updatePending && m_timeConfirmed) {
-            m_updatePending = false;
-            if (UpdateEnable->isChecked()) {
-                qCDebug(lcPcClock) << "update from" << report.date << report.time;
-                reports::updatePcClock(m_pcClock, report, asOf, m_earliest,
-                                       [this](const Status &s) {
-                                           if (!s.ok())
-                                               qCDebug(lcPcClock) << "refused:" << s.description();
-                                           warn(s);
-                                       });
-            }
-        }
+        m_keeper.take(report, m_timeConfirmed, rx.timeArrived);
+        pcClockFrame(due.value_or(false));
         Timedis->setText(reports::displayText(report));
         if (UpdateEnable->isChecked() && (m_updatePending || Secctr == 1))
             m_warmUp->start();
@@ -143,14 +121,9 @@ void Hv7Panel::showStale()
     if (m_stale || m_lastFrameAt.isNull())
         return;
     m_stale = true;
-    const QString since = tr("No time report from Com%1 since %2")
-                              .arg(CommNum)
-                              .arg(m_lastFrameAt.toString(QStringLiteral("HH:mm:ss")));
-    m_liveTips = {Timedis->toolTip(), SatNum->toolTip()};
-    for (QLabel *display : {Timedis, SatNum}) {
-        look::setDisplayLive(display, false);
-        display->setToolTip(since);
-    }
+    look::setDisplayLive(Timedis, false);
+    look::setDisplayLive(SatNum, false);
+    refreshDisplayTips();
 }
 
 void Hv7Panel::showLive()
@@ -160,8 +133,21 @@ void Hv7Panel::showLive()
     m_stale = false;
     look::setDisplayLive(Timedis, true);
     look::setDisplayLive(SatNum, true);
-    Timedis->setToolTip(m_liveTips.value(0));
-    SatNum->setToolTip(m_liveTips.value(1));
+    refreshDisplayTips();
+}
+
+void Hv7Panel::refreshDisplayTips()
+{
+    // The displays say what they show; dimmed, since when they show nothing new; and while the
+    // PC clock is not being updated, since when and why.
+    const QString quiet = tr("No time report from Com%1 since %2")
+                              .arg(m_lastFramePort)
+                              .arg(m_lastFrameAt.toString(QStringLiteral("HH:mm:ss")));
+    QString timeTip = m_stale ? quiet : m_liveTip;
+    if (!m_notUpdated.isEmpty())
+        timeTip += QLatin1Char('\n') + m_notUpdated;
+    Timedis->setToolTip(timeTip);
+    SatNum->setToolTip(m_stale ? quiet : QString());
 }
 
 } // namespace hv::panel

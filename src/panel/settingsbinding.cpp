@@ -121,8 +121,27 @@ void Hv7Panel::settingsReport()
     const reports::DumpFields f = reports::decodeDump(rx.DumpData);
     ProdID = static_cast<std::int16_t>(f.prodId);
     setWindowTitle(models::modelCaption(ProdID));
+    QStringList failures;
+    m_collecting = &failures;
     showSettings(f);
     adaptToModel(f);
+    m_collecting = nullptr;
+    m_keeper.setClockZone(f.zoneCode);
+    settingsReportWarnings(failures);
+}
+
+void Hv7Panel::settingsReportWarnings(const QStringList &texts)
+{
+    // A clock that sends the same faulty report again and again gets its boxes once; a
+    // report without fault, or with another, makes the next one news.
+    if (texts.isEmpty()) {
+        m_reportTroubles.clear();
+        return;
+    }
+    if (!m_reportTroubles.begins(texts.join(QLatin1Char('\n'))))
+        return;
+    for (const QString &text : texts)
+        m_warnings.warn(text);
 }
 
 void Hv7Panel::sendSettings()

@@ -18,30 +18,35 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace hv::panel {
 
 namespace {
 
+// The period the box's message promises; a longer one can only come from the store.
+constexpr int LongestPeriod = 9999;
+// Keys make the box no longer than this; a longer stored period is shown whole.
+constexpr int PeriodBoxLength = 4;
+
 // The period rule's number: the absolute value of the text's leading number, rounded half to
-// even, at least 1; nullopt when it does not fit 16 bits.
+// even, at least 1; nullopt beyond the longest period.
 std::optional<std::int16_t> periodValue(const QString &text)
 {
     const double rounded = link::roundHalfEven(std::abs(link::leadingNumber(text)));
-    if (rounded > std::numeric_limits<std::int16_t>::max())
+    if (rounded > LongestPeriod)
         return std::nullopt;
     return rounded == 0 ? std::int16_t{1} : static_cast<std::int16_t>(rounded);
 }
 
 Status periodFailure(const QString &text)
 {
-    return Status::failure(
-        QObject::tr("The update period \"%1\" is out of range (1 to 9999)").arg(text));
+    return Status::failure(QObject::tr("The update period \"%1\" is out of range (1 to %2)")
+                               .arg(text)
+                               .arg(LongestPeriod));
 }
 
 // The period used when the stored one does not fit.
@@ -52,15 +57,14 @@ constexpr std::int16_t DefaultPeriod = 10;
 void Hv7Panel::connectOptions()
 {
     connect(CommSel, &QComboBox::activated, this, [this] { portSelection(); });
-    connect(UpdateEnable, &QCheckBox::toggled, this,
-            [this](bool checked) { stored(m_prefs.storeUpdateEnabled(checked)); });
+    connect(UpdateEnable, &QCheckBox::toggled, this, [this](bool checked) {
+        updateSwitched(checked);
+        stored(m_prefs.storeUpdateEnabled(checked));
+    });
     connect(UpdateVal, &QLineEdit::textChanged, this,
             [this](const QString &t) { warn(periodRule(t)); });
-    // Four characters is a limit for typing and pasting; a maximum length would also cut a
-    // longer period that start-up puts in the box.
-    UpdateVal->setMaxLength(32767);
-    UpdateVal->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".{0,4}")), UpdateVal));
+    // Keys never make the box longer than four characters, nor longer than a longer stored
+    // period start-up put in it (start-up sets that limit).
     UpdateVal->installEventFilter(this);
     connect(ToolButton, &QPushButton::clicked, this, &Hv7Panel::toolsToggle);
 }
@@ -68,7 +72,7 @@ void Hv7Panel::connectOptions()
 void Hv7Panel::startUp()
 {
     // Narrow: the tools column lies beyond the window's right edge.
-    setFixedSize(NarrowWidth, ClientHeight);
+    setFixedSize(NarrowWidth, WindowHeight);
 
     // A store that could not be read as it stood says so once, before anything else.
     if (!m_prefs.readProblem().isEmpty()) {
@@ -84,20 +88,29 @@ void Hv7Panel::startUp()
     if (port.value) {
         CommNum = *port.value;
         warn(selectCommRow(CommNum - 1));
-        // Stale input from before we were listening means nothing.
-        warn(m_link.discardInput());
+        // Stale input from before we were listening means nothing. A port that did not open
+        // has had its box; the steps that need it pass without boxes of their own.
+        if (m_link.isOpen())
+            warn(m_link.discardInput());
     }
+    if (m_shutDown)
+        return;
 
     // The update switch; a change stores the same value again.
     const auto enabled = m_prefs.updateEnabled();
     warn(enabled.status);
     if (enabled.value)
         UpdateEnable->setChecked(*enabled.value);
+    updateSwitched(UpdateEnable->isChecked());
 
     // The update period; the change of text runs the period rule, whose box covers a period
-    // that does not fit. The default stands in for it.
-    UpdateVal->setText(m_prefs.updatePeriod());
+    // that does not fit. The default stands in for it. A longer stored text is shown whole.
+    const QString period = m_prefs.updatePeriod();
+    UpdateVal->setMaxLength(std::max<int>(PeriodBoxLength, static_cast<int>(period.size())));
+    UpdateVal->setText(period);
     UpdateRate = periodValue(UpdateVal->text()).value_or(DefaultPeriod);
+    if (m_shutDown)
+        return;
 
     // The first PC clock update comes with the second time frame; the GNSS mode list shows
     // its heading.
@@ -105,9 +118,12 @@ void Hv7Panel::startUp()
     GnssTimeMode->setCurrentIndex(0);
 
     restoreDstPlace();
+    if (m_shutDown)
+        return;
+    m_startedUp = true;
 
     // Ask the clock for its settings; the answer arrives as a settings dump.
-    if (port.value)
+    if (m_link.isOpen())
         warn(m_link.write(link::readDeviceFrame()));
 
     CommSel->setFocus();
@@ -139,10 +155,11 @@ void Hv7Panel::restoreDstPlace()
     else
         warn(File1->setPath(Dir1->path()));
     if (folder != stored) {
+        // Noted before the box: a stop signal while it is open must not store the fallback.
+        m_fallbackPlace = {Dir1->path(), File1->selectedRow()};
         m_warnings.warn(tr("The DST file folder %1 is not available; the pickers show %2 instead, "
                            "and %1 stays stored until you pick another place")
                             .arg(stored, Dir1->path()));
-        m_fallbackPlace = {Dir1->path(), File1->selectedRow()};
         return;
     }
     const auto fileIndex = m_prefs.fileIndex();
@@ -153,8 +170,8 @@ void Hv7Panel::restoreDstPlace()
 
 bool Hv7Panel::keepsStoredDstPlace() const
 {
-    // Before start-up has pointed the pickers anywhere there is nothing to store either.
-    if (Dir1->path().isEmpty() || Drive1->drive().isEmpty())
+    // Until start-up has settled where the pickers point there is nothing to store.
+    if (!m_startedUp || Dir1->path().isEmpty() || Drive1->drive().isEmpty())
         return true;
     return m_fallbackPlace && m_fallbackPlace->first == Dir1->path() &&
            m_fallbackPlace->second == File1->selectedRow();
@@ -201,27 +218,26 @@ Status Hv7Panel::periodRule(const QString &text)
     if (!rate)
         return periodFailure(text);
     UpdateRate = *rate;
-    stored(m_prefs.storeUpdatePeriod(UpdateRate));
+    // An emptied box runs at the shortest period, but the user typed no period to keep.
+    if (!text.isEmpty())
+        stored(m_prefs.storeUpdatePeriod(UpdateRate));
     return Status::success();
 }
 
 bool Hv7Panel::eventFilter(QObject *watched, QEvent *event)
 {
-    // The period box takes digits and backspace; escape empties it; other characters are dropped.
+    // The period box takes digits; every other character is dropped. Editing keys and
+    // shortcuts (backspace, delete, escape, Ctrl+A, Ctrl+Z, ...) work as in any text box.
     if (watched == UpdateVal && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
-        if (text.isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
-            key->key() == Qt::Key_Delete)
+        if (text.isEmpty() ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0)
             return false;
         const QChar c = text.at(0);
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c.unicode() == 8)
+        if (c.isDigit() && c.unicode() < 128)
             return false;
-        if (c.unicode() == 27) {
-            UpdateVal->clear();
-            return false;
-        }
-        return true;
+        return c.unicode() >= 32 && c.unicode() != 127;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -230,12 +246,14 @@ void Hv7Panel::toolsToggle()
 {
     if (ToolsToggle == 0) {
         ToolsToggle = 1;
-        setFixedSize(WideWidth, ClientHeight);
+        setFixedSize(WideWidth, WindowHeight);
         Frame3->show();
+        ToolsColumn->show();
     } else {
         ToolsToggle = 0;
-        setFixedSize(NarrowWidth, ClientHeight);
+        setFixedSize(NarrowWidth, WindowHeight);
         Frame3->hide();
+        ToolsColumn->hide();
     }
 }
 
@@ -262,7 +280,8 @@ void Hv7Panel::stored(bool ok)
     // One box per run is enough to tell the user their choices will not be kept.
     if (!ok && !m_prefsWarned) {
         m_prefsWarned = true;
-        m_warnings.warn(tr("Could not save preferences to %1").arg(m_prefs.location()));
+        m_warnings.warn(tr("Could not save preferences to %1: %2")
+                            .arg(m_prefs.location(), m_prefs.whyNotSaved()));
     }
 }
 

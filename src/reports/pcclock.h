@@ -3,25 +3,21 @@
 
 #include "common/status.h"
 
-#include <QDate>
-#include <QTime>
-
 #include <chrono>
 
 namespace hv::reports {
 
-// The seam to the PC's own clock, in local time. It takes decoded values: what the clock's
-// bytes mean is settled before anything reaches the PC.
+// The seam to the PC's own clock. It takes one relative step: what the clock's frame means for
+// the PC is worked out before anything reaches it, from one reading of the PC's clock.
 class PcClock
 {
 public:
     virtual ~PcClock() = default;
 
-    // Sets the local time of day to `time`, keeping the local date. The value was true at
-    // `asOf`; the time that has passed since then is added.
-    virtual Status setTime(const QTime &time, std::chrono::steady_clock::time_point asOf) = 0;
-    // Sets the local date to `date`, keeping the local time of day.
-    virtual Status setDate(const QDate &date) = 0;
+    // Moves the PC's clock by `delta` from whatever it reads when the step is made, so the time
+    // spent before it acts (a password prompt, say) does not make it late. Date and time of day
+    // move together: there is never a moment with one set and the other not.
+    virtual Status stepBy(std::chrono::microseconds delta) = 0;
 };
 
 } // namespace hv::reports

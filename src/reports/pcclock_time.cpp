@@ -7,33 +7,14 @@ namespace hv::reports {
 
 namespace {
 
+using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::system_clock;
-
-system_clock::time_point fromEpochMsecs(qint64 msecs)
-{
-    return system_clock::time_point(
-        std::chrono::duration_cast<system_clock::duration>(milliseconds(msecs)));
-}
 
 qint64 toEpochMsecs(system_clock::time_point t)
 {
     // Floor, not truncation, so times before 1970 still land on the right local second.
     return std::chrono::floor<milliseconds>(t.time_since_epoch()).count();
-}
-
-QString missingLocalTime(const QDate &date, const QTime &time)
-{
-    return QStringLiteral("%1 does not exist on %2 in the local time zone")
-        .arg(time.toString(QStringLiteral("HH:mm:ss")),
-             date.toString(QStringLiteral("MM-dd-yyyy")));
-}
-
-WantedTime refused(QString why)
-{
-    WantedTime w;
-    w.refusal = std::move(why);
-    return w;
 }
 
 } // namespace
@@ -43,50 +24,47 @@ ClockReadings ClockReadings::real()
     return {[] { return system_clock::now(); }, [] { return std::chrono::steady_clock::now(); }};
 }
 
-WantedTime wantedForTimeOfDay(const QTime &time, std::chrono::steady_clock::time_point asOf,
-                              const ClockReadings &now)
+FrameOffset frameOffset(const QDate &day, const QTime &time,
+                        std::chrono::steady_clock::time_point asOf, const ClockReadings &now)
 {
-    if (!time.isValid())
-        return refused(QStringLiteral("the time of day is not valid"));
+    // Both clocks read together, once: a second reading would shift the result by the time
+    // between the two.
+    const system_clock::time_point pcNow = now.system();
+    const auto sinceArrival =
+        std::chrono::duration_cast<system_clock::duration>(now.steady() - asOf);
 
-    // Both clocks read together, before the slow local-time arithmetic, so the step taken
-    // from them is as true as the frame's arrival stamp.
-    const system_clock::time_point current = now.system();
-    const auto sinceTrue = std::chrono::duration_cast<system_clock::duration>(now.steady() - asOf);
-    const QDate today = QDateTime::fromMSecsSinceEpoch(toEpochMsecs(current), Qt::LocalTime).date();
-    const QDateTime local(today, time, Qt::LocalTime);
-    if (!local.isValid())
-        return refused(missingLocalTime(today, time));
-
-    WantedTime w;
-    w.readAt = current;
-    w.utc = fromEpochMsecs(local.toMSecsSinceEpoch()) + sinceTrue;
-    return w;
+    FrameOffset result;
+    result.pcAtArrival = pcNow - sinceArrival;
+    if (!day.isValid() || !time.isValid()) {
+        result.refusal = QStringLiteral("the frame names no date and time");
+        return result;
+    }
+    const QDateTime local(day, time, Qt::LocalTime);
+    if (!local.isValid()) {
+        result.refusal = QStringLiteral("%1 does not exist on %2 in the PC's time zone")
+                             .arg(time.toString(QStringLiteral("HH:mm:ss")),
+                                  day.toString(QStringLiteral("MM-dd-yyyy")));
+        return result;
+    }
+    const system_clock::time_point clockAt(milliseconds(local.toMSecsSinceEpoch()));
+    result.offset = std::chrono::duration_cast<microseconds>(clockAt - result.pcAtArrival);
+    return result;
 }
 
-WantedTime wantedForDate(const QDate &date, const ClockReadings &now)
+QString localText(system_clock::time_point t)
 {
-    if (!date.isValid())
-        return refused(QStringLiteral("the date is not valid"));
-
-    const system_clock::time_point current = now.system();
-    const qint64 currentMsecs = toEpochMsecs(current);
-    const QDateTime localNow = QDateTime::fromMSecsSinceEpoch(currentMsecs, Qt::LocalTime);
-    const QDateTime local(date, localNow.time(), Qt::LocalTime);
-    if (!local.isValid())
-        return refused(missingLocalTime(date, localNow.time()));
-
-    // Move by whole local days (and any change of UTC offset), keeping the sub-millisecond part.
-    WantedTime w;
-    w.readAt = current;
-    w.utc = current + std::chrono::duration_cast<system_clock::duration>(
-                          milliseconds(local.toMSecsSinceEpoch() - currentMsecs));
-    return w;
+    return QDateTime::fromMSecsSinceEpoch(toEpochMsecs(t), Qt::LocalTime)
+        .toString(QStringLiteral("MM-dd-yyyy HH:mm:ss"));
 }
 
-Status settingFailed(const QString &what, const QString &why)
+QDate localDate(system_clock::time_point t)
 {
-    return Status::failure(QStringLiteral("Setting the PC's %1 failed: %2").arg(what, why));
+    return QDateTime::fromMSecsSinceEpoch(toEpochMsecs(t), Qt::LocalTime).date();
+}
+
+Status settingFailed(const QString &why)
+{
+    return Status::failure(QStringLiteral("Setting the PC's clock failed: %1").arg(why));
 }
 
 } // namespace hv::reports

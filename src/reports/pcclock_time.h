@@ -22,28 +22,32 @@ struct ClockReadings
     static ClockReadings real();
 };
 
-// Where the PC's clock should stand (UTC), or why no such time can be had.
-struct WantedTime
+// What one time frame says of the PC's clock, worked out from one reading of both clocks.
+struct FrameOffset
 {
-    std::optional<std::chrono::system_clock::time_point> utc;
-    QString refusal; // set when utc is not
-    // The one reading of the PC's clock `utc` was worked out from: the step to take is
-    // `*utc - readAt`. A second reading would step the clock back by the time between the two.
-    std::chrono::system_clock::time_point readAt{};
+    // The clock's time minus the PC's, both at the frame's last byte: the step that would make
+    // the PC right. Empty when the frame names no instant in the PC's zone.
+    std::optional<std::chrono::microseconds> offset;
+    QString refusal; // set when offset is not
+    // What the PC's clock read when the frame's last byte arrived.
+    std::chrono::system_clock::time_point pcAtArrival{};
 
-    bool ok() const { return utc.has_value(); }
-    std::chrono::system_clock::duration step() const { return *utc - readAt; }
+    bool ok() const { return offset.has_value(); }
 };
 
-// Today's local date at `time`, plus the time that has passed on the steady clock since
-// `asOf`, when the time was true.
-WantedTime wantedForTimeOfDay(const QTime &time, std::chrono::steady_clock::time_point asOf,
-                              const ClockReadings &now);
-// The local `date` at the current local time of day.
-WantedTime wantedForDate(const QDate &date, const ClockReadings &now);
+// The clock's local `day` and `time` were true at `asOf` (the steady clock's stamp of the
+// frame's last byte); they are read in the PC's local zone. The PC's clock at that moment is
+// its reading now less the steady time since, so the result does not depend on when it is
+// worked out.
+FrameOffset frameOffset(const QDate &day, const QTime &time,
+                        std::chrono::steady_clock::time_point asOf, const ClockReadings &now);
 
-// A refusal as the user sees it: "Setting the PC's time failed: <why>" (`what` is "time" or
-// "date").
-Status settingFailed(const QString &what, const QString &why);
+// A local date and time as the PC's zone reads `t`, "MM-DD-YYYY HH:MM:SS" like the clock's.
+QString localText(std::chrono::system_clock::time_point t);
+// The local date of `t`.
+QDate localDate(std::chrono::system_clock::time_point t);
+
+// A refusal as the user sees it: "Setting the PC's clock failed: <why>".
+Status settingFailed(const QString &why);
 
 } // namespace hv::reports

@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "common/status.h"
 #include "link/receivewindow.h"
+#include "reports/pcclock_time.h"
 #include "reports/timereport.h"
 
 #include <QDate>
+#include <QString>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 namespace hv::reports {
-
-class PcClock;
 
 // A time frame carries no checksum, so one damaged byte could name any time. A frame is
 // trusted only when the frame received about a second before it read exactly one second less.
@@ -35,18 +33,127 @@ private:
 // name no date or no time of day.
 std::optional<qint64> frameSeconds(const link::TimePayload &payload);
 
-// One due update of the PC's clock from a confirmed frame that was true at `asOf`. A frame
-// dated before `earliest` (a receiver without a fix, a week-number rollover) is refused with one
-// failure and nothing is set. Otherwise the time is set unless the frame reads 00:00:00, then
-// the date. Each failure goes to `report` as it happens, so a box holds up the next step.
-void updatePcClock(PcClock &clock, const ClockReport &frame,
-                   std::chrono::steady_clock::time_point asOf, const QDate &earliest,
-                   const std::function<void(const Status &)> &report);
+// Like ntpd's panic threshold: a step this large is made only for a reason.
+constexpr std::chrono::seconds LargeStep{1000};
+// Once the PC has been set in a run, a step beyond this must last: AgreeingFrames confirmed
+// frames in a row within AgreeWithin of each other (a change of the clock, not a burst of noise
+// or a stuck bit that two frames share).
+constexpr std::chrono::seconds LastingStep{2};
+constexpr int AgreeingFrames = 5;
+constexpr std::chrono::milliseconds AgreeWithin{100};
+// "Leave it" holds while the difference stays within this of the one left alone.
+constexpr std::chrono::seconds LeftAloneSlack{60};
 
-// The two steps on their own. A frame whose fields name no time of day (or no calendar day) is
-// refused, naming what it held; the PC is not touched.
-Status setPcTime(PcClock &clock, const ClockReport &frame,
-                 std::chrono::steady_clock::time_point asOf);
-Status setPcDate(PcClock &clock, const ClockReport &frame);
+// One time frame as the keeper took it.
+struct Measurement
+{
+    ClockReport frame;
+    bool confirmed = false;
+    // The clock minus the PC at the frame's last byte, line delay included; measured on
+    // confirmed frames only.
+    FrameOffset at;
+    // Confirmed frames in a row, this one included, whose offsets agree within AgreeWithin.
+    int agreeing = 0;
+
+    bool measured() const { return confirmed && at.ok(); }
+    // An offset past LargeStep is no offset but a mismatch (a zone, a date): it is never fed
+    // or plotted as one.
+    bool large() const;
+};
+
+enum class UpdateAction {
+    Step,   // step the PC by `step`
+    Ask,    // ask the user first; "Leave it" goes to PcClockKeeper::leaveAlone()
+    Wait,   // not on this frame: the update stays due for the next one
+    Refuse, // not this period
+};
+
+// Why a due update was not simply made.
+enum class Hold {
+    None,
+    Unconfirmed, // wait: its predecessor does not vouch for the frame
+    Midnight,    // wait: the 00:00:00 frame is skipped, the next second is taken instead
+    Unsettled,   // wait: the step must last (see LastingStep)
+    BeforeBuild, // refuse: a date before this program was built
+    NoLocalTime, // refuse: the frame's time does not exist in the PC's zone
+    TooLarge,    // ask
+    LeftAlone,   // refuse, without a word: the user left this difference alone
+};
+
+struct UpdateDecision
+{
+    UpdateAction action = UpdateAction::Wait;
+    Hold hold = Hold::None;
+    std::chrono::microseconds step{};
+    // Why, in words: a box's text for Ask and Refuse, the window's for Wait.
+    QString text;
+};
+
+// Turns the clock's time frames into what becomes of the PC's clock: each frame measured
+// against the PC, each due update made, asked about, held or refused. Widget-free: the window
+// shows and drives it, and so can a program without one.
+class PcClockKeeper
+{
+public:
+    // `buildDay` is the day this program was built: frames dated before it (less a day, since
+    // the clock keeps local time) are refused, and a PC dated before it is plainly unset.
+    explicit PcClockKeeper(QDate buildDay, ClockReadings now = ClockReadings::real());
+
+    void setBuildDay(QDate day) { m_buildDay = day; }
+    void setReadings(ClockReadings now) { m_now = std::move(now); }
+    // The fixed delay of the line (clock and adapter), added to every offset.
+    void setLineDelay(std::chrono::microseconds delay) { m_lineDelay = delay; }
+    // The clock's time zone code from its last settings report, for naming a zone mismatch.
+    void setClockZone(std::optional<int> zoneCode) { m_clockZone = zoneCode; }
+
+    // Every time frame the tick takes, confirmed or not, with its last byte's stamp.
+    const Measurement &take(const ClockReport &frame, bool confirmed,
+                            std::chrono::steady_clock::time_point asOf);
+    const Measurement &last() const { return m_last; }
+    // An update is due on the frame last taken: what to do with it.
+    UpdateDecision decide() const;
+
+    // A step was made: the PC has been set in this run.
+    void stepped();
+    // The user answered "Leave it" to a step of `step`.
+    void leaveAlone(std::chrono::microseconds step) { m_leftAlone = step; }
+    // The user asked for updates again: what they left alone is asked about again.
+    void restart() { m_leftAlone.reset(); }
+
+    bool setThisRun() const { return m_setThisRun; }
+
+private:
+    UpdateDecision large(std::chrono::microseconds step) const;
+
+    QDate m_buildDay;
+    ClockReadings m_now;
+    std::chrono::microseconds m_lineDelay{};
+    std::optional<int> m_clockZone;
+    Measurement m_last;
+    std::chrono::microseconds m_runStart{};
+    bool m_setThisRun = false;
+    std::optional<std::chrono::microseconds> m_leftAlone;
+};
+
+// One box per trouble: a trouble is shown when it begins and again only after things went
+// right in between or it changed. A once-a-second event must not bring a box a second.
+class TroubleLatch
+{
+public:
+    // True when `trouble` should be shown now; it is then the trouble being held.
+    bool begins(const QString &trouble);
+    // Things went right: the next trouble is news again.
+    void clear() { m_current.reset(); }
+
+private:
+    std::optional<QString> m_current;
+};
+
+// "5 h 00 min", "3.250 s", "about 54 years": how far apart, for people.
+QString spanText(std::chrono::microseconds span);
+// Where the PC stands against the clock: "the PC is 5 h 00 min behind the clock".
+QString pcAgainstClock(std::chrono::microseconds offset);
+// The zone a code names, by its offset from UTC: 5 -> "UTC-05:00", 53 -> "UTC+05:30", 0 -> "UTC".
+QString zoneCodeText(int zoneCode);
 
 } // namespace hv::reports

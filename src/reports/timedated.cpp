@@ -62,38 +62,23 @@ LinuxPcClock::LinuxPcClock(BusOpener bus, RealtimeSetter fallback, ClockReadings
     , m_now(std::move(now))
 {}
 
-Status LinuxPcClock::setTime(const QTime &time, std::chrono::steady_clock::time_point asOf)
+Status LinuxPcClock::stepBy(microseconds delta)
 {
-    return apply([&] { return wantedForTimeOfDay(time, asOf, m_now); }, QStringLiteral("time"));
-}
-
-Status LinuxPcClock::setDate(const QDate &date)
-{
-    return apply([&] { return wantedForDate(date, m_now); }, QStringLiteral("date"));
-}
-
-Status LinuxPcClock::apply(const std::function<WantedTime()> &wanted, const QString &what)
-{
-    WantedTime target = wanted();
-    if (!target.ok())
-        return settingFailed(what, target.refusal);
-
-    // A date already right (as after every time update) needs no step, and no bus at all.
-    const auto delta = duration_cast<microseconds>(target.step());
+    // Nothing to move: no step, and no bus at all.
     if (delta.count() == 0)
         return Status::success();
     const TimedatedClient::Reply reply = m_timedated.stepBy(delta);
     if (reply.outcome == TimedatedClient::Outcome::Done)
         return Status::success();
+    // A refusal by timedated is final: going round it would defeat polkit and NTP.
     if (reply.outcome == TimedatedClient::Outcome::Refused)
-        return settingFailed(what, reply.message);
+        return settingFailed(reply.message);
 
-    // The bus round trip took time, and the wanted time moved on with it.
-    target = wanted();
-    if (!target.ok())
-        return settingFailed(what, target.refusal);
-    const Status set = m_fallback(*target.utc);
-    return set.ok() ? set : settingFailed(what, set.description());
+    // The clock and the PC have both moved on since the step was worked out, by the same
+    // amount: the step still holds, from what the PC reads now.
+    const Status set =
+        m_fallback(m_now.system() + duration_cast<std::chrono::system_clock::duration>(delta));
+    return set.ok() ? set : settingFailed(set.description());
 }
 
 } // namespace hv::reports

@@ -51,12 +51,9 @@ class LinuxPcClock : public PcClock
 public:
     LinuxPcClock(BusOpener bus, RealtimeSetter fallback, ClockReadings now = ClockReadings::real());
 
-    Status setTime(const QTime &time, std::chrono::steady_clock::time_point asOf) override;
-    Status setDate(const QDate &date) override;
+    Status stepBy(std::chrono::microseconds delta) override;
 
 private:
-    Status apply(const std::function<WantedTime()> &wanted, const QString &what);
-
     TimedatedClient m_timedated;
     RealtimeSetter m_fallback;
     ClockReadings m_now;

@@ -137,8 +137,9 @@ void EndToEndFaultsTest::unfitDumpWarnsAndShowsTheRest()
              test::withEntries(fit, {QStringLiteral("TimeZone=+12"),
                                      QStringLiteral("SMPTEMode=") + smpteMode,
                                      QStringLiteral("MilliOffset=") + milliOffset}));
-    // One box per unfit dump, for the SMPTE mode only: the zone and offset have their own rules.
-    QCOMPARE(f.warnings.texts.size(), firstDump ? 2 : 1);
+    // One box, for the SMPTE mode only (the zone and offset have their own rules): when
+    // start-up's dump was already unfit the same way, the second is not news.
+    QCOMPARE(f.warnings.texts.size(), 1);
     for (const QString &text : f.warnings.texts)
         QVERIFY2(text.contains(QLatin1String("SMPTE Mode")), qPrintable(text));
 

@@ -9,6 +9,7 @@
 #include "recordingwarnings.h"
 #include "wire.h"
 
+#include <QDateTime>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -20,14 +21,33 @@
 namespace hv::test {
 
 // Frames arrive a second apart, as a clock sends them: every delivery to the window is stamped
-// one second after the one before. Dates from `earliest` on count as plausible (by default from
-// 2000, so the rows can use fixed dates of their own); an invalid date keeps the program's own.
-inline void pinTime(panel::Hv7Panel &w, const QDate &earliest = QDate(2000, 1, 1))
+// one second after the one before. The PC's clock runs with that stamp and reads `pcAtFirst`
+// (local time) at the first delivery, so a frame naming that instant plus a second per delivery
+// measures an offset of zero. Frames count as plausible from the day after `builtOn` (by
+// default from 2000, so the rows can use fixed dates of their own); an invalid date keeps the
+// program's own. The recorder reports where each step puts the PC, and moves it there.
+inline void pinTime(panel::Hv7Panel &w, RecordingPcClock *pc = nullptr,
+                    const QDateTime &pcAtFirst = QDateTime(QDate(2025, 3, 9), QTime(14, 7, 1)),
+                    const QDate &builtOn = QDate(2000, 1, 2))
 {
-    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
-    w.setSteadyClock([now] { return *now += std::chrono::seconds(1); });
-    if (earliest.isValid())
-        w.setEarliestPlausibleDate(earliest);
+    using namespace std::chrono;
+    auto now = std::make_shared<steady_clock::time_point>();
+    w.setSteadyClock([now] { return *now += seconds(1); });
+    // At the first delivery the steady clock reads one second.
+    const auto base =
+        system_clock::time_point(milliseconds(pcAtFirst.toMSecsSinceEpoch())) - seconds(1);
+    // The steps the recorder takes move this PC, as they would move a real one.
+    auto stepped = std::make_shared<microseconds>(0);
+    const auto pcNow = [now, base, stepped] {
+        return base + duration_cast<system_clock::duration>(now->time_since_epoch() + *stepped);
+    };
+    w.setClockReadings({pcNow, [now] { return *now; }});
+    if (pc) {
+        pc->pcNow = pcNow;
+        pc->onStep = [stepped](microseconds delta) { *stepped += delta; };
+    }
+    if (builtOn.isValid())
+        w.setBuildDay(builtOn);
 }
 
 // A panel over a fake serial line, a recording PC clock and preferences in a temporary folder.
@@ -39,7 +59,9 @@ struct PanelFixture
     RecordingWarnings warnings;
     std::unique_ptr<panel::Preferences> prefs;
     std::unique_ptr<panel::Hv7Panel> window;
-    QDate earliest{2000, 1, 1}; // see pinTime()
+    // See pinTime().
+    QDateTime pcAtFirst{QDate(2025, 3, 9), QTime(14, 7, 1)};
+    QDate builtOn{2000, 1, 2};
 
     PanelFixture() { prefs = std::make_unique<panel::Preferences>(prefsFile()); }
 
@@ -60,7 +82,7 @@ struct PanelFixture
     panel::Hv7Panel &create()
     {
         window = std::make_unique<panel::Hv7Panel>(link, pcClock, warnings, *prefs);
-        pinTime(*window, earliest);
+        pinTime(*window, &pcClock, pcAtFirst, builtOn);
         return *window;
     }
     panel::Hv7Panel &start()

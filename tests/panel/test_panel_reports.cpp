@@ -48,11 +48,16 @@ private slots:
     void satelliteCountShowsEveryFrameTheTickTheNewest();
     void pcClockSetOnFrames_data();
     void pcClockSetOnFrames();
-    void midnightSetsOnlyTheDate();
+    void oneStepForDateAndTime_data();
+    void oneStepForDateAndTime();
     void wakesOnlyBeforeFramesThePcClockIsSetFrom_data();
     void wakesOnlyBeforeFramesThePcClockIsSetFrom();
-    void refusedPcClockGivesTwoBoxesAndStillShowsTime();
-    void pcClockIsGivenTheFramesArrival();
+    void oneBoxPerTrouble_data();
+    void oneBoxPerTrouble();
+    void troubleAfterASuccessIsNewsAgain();
+    void largeStepAsksAndLeaveItHolds();
+    void notUpdatedSinceAfterThreePeriods();
+    void stepIsFixedAtTheLastByte();
     void unconfirmedDueFrameWaitsForTheNextConfirmed();
     void dateBeforeTheBuildGivesOneBoxAndNoStep();
     void displaysDimWhenTheClockGoesQuiet();
@@ -133,30 +138,64 @@ void PanelReportsTest::pcClockSetOnFrames()
             w.UpdateEnable->setChecked(false);
         if (checkedOn.contains(frame))
             w.UpdateEnable->setChecked(true);
-        const auto before = f.pcClock.dates.size();
+        const auto before = f.pcClock.setTo.size();
         f.link.inject(timeFrame(frame % 60, 9, 3, 25, 14, 7, 8));
         w.tick();
-        if (f.pcClock.dates.size() > before)
+        if (f.pcClock.setTo.size() > before)
             seen << frame;
     }
     QCOMPARE(seen, setOn);
-    QCOMPARE(f.pcClock.times.size(), f.pcClock.dates.size());
-    QCOMPARE(f.pcClock.dates.value(0), QStringLiteral("03-09-2025"));
+    QCOMPARE(f.pcClock.setTo.value(0), QStringLiteral("03-09-2025 14:07:02"));
     QCOMPARE(f.warnings.texts, QStringList());
+    QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral("PC clock set, +0.000 s")),
+             qPrintable(w.StatusLine->text()));
 }
 
-void PanelReportsTest::midnightSetsOnlyTheDate()
+void PanelReportsTest::oneStepForDateAndTime_data()
 {
+    QTest::addColumn<QDateTime>("pcAtFirst");
+    QTest::addColumn<QList<QDateTime>>("frames"); // one a second; the update is due on the second
+    QTest::addColumn<QStringList>("setTo");
+    QTest::addColumn<QList<qlonglong>>("stepsUs");
+
+    const QDate d9(2025, 3, 9), d10(2025, 3, 10);
+    // The 00:00:00 frame is skipped whole; the next second sets date and time in one step.
+    QTest::newRow("midnight, PC 50 ms behind")
+        << QDateTime(d9, QTime(23, 59, 58, 950))
+        << QList<QDateTime>{QDateTime(d9, QTime(23, 59, 59)), QDateTime(d10, QTime(0, 0)),
+                            QDateTime(d10, QTime(0, 0, 1))}
+        << QStringList{"03-10-2025 00:00:01"} << QList<qlonglong>{50000};
+    QTest::newRow("midnight, PC 1.3 s ahead")
+        << QDateTime(d9, QTime(23, 59, 59, 300))
+        << QList<QDateTime>{QDateTime(d9, QTime(23, 59, 58)), QDateTime(d9, QTime(23, 59, 59))}
+        << QStringList{"03-09-2025 23:59:59"} << QList<qlonglong>{-1300000};
+    QTest::newRow("PC 12 ms behind")
+        << QDateTime(d9, QTime(14, 7, 0, 988))
+        << QList<QDateTime>{QDateTime(d9, QTime(14, 7, 1)), QDateTime(d9, QTime(14, 7, 2))}
+        << QStringList{"03-09-2025 14:07:02"} << QList<qlonglong>{12000};
+}
+
+void PanelReportsTest::oneStepForDateAndTime()
+{
+    QFETCH(QDateTime, pcAtFirst);
+    QFETCH(QList<QDateTime>, frames);
+    QFETCH(QStringList, setTo);
+    QFETCH(QList<qlonglong>, stepsUs);
     PanelFixture f;
+    f.pcAtFirst = pcAtFirst;
     f.store("Enabled", "1");
+    f.store("UpdatePeriod", "1");
     auto &w = f.start();
-    f.link.inject(timeFrame(59, 31, 12, 25, 23, 59, 8));
-    w.tick();
-    f.link.inject(timeFrame(0, 1, 1, 26, 0, 0, 8));
-    w.tick();
-    QCOMPARE(f.pcClock.times, QStringList());
-    QCOMPARE(f.pcClock.dates, QStringList{QStringLiteral("01-01-2026")});
-    QCOMPARE(w.Timedis->text(), QStringLiteral("01-01-2026     00:00:00"));
+    for (const QDateTime &t : frames) {
+        f.link.inject(timeFrame(t.time().second(), t.date().day(), t.date().month(),
+                                t.date().year() - 2000, t.time().hour(), t.time().minute(), 8));
+        w.tick();
+    }
+    QCOMPARE(f.pcClock.setTo, setTo);
+    QList<qlonglong> steps;
+    for (const auto step : f.pcClock.steps)
+        steps << step.count();
+    QCOMPARE(steps, stepsUs);
 }
 
 void PanelReportsTest::wakesOnlyBeforeFramesThePcClockIsSetFrom_data()
@@ -194,10 +233,10 @@ void PanelReportsTest::wakesOnlyBeforeFramesThePcClockIsSetFrom()
     QList<int> woken;
     QList<int> set;
     for (int frame = 1; frame <= seconds.size(); ++frame) {
-        const auto before = f.pcClock.times.size();
+        const auto before = f.pcClock.setTo.size();
         f.link.inject(timeFrame(seconds[frame - 1], 9, 3, 25, 14, 7, 8));
         w.tick();
-        if (f.pcClock.times.size() > before)
+        if (f.pcClock.setTo.size() > before)
             set << frame;
         if (warmUp->isActive())
             woken << frame + 1;
@@ -208,37 +247,188 @@ void PanelReportsTest::wakesOnlyBeforeFramesThePcClockIsSetFrom()
     QVERIFY(!warmUp->isActive());
 }
 
-void PanelReportsTest::refusedPcClockGivesTwoBoxesAndStillShowsTime()
+void PanelReportsTest::oneBoxPerTrouble_data()
+{
+    QTest::addColumn<QByteArray>("zone"); // the PC's zone, as a POSIX rule
+    QTest::addColumn<QDate>("builtOn");
+    QTest::addColumn<QDateTime>("pcAtFirst");  // what the PC reads at the first frame
+    QTest::addColumn<QDateTime>("firstFrame"); // then one a second, for eight seconds
+    QTest::addColumn<QString>("pcFailure");    // what the PC's clock says to every step
+    QTest::addColumn<QString>("box");          // the one box, in part
+    QTest::addColumn<int>("questions");
+
+    const QDateTime now(QDate(2025, 3, 9), QTime(14, 7, 1));
+    const QDate longAgo(2000, 1, 2);
+    QTest::newRow("dated before the build")
+        << QByteArray("UTC0") << QDate(2025, 1, 1) << now
+        << QDateTime(QDate(2005, 10, 30), QTime(14, 7, 1)) << QString()
+        << "The clock reports 10-30-2005, earlier than this program" << 0;
+    QTest::newRow("automatic time synchronisation on")
+        << QByteArray("UTC0") << longAgo << now << now
+        << "Setting the PC's clock failed: Automatic time synchronization is enabled"
+        << "Automatic time synchronization is enabled" << 0;
+    QTest::newRow("no right to set the clock")
+        << QByteArray("UTC0") << longAgo << now << now
+        << "Setting the PC's clock failed: Operation not permitted"
+        << "Operation not permitted" << 0;
+    // The PC's zone springs forward while the clock keeps standard time: 02:xx does not exist.
+    QTest::newRow("PC's zone sprang forward")
+        << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << longAgo
+        << QDateTime(QDate(2025, 3, 30), QTime(3, 0, 1))
+        << QDateTime(QDate(2025, 3, 30), QTime(2, 0, 1)) << QString()
+        << "does not exist on 03-30-2025 in the PC's time zone" << 0;
+    // A large step is asked about once; "Leave it" holds for the same difference.
+    QTest::newRow("a large step, left alone")
+        << QByteArray("UTC0") << longAgo << now << QDateTime(QDate(2025, 3, 9), QTime(9, 7, 1))
+        << QString() << QString() << 1;
+}
+
+void PanelReportsTest::oneBoxPerTrouble()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, builtOn);
+    QFETCH(QDateTime, pcAtFirst);
+    QFETCH(QDateTime, firstFrame);
+    QFETCH(QString, pcFailure);
+    QFETCH(QString, box);
+    QFETCH(int, questions);
+    const QByteArray savedZone = qgetenv("TZ");
+    qputenv("TZ", zone);
+    PanelFixture f;
+    f.pcAtFirst = QDateTime(pcAtFirst.date(), pcAtFirst.time()); // in the zone just set
+    f.builtOn = builtOn;
+    f.store("Enabled", "1");
+    f.store("UpdatePeriod", "1");
+    f.pcClock.failure = pcFailure;
+    auto &w = f.start();
+    // Field by field: no local-time arithmetic, which would leap over the PC zone's gap.
+    const QDate day = firstFrame.date();
+    for (int s = 0; s < 8; ++s) {
+        const QTime t = firstFrame.time().addSecs(s);
+        f.link.inject(timeFrame(t.second(), day.day(), day.month(), day.year() - 2000, t.hour(),
+                                t.minute(), 8));
+        w.tick();
+    }
+    qputenv("TZ", savedZone);
+
+    QCOMPARE(f.warnings.questions.size(), questions);
+    QCOMPARE(f.warnings.texts.size(), box.isEmpty() ? 0 : 1);
+    if (!box.isEmpty())
+        QVERIFY2(f.warnings.texts.value(0).contains(box), qPrintable(f.warnings.texts.value(0)));
+    QVERIFY(f.pcClock.steps.empty());
+}
+
+void PanelReportsTest::troubleAfterASuccessIsNewsAgain()
+{
+    PanelFixture f;
+    f.store("Enabled", "1");
+    f.store("UpdatePeriod", "1");
+    auto &w = f.start();
+    const QString refused = QStringLiteral("Setting the PC's clock failed: Access denied");
+    const auto frame = [&](int sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+    };
+    f.pcClock.failure = refused;
+    for (int sec = 1; sec <= 4; ++sec)
+        frame(sec);
+    QCOMPARE(f.warnings.texts, QStringList{refused});
+    f.pcClock.failure.clear();
+    frame(5); // an update goes through
+    QCOMPARE(f.pcClock.steps.size(), 1u);
+    f.pcClock.failure = refused;
+    for (int sec = 6; sec <= 9; ++sec)
+        frame(sec);
+    QCOMPARE(f.warnings.texts, (QStringList{refused, refused}));
+    // Each refusal is still written in the window.
+    QVERIFY2(w.StatusLine->text().endsWith(refused), qPrintable(w.StatusLine->text()));
+}
+
+void PanelReportsTest::largeStepAsksAndLeaveItHolds()
+{
+    PanelFixture f;
+    f.store("Enabled", "1");
+    f.store("UpdatePeriod", "1");
+    auto &w = f.start();
+    const auto frames = [&](int from, int to, int hour) {
+        for (int sec = from; sec <= to; ++sec) {
+            f.link.inject(timeFrame(sec, 9, 3, 25, hour, 7, 8));
+            w.tick();
+        }
+    };
+    // The clock reads five hours behind the PC: a zone setting, most likely.
+    frames(1, 4, 9);
+    QCOMPARE(f.warnings.questions.size(), 1);
+    QVERIFY2(f.warnings.questions[0].contains(
+                 QStringLiteral("the PC is 5 h 00 min ahead of the clock (-18000.000 s)")),
+             qPrintable(f.warnings.questions[0]));
+    QCOMPARE(f.warnings.choices[0], QStringLiteral("Set the PC clock/Leave it"));
+    QVERIFY(f.pcClock.steps.empty());
+    // A settings report names the clock's zone in the next question.
+    f.link.inject(dumpFrame(productZeroDump()));
+    w.tick();
+
+    // Ticked again: asked again, and this time the answer is yes.
+    w.UpdateEnable->setChecked(false);
+    w.UpdateEnable->setChecked(true);
+    f.warnings.answers = {true};
+    frames(6, 8, 9);
+    QCOMPARE(f.warnings.questions.size(), 2);
+    QVERIFY2(f.warnings.questions[1].contains(QStringLiteral("the clock is set to UTC-05:00")),
+             qPrintable(f.warnings.questions[1]));
+    // One step of five hours; after it the PC agrees with the clock.
+    QCOMPARE(f.pcClock.steps.size(), 2u);
+    QCOMPARE(f.pcClock.steps[0].count(), -18000LL * 1000000);
+    QCOMPARE(f.pcClock.steps[1].count(), 0LL);
+    QCOMPARE(f.warnings.questions.size(), 2);
+    QCOMPARE(f.warnings.texts, QStringList());
+}
+
+void PanelReportsTest::notUpdatedSinceAfterThreePeriods()
 {
     PanelFixture f;
     f.store("Enabled", "1");
     f.store("UpdatePeriod", "2");
     auto &w = f.start();
-    f.pcClock.timeFailure = QStringLiteral("Automatic time synchronization is enabled");
-    f.pcClock.dateFailure = QStringLiteral("Access denied");
-    for (int frame = 1; frame <= 4; ++frame) {
-        f.link.inject(timeFrame(frame, 9, 3, 25, 14, 7, 8));
+    // A line that repeats every second: no frame is ever confirmed.
+    for (int n = 1; n <= 5; ++n) {
+        f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
         w.tick();
     }
-    // Frames 2 and 4: the time's box, then the date's.
-    QCOMPARE(f.warnings.texts, (QStringList{f.pcClock.timeFailure, f.pcClock.dateFailure,
-                                            f.pcClock.timeFailure, f.pcClock.dateFailure}));
-    QCOMPARE(w.Timedis->text(), QStringLiteral("03-09-2025     14:07:04"));
+    QVERIFY2(!w.Timedis->toolTip().contains(QStringLiteral("not been updated")),
+             qPrintable(w.Timedis->toolTip()));
+    f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    const QString notice = QStringLiteral("The PC clock has not been updated since");
+    QVERIFY2(w.Timedis->toolTip().contains(notice), qPrintable(w.Timedis->toolTip()));
+    QVERIFY2(w.Timedis->toolTip().contains(QStringLiteral("not confirmed")),
+             qPrintable(w.Timedis->toolTip()));
+    QVERIFY2(w.StatusLine->text().contains(notice), qPrintable(w.StatusLine->text()));
+    QCOMPARE(f.warnings.texts, QStringList());
+    QVERIFY(f.pcClock.steps.empty());
+    // Frames that confirm each other again: the update is made and the notice goes.
+    f.link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    QCOMPARE(f.pcClock.steps.size(), 1u);
+    QVERIFY2(!w.Timedis->toolTip().contains(notice), qPrintable(w.Timedis->toolTip()));
 }
 
-void PanelReportsTest::pcClockIsGivenTheFramesArrival()
+void PanelReportsTest::stepIsFixedAtTheLastByte()
 {
-    // The PC is set to what the frame meant when its end marker arrived, not when the tick ran.
+    // The PC is stepped by what the frame meant when its end marker arrived, not when the tick
+    // ran: a tick held up by a second changes nothing.
     PanelFixture f;
+    f.pcAtFirst = QDateTime(QDate(2025, 3, 9), QTime(14, 7, 0, 988));
     f.store("Enabled", "1");
     auto &w = f.start();
     f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
     w.tick();
     f.link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8));
-    const auto arrived = w.rx.timeArrived;
+    f.link.inject(bytes({0x00})); // a second passes before the tick
     w.tick();
-    QCOMPARE(f.pcClock.times, QStringList{QStringLiteral("14:07:02")});
-    QVERIFY(f.pcClock.timesAsOf.at(0) == arrived);
+    QCOMPARE(f.pcClock.steps.size(), 1u);
+    QCOMPARE(f.pcClock.steps[0].count(), 12000LL);
+    QCOMPARE(f.pcClock.setTo, QStringList{QStringLiteral("03-09-2025 14:07:03")});
 }
 
 void PanelReportsTest::unconfirmedDueFrameWaitsForTheNextConfirmed()
@@ -255,26 +445,27 @@ void PanelReportsTest::unconfirmedDueFrameWaitsForTheNextConfirmed()
     // The good frame after it has only the damaged one to vouch for it.
     f.link.inject(timeFrame(3, 9, 3, 25, 14, 7, 8));
     w.tick();
-    QCOMPARE(f.pcClock.times + f.pcClock.dates, QStringList());
+    QCOMPARE(f.pcClock.setTo, QStringList());
     QCOMPARE(f.warnings.texts, QStringList());
     f.link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
     w.tick();
-    QCOMPARE(f.pcClock.times, QStringList{QStringLiteral("14:07:04")});
-    QCOMPARE(f.pcClock.dates, QStringList{QStringLiteral("03-09-2025")});
+    QCOMPARE(f.pcClock.setTo, QStringList{QStringLiteral("03-09-2025 14:07:04")});
     // The countdown ran on meanwhile: the next update is due on frame 12, not 14.
     for (int sec = 5; sec <= 12; ++sec) {
         f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
         w.tick();
     }
-    QCOMPARE(f.pcClock.times.size(), 2);
-    QCOMPARE(f.pcClock.times.last(), QStringLiteral("14:07:12"));
+    QCOMPARE(f.pcClock.setTo.size(), 2);
+    QCOMPARE(f.pcClock.setTo.last(), QStringLiteral("03-09-2025 14:07:12"));
     QCOMPARE(f.warnings.texts, QStringList());
 }
 
 void PanelReportsTest::dateBeforeTheBuildGivesOneBoxAndNoStep()
 {
     PanelFixture f;
-    f.earliest = QDate(); // the program's own: the day it was built
+    f.builtOn = QDate(); // the program's own: the day it was built
+    const QDate built = build::date().addDays(-1);
+    f.pcAtFirst = QDateTime(built, QTime(14, 7, 1));
     f.store("Enabled", "1");
     f.store("UpdatePeriod", "2");
     auto &w = f.start();
@@ -283,20 +474,20 @@ void PanelReportsTest::dateBeforeTheBuildGivesOneBoxAndNoStep()
         f.link.inject(timeFrame(sec, 6, 1, 5, 14, 7, 8));
         w.tick();
     }
-    QCOMPARE(f.pcClock.times + f.pcClock.dates, QStringList());
+    QCOMPARE(f.pcClock.setTo, QStringList());
     const QString refusal = QStringLiteral(
         "The clock reports 01-06-2005, earlier than this program; the PC clock was left alone");
-    QCOMPARE(f.warnings.texts, (QStringList{refusal, refusal})); // one box per due update
+    QCOMPARE(f.warnings.texts, QStringList{refusal}); // both due updates refused, one box
 
     // The day before the build is still plausible: a clock west of UTC keeps local time.
-    const QDate built = build::date().addDays(-1);
     const int year = built.year() - 2000;
     for (int sec = 5; sec <= 6; ++sec) {
         f.link.inject(timeFrame(sec, built.day(), built.month(), year, 14, 7, 8));
         w.tick();
     }
-    QCOMPARE(f.pcClock.dates, QStringList{built.toString(QStringLiteral("MM-dd-yyyy"))});
-    QCOMPARE(f.warnings.texts.size(), 2);
+    QCOMPARE(f.pcClock.setTo, QStringList{built.toString(QStringLiteral("MM-dd-yyyy")) +
+                                          QStringLiteral(" 14:07:06")});
+    QCOMPARE(f.warnings.texts.size(), 1);
 }
 
 void PanelReportsTest::displaysDimWhenTheClockGoesQuiet()
@@ -538,6 +729,11 @@ public:
             again();
         }
     }
+    bool ask(const QString &text, const QString &, const QString &) override
+    {
+        warn(text);
+        return false;
+    }
 };
 
 // A panel whose boxes run that loop. Once started, "Update PC Clock" is on and the PC refuses
@@ -551,12 +747,12 @@ struct PanelWithBoxes
     panel::Preferences prefs{dir.filePath(QStringLiteral("p.conf"))};
     panel::Hv7Panel w{link, pcClock, warnings, prefs};
 
-    PanelWithBoxes() { test::pinTime(w); }
+    PanelWithBoxes() { test::pinTime(w, &pcClock); }
     void start()
     {
         w.startUp();
         w.UpdateEnable->setChecked(true);
-        pcClock.timeFailure = QStringLiteral("refused");
+        pcClock.failure = QStringLiteral("refused");
     }
 };
 
@@ -570,7 +766,6 @@ void PanelReportsTest::noSecondTickWhileABoxIsOpen()
     auto &link = f.link;
     auto &warnings = f.warnings;
     w.stopTicking();
-    f.pcClock.dateFailure = QStringLiteral("refused too");
 
     link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
     w.tick();
@@ -582,8 +777,7 @@ void PanelReportsTest::noSecondTickWhileABoxIsOpen()
         QCOMPARE(w.rx.TimeFlag, 1);
     };
     w.tick();
-    QCOMPARE(warnings.texts,
-             (QStringList{QStringLiteral("refused"), QStringLiteral("refused too")}));
+    QCOMPARE(warnings.texts, QStringList{QStringLiteral("refused")});
     QCOMPARE(w.TimeString, QStringLiteral("14:07:02"));
     w.tick(); // the frame that came during the box, newest first
     QCOMPARE(w.TimeString, QStringLiteral("14:07:03"));

@@ -67,6 +67,7 @@ private slots:
     void periodBoxKeys_data();
     void periodBoxKeys();
     void escapeInEmptyPeriodBoxChangesNothing();
+    void longStoredPeriodKeysCannotLengthen();
     void updateSwitchIsStored();
     void pickingAPortReopensAndStoresIt();
     void pickingAPortThatFailsKeepsTheStoredOne();
@@ -210,10 +211,18 @@ void PanelStartupTest::storedValuesThatAreNotNumbers_data()
     QTest::newRow("file index nan") << "FileIndex"
                                     << "nan"
                                     << "The stored file index \"nan\" is not a number";
+    QTest::newRow("file index beyond 16 bits")
+        << "FileIndex"
+        << "99999"
+        << "The stored file index 99999 is out of range (-1 to 32767)";
     QTest::newRow("period beyond 16 bits")
         << "UpdatePeriod"
         << "99999"
         << "The update period \"99999\" is out of range (1 to 9999)";
+    // The range the box's tool tip promises holds for a stored period too.
+    QTest::newRow("period above 9999") << "UpdatePeriod"
+                                       << "20000"
+                                       << "The update period \"20000\" is out of range (1 to 9999)";
 }
 
 void PanelStartupTest::storedValuesThatAreNotNumbers()
@@ -302,11 +311,12 @@ void PanelStartupTest::storedPortThatCannotOpen()
     f.store("Orlixcomm", "3");
     f.link.unopenable = {3};
     auto &w = f.start();
-    // The open, the discard and the read-device request each report their own failure.
-    QCOMPARE(f.warnings.texts.size(), 3);
+    // One box for the open: the discard and the read-device request that need the port pass
+    // without boxes of their own.
+    QCOMPARE(f.warnings.texts.size(), 1);
     QVERIFY(f.warnings.texts[0].contains(QStringLiteral("Com3")));
     QVERIFY(f.warnings.texts[0].contains(QStringLiteral("No such file or directory")));
-    QVERIFY(f.warnings.texts[2].contains(QStringLiteral("not open")));
+    QCOMPARE(f.link.discardCount, 0);
     QCOMPARE(w.PortError, 1);
     QCOMPARE(w.CommSel->currentIndex(), 2);
     QVERIFY(f.link.writes.isEmpty());
@@ -364,8 +374,10 @@ void PanelStartupTest::storedPeriod_data()
     QTest::newRow("not a number") << "abc"
                                   << "abc" << 1 << "1";
     // The box takes four typed characters; what start-up puts there is not cut.
-    QTest::newRow("longer than the box") << "12345"
-                                         << "12345" << 12345 << "12345";
+    QTest::newRow("longer than the box") << "00012"
+                                         << "00012" << 12 << "12";
+    QTest::newRow("longer than the box and out of range") << "12345"
+                                                          << "12345" << 10 << "12345";
 }
 
 void PanelStartupTest::storedPeriod()
@@ -453,21 +465,49 @@ void PanelStartupTest::periodBoxKeys()
     QCOMPARE(int(w.UpdateRate), rate);
     QCOMPARE(f.stored("UpdatePeriod"), stored);
 
-    // Backspace passes; escape empties the box, which reads as 1.
+    // Backspace passes; escape does nothing, as in any text box.
     QTest::keyClick(w.UpdateVal, Qt::Key_Backspace);
     QCOMPARE(w.UpdateVal->text(), shown.chopped(1));
     QTest::keyClick(w.UpdateVal, Qt::Key_Escape);
+    QCOMPARE(w.UpdateVal->text(), shown.chopped(1));
+    // Select all and delete: an empty box runs at 1 but stores nothing the user did not type;
+    // undo brings the text back.
+    if (shown.size() < 2)
+        return;
+    const QString before = f.stored("UpdatePeriod");
+    QTest::keyClick(w.UpdateVal, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w.UpdateVal, Qt::Key_Delete);
     QCOMPARE(w.UpdateVal->text(), QString());
     QCOMPARE(int(w.UpdateRate), 1);
-    QCOMPARE(f.stored("UpdatePeriod"), QStringLiteral("1"));
+    QCOMPARE(f.stored("UpdatePeriod"), before);
+    QTest::keyClick(w.UpdateVal, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.UpdateVal->text(), shown.chopped(1));
+}
+
+void PanelStartupTest::longStoredPeriodKeysCannotLengthen()
+{
+    PanelFixture f;
+    f.store("UpdatePeriod", "00012");
+    auto &w = f.start();
+    w.UpdateVal->setFocus();
+    QTest::keyClick(w.UpdateVal, Qt::Key_End);
+    QTest::keyClicks(w.UpdateVal, QStringLiteral("6"));
+    QCOMPARE(w.UpdateVal->text(), QStringLiteral("00012"));
+    QCOMPARE(f.warnings.texts, QStringList());
+    // Shortened by a key, it may be typed back to as long, never longer.
+    QTest::keyClick(w.UpdateVal, Qt::Key_Backspace);
+    QTest::keyClicks(w.UpdateVal, QStringLiteral("67"));
+    QCOMPARE(w.UpdateVal->text(), QStringLiteral("00016"));
+    QCOMPARE(int(w.UpdateRate), 16);
+    QCOMPARE(f.stored("UpdatePeriod"), QStringLiteral("16"));
 }
 
 void PanelStartupTest::escapeInEmptyPeriodBoxChangesNothing()
 {
     PanelFixture f;
     auto &w = f.start();
-    w.UpdateVal->clear(); // stores '1'
-    w.UpdateRate = 42;    // would be overwritten if the rule ran again
+    w.UpdateVal->clear();
+    w.UpdateRate = 42; // would be overwritten if the rule ran again
     QTest::keyClick(w.UpdateVal, Qt::Key_Escape);
     QCOMPARE(int(w.UpdateRate), 42);
 }

@@ -42,7 +42,7 @@ ClockReadings fixed(system_clock::time_point system, steady_clock::time_point st
 
 } // namespace
 
-// The wanted PC time from the clock's texts, in the platform's local time.
+// What a frame says of the PC's clock: the offset from one reading, in the PC's local zone.
 class TestPcClockTime : public QObject
 {
     Q_OBJECT
@@ -50,10 +50,8 @@ class TestPcClockTime : public QObject
 private slots:
     void cleanup() { restoreZone(); }
 
-    void timeOfDay_data();
-    void timeOfDay();
-    void date_data();
-    void date();
+    void offset_data();
+    void offset();
 
 private:
     void useZone(const QByteArray &tz)
@@ -76,109 +74,79 @@ private:
     std::optional<QByteArray> m_savedZone;
 };
 
-void TestPcClockTime::timeOfDay_data()
+void TestPcClockTime::offset_data()
 {
     QTest::addColumn<QByteArray>("zone");
-    QTest::addColumn<QString>("nowUtc");
-    QTest::addColumn<int>("elapsedMs");
+    QTest::addColumn<QString>("pcAtArrivalUtc"); // what the PC read at the frame's last byte
+    QTest::addColumn<int>("readLaterMs");        // how long after that the clocks are read
+    QTest::addColumn<QDate>("day");              // the frame's date and time
     QTest::addColumn<QTime>("time");
-    QTest::addColumn<QString>("wantedUtc"); // empty: refused
+    QTest::addColumn<qlonglong>("offsetUs"); // clock minus PC; refusals leave it out
+    QTest::addColumn<bool>("refused");
 
-    const QString now = QStringLiteral("2025-03-09T10:00:00.250Z");
-    QTest::newRow("today at the time, sub-second of now dropped")
-        << QByteArray(Utc) << now << 0 << QTime(14, 7, 5) << "2025-03-09T14:07:05.000Z";
-    QTest::newRow("time since asOf is added")
-        << QByteArray(Utc) << now << 1500 << QTime(14, 7, 5) << "2025-03-09T14:07:06.500Z";
-    QTest::newRow("earlier than now goes back")
-        << QByteArray(Utc) << now << 10 << QTime(0, 0, 1) << "2025-03-09T00:00:01.010Z";
-    QTest::newRow("last second of the day")
-        << QByteArray(Utc) << now << 0 << QTime(23, 59, 59) << "2025-03-09T23:59:59.000Z";
-    // 23:30 UTC is already the 9th in Berlin: the local date is kept, not the UTC one.
+    const QDate day(2025, 3, 9);
+    QTest::newRow("PC right") << QByteArray(Utc) << "2025-03-09T14:07:05.000Z" << 0 << day
+                              << QTime(14, 7, 5) << 0LL << false;
+    // The offset is fixed at the last byte: the tick, a box or a password prompt after it
+    // changes nothing.
+    QTest::newRow("read 1.5 s later, same offset")
+        << QByteArray(Utc) << "2025-03-09T14:07:05.000Z" << 1500 << day << QTime(14, 7, 5) << 0LL
+        << false;
+    QTest::newRow("PC 12 ms behind") << QByteArray(Utc) << "2025-03-09T14:07:04.988Z" << 10 << day
+                                     << QTime(14, 7, 5) << 12000LL << false;
+    QTest::newRow("PC ahead, sub-millisecond kept")
+        << QByteArray(Utc) << "2025-03-09T14:07:05.250Z" << 0 << day << QTime(14, 7, 5) << -250000LL
+        << false;
+    // One step for date and time together: across midnight the PC is never a day off.
+    QTest::newRow("midnight, PC 50 ms behind")
+        << QByteArray(Utc) << "2025-03-09T23:59:59.950Z" << 0 << QDate(2025, 3, 10) << QTime(0, 0)
+        << 50000LL << false;
+    QTest::newRow("midnight, PC 1.3 s ahead") << QByteArray(Utc) << "2025-03-10T00:00:00.300Z" << 0
+                                              << day << QTime(23, 59, 59) << -1300000LL << false;
+    // 00:30 on the 9th in Berlin is 23:30 UTC on the 8th: the frame is read in the PC's zone.
     QTest::newRow("local date ahead of UTC") << QByteArray(Berlin) << "2025-03-08T23:30:00.000Z"
-                                             << 0 << QTime(14, 7, 5) << "2025-03-09T13:07:05.000Z";
-    // 02:00 UTC on the 10th is still the 9th in New York, already on summer time.
-    QTest::newRow("local date behind UTC, summer time")
-        << QByteArray(NewYork) << "2025-03-10T02:00:00.000Z" << 0 << QTime(14, 7, 5)
-        << "2025-03-09T18:07:05.000Z";
-    QTest::newRow("summer offset applies") << QByteArray(Berlin) << "2025-07-01T12:00:00.000Z" << 0
-                                           << QTime(14, 7, 5) << "2025-07-01T12:07:05.000Z";
+                                             << 0 << day << QTime(0, 30) << 0LL << false;
+    QTest::newRow("summer time applies") << QByteArray(NewYork) << "2025-07-01T18:07:05.000Z" << 0
+                                         << QDate(2025, 7, 1) << QTime(14, 7, 5) << 0LL << false;
+    // The hour after New York springs forward: 03:00 EDT is 07:00 UTC.
+    QTest::newRow("just after the spring change")
+        << QByteArray(NewYork) << "2025-03-09T07:00:00.000Z" << 0 << day << QTime(3, 0) << 0LL
+        << false;
+    // A clock kept on UTC-5 against a PC on UTC: five hours, which is no offset to trust.
+    QTest::newRow("clock five zones west") << QByteArray(Utc) << "2025-03-09T14:07:05.000Z" << 0
+                                           << day << QTime(9, 7, 5) << -18000000000LL << false;
     QTest::newRow("hour skipped by summer time is refused")
-        << QByteArray(Berlin) << "2025-03-30T10:00:00.000Z" << 0 << QTime(2, 30, 0) << QString();
+        << QByteArray(Berlin) << "2025-03-30T01:30:00.000Z" << 0 << QDate(2025, 3, 30)
+        << QTime(2, 30) << 0LL << true;
     QTest::newRow("no time at all is refused")
-        << QByteArray(Utc) << now << 0 << QTime() << QString();
+        << QByteArray(Utc) << "2025-03-09T14:07:05.000Z" << 0 << day << QTime() << 0LL << true;
 }
 
-void TestPcClockTime::timeOfDay()
+void TestPcClockTime::offset()
 {
     QFETCH(QByteArray, zone);
-    QFETCH(QString, nowUtc);
-    QFETCH(int, elapsedMs);
+    QFETCH(QString, pcAtArrivalUtc);
+    QFETCH(int, readLaterMs);
+    QFETCH(QDate, day);
     QFETCH(QTime, time);
-    QFETCH(QString, wantedUtc);
+    QFETCH(qlonglong, offsetUs);
+    QFETCH(bool, refused);
     useZone(zone);
 
-    const WantedTime w =
-        wantedForTimeOfDay(time, AsOf, fixed(at(nowUtc), AsOf + milliseconds(elapsedMs)));
+    const microseconds later = milliseconds(readLaterMs);
+    const FrameOffset o =
+        frameOffset(day, time, AsOf, fixed(at(pcAtArrivalUtc) + later, AsOf + later));
 
-    if (wantedUtc.isEmpty()) {
-        QVERIFY(!w.ok());
-        QVERIFY(!w.refusal.isEmpty());
+    QCOMPARE(iso(o.pcAtArrival), iso(at(pcAtArrivalUtc)));
+    if (refused) {
+        QVERIFY(!o.ok());
         if (time.isValid())
-            QVERIFY2(w.refusal.contains(time.toString(QStringLiteral("HH:mm:ss"))),
-                     qPrintable(w.refusal));
+            QVERIFY2(o.refusal.contains(time.toString(QStringLiteral("HH:mm:ss"))),
+                     qPrintable(o.refusal));
         return;
     }
-    QVERIFY2(w.ok(), qPrintable(w.refusal));
-    QCOMPARE(iso(*w.utc), iso(at(wantedUtc)));
-}
-
-void TestPcClockTime::date_data()
-{
-    QTest::addColumn<QByteArray>("zone");
-    QTest::addColumn<QString>("nowUtc");
-    QTest::addColumn<QDate>("date");
-    QTest::addColumn<QString>("wantedUtc"); // empty: refused
-
-    const QString now = QStringLiteral("2025-03-09T14:07:05.250Z");
-    QTest::newRow("time of day kept to the millisecond")
-        << QByteArray(Utc) << now << QDate(2024, 12, 31) << "2024-12-31T14:07:05.250Z";
-    QTest::newRow("same date is no change") << QByteArray(Utc) << now << QDate(2025, 3, 9) << now;
-    QTest::newRow("leap day") << QByteArray(Utc) << now << QDate(2024, 2, 29)
-                              << "2024-02-29T14:07:05.250Z";
-    // 10:00 in winter stays 10:00 in summer, so UTC moves by one hour less than the days.
-    QTest::newRow("into summer time keeps the local hour")
-        << QByteArray(Berlin) << "2025-01-15T09:00:00.000Z" << QDate(2025, 7, 15)
-        << "2025-07-15T08:00:00.000Z";
-    QTest::newRow("local time of day, not UTC's")
-        << QByteArray(Berlin) << "2025-03-08T23:30:00.000Z" << QDate(2025, 3, 10)
-        << "2025-03-09T23:30:00.000Z";
-    QTest::newRow("time of day missing on the new date is refused")
-        << QByteArray(Berlin) << "2025-03-29T01:30:00.000Z" << QDate(2025, 3, 30) << QString();
-    QTest::newRow("no date at all is refused") << QByteArray(Utc) << now << QDate() << QString();
-}
-
-void TestPcClockTime::date()
-{
-    QFETCH(QByteArray, zone);
-    QFETCH(QString, nowUtc);
-    QFETCH(QDate, date);
-    QFETCH(QString, wantedUtc);
-    useZone(zone);
-
-    // A sub-millisecond part of now must survive the move to the new date.
-    const microseconds extra(123);
-    const WantedTime w = wantedForDate(date, fixed(at(nowUtc, extra), AsOf));
-
-    if (wantedUtc.isEmpty()) {
-        QVERIFY(!w.ok());
-        QVERIFY(!w.refusal.isEmpty());
-        if (date.isValid())
-            QVERIFY2(w.refusal.contains(date.toString(QStringLiteral("MM-dd-yyyy"))),
-                     qPrintable(w.refusal));
-        return;
-    }
-    QVERIFY2(w.ok(), qPrintable(w.refusal));
-    QCOMPARE(iso(*w.utc), iso(at(wantedUtc, extra)));
+    QVERIFY2(o.ok(), qPrintable(o.refusal));
+    QCOMPARE(o.offset->count(), offsetUs);
 }
 
 QTEST_GUILESS_MAIN(TestPcClockTime)

@@ -44,9 +44,8 @@ QString iso(system_clock::time_point t)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
-// Every case reads these clocks: 14:00:00.250 UTC, 1.5 s after the clock's text was true.
-// "14:07:05" therefore wants 14:07:06.500, a step of 426.25 s. With `perReading` the PC's clock
-// moves on by that much each time it is read, as a real one does between two readings.
+// Every case reads the PC's clock as 14:00:00.250 UTC. With `perReading` it moves on by that
+// much each time it is read, as a real one does between two readings.
 const steady_clock::time_point AsOf = steady_clock::time_point(std::chrono::seconds(5000));
 ClockReadings readings(std::chrono::microseconds perReading = {})
 {
@@ -79,13 +78,6 @@ struct RecordingSetter
         };
     }
 };
-
-hv::Status runOperation(PcClock &clock, const QString &operation, const QString &text)
-{
-    return operation == QLatin1String("time")
-               ? clock.setTime(QTime::fromString(text, QStringLiteral("HH:mm:ss")), AsOf)
-               : clock.setDate(QDate::fromString(text, QStringLiteral("MM-dd-yyyy")));
-}
 
 QString raising(const QString &errorName, const QString &message)
 {
@@ -302,68 +294,49 @@ QList<SetTimeCall> TestPcClockTimedated::setTimeCalls()
 
 void TestPcClockTimedated::timedatedAnswers_data()
 {
-    QTest::addColumn<QString>("operation");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<qlonglong>("step");   // what the panel asks for
     QTest::addColumn<QString>("mockCode"); // SetTime's body in the mock; empty succeeds
     QTest::addColumn<bool>("sent");        // whether SetTime is called at all
-    QTest::addColumn<qlonglong>("usec");   // the step it is called with
     QTest::addColumn<QString>("failure");  // empty: success
 
     const qlonglong day = 86400LL * 1000000;
-    QTest::newRow("time later than now")
-        << "time"
-        << "14:07:05" << QString() << true << 426250000LL << QString();
-    QTest::newRow("time earlier than now: negative step")
-        << "time"
-        << "13:59:00" << QString() << true << -58750000LL << QString();
-    QTest::newRow("date two days on: whole days")
-        << "date"
-        << "03-11-2025" << QString() << true << 2 * day << QString();
-    QTest::newRow("date back a year")
-        << "date"
-        << "03-09-2024" << QString() << true << -365 * day << QString();
-    // As after every time update: nothing to step, so no call, and a refusal is never heard.
-    QTest::newRow("date already right: no call")
-        << "date"
-        << "03-09-2025"
+    QTest::newRow("forward") << 426250000LL << QString() << true << QString();
+    QTest::newRow("back") << -58750000LL << QString() << true << QString();
+    QTest::newRow("a year back, date and time in one step")
+        << -365 * day - 1250LL << QString() << true << QString();
+    // Nothing to move: no call, and a refusal is never heard.
+    QTest::newRow("nothing to move: no call")
+        << 0LL
         << raising(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                    QStringLiteral("Access denied"))
-        << false << 0LL << QString();
+        << false << QString();
     QTest::newRow("automatic synchronisation on")
-        << "time"
-        << "14:07:05"
+        << 426250000LL
         << raising(QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled"),
                    QStringLiteral("Automatic time synchronization is enabled"))
-        << true << 426250000LL
-        << "Setting the PC's time failed: Automatic time synchronization is enabled";
+        << true << "Setting the PC's clock failed: Automatic time synchronization is enabled";
     QTest::newRow("access denied")
-        << "date"
-        << "03-11-2025"
+        << 2 * day
         << raising(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                    QStringLiteral("Access denied"))
-        << true << 2 * day << "Setting the PC's date failed: Access denied";
+        << true << "Setting the PC's clock failed: Access denied";
     QTest::newRow("password prompt not possible")
-        << "time"
-        << "14:07:05"
+        << 426250000LL
         << raising(QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"),
                    QStringLiteral("Interactive authentication required."))
-        << true << 426250000LL
-        << "Setting the PC's time failed: Interactive authentication required.";
+        << true << "Setting the PC's clock failed: Interactive authentication required.";
     QTest::newRow("invalid arguments")
-        << "time"
-        << "14:07:05"
+        << 426250000LL
         << raising(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
                    QStringLiteral("Requested to set invalid time"))
-        << true << 426250000LL << "Setting the PC's time failed: Requested to set invalid time";
+        << true << "Setting the PC's clock failed: Requested to set invalid time";
 }
 
 void TestPcClockTimedated::timedatedAnswers()
 {
-    QFETCH(QString, operation);
-    QFETCH(QString, text);
+    QFETCH(qlonglong, step);
     QFETCH(QString, mockCode);
     QFETCH(bool, sent);
-    QFETCH(qlonglong, usec);
     QFETCH(QString, failure);
     if (!m_skip.isEmpty())
         QSKIP(qPrintable(m_skip));
@@ -378,14 +351,13 @@ void TestPcClockTimedated::timedatedAnswers()
 
     RecordingSetter direct;
     int opened = 0;
-    // The clock moves on between readings: a step worked out from two of them would be off.
     LinuxPcClock clock(
         [&] {
             ++opened;
             return m_bus;
         },
         direct.setter(), readings(std::chrono::microseconds(37)));
-    const hv::Status status = runOperation(clock, operation, text);
+    const hv::Status status = clock.stepBy(std::chrono::microseconds(step));
 
     QCOMPARE(opened, sent ? 1 : 0);
     QCOMPARE(status.description(), failure);
@@ -395,7 +367,7 @@ void TestPcClockTimedated::timedatedAnswers()
     const QList<SetTimeCall> calls = setTimeCalls();
     QCOMPARE(calls.size(), sent ? 1 : 0);
     if (sent) {
-        QCOMPARE(calls[0].usec, usec);
+        QCOMPARE(calls[0].usec, step);
         QVERIFY2(calls[0].relative, "a password prompt would make an absolute time late");
         QVERIFY2(calls[0].interactive, "polkit must be allowed to ask for a password");
     }
@@ -405,38 +377,29 @@ void TestPcClockTimedated::withoutTimedated_data()
 {
     QTest::addColumn<QString>("bus");     // "none", "unowned" or "unstartable"
     QTest::addColumn<QString>("refusal"); // what the direct setter fails with; empty: success
-    QTest::addColumn<QString>("operation");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<qlonglong>("step");
     QTest::addColumn<QString>("setTo");   // what the direct setter is asked for; empty: nothing
     QTest::addColumn<QString>("failure"); // empty: success
 
-    QTest::newRow("no bus: time") << "none" << QString() << "time"
-                                  << "14:07:05"
-                                  << "2025-03-09T14:07:06.500Z" << QString();
-    QTest::newRow("no bus: date") << "none" << QString() << "date"
-                                  << "03-11-2025"
-                                  << "2025-03-11T14:00:00.250Z" << QString();
-    QTest::newRow("nobody owns the name") << "unowned" << QString() << "time"
-                                          << "14:07:05"
-                                          << "2025-03-09T14:07:06.500Z" << QString();
-    QTest::newRow("service cannot be started") << "unstartable" << QString() << "date"
-                                               << "03-11-2025"
-                                               << "2025-03-11T14:00:00.250Z" << QString();
+    QTest::newRow("no bus") << "none" << QString() << 426250000LL << "2025-03-09T14:07:06.500Z"
+                            << QString();
+    QTest::newRow("no bus, two days back")
+        << "none" << QString() << -2 * 86400LL * 1000000 << "2025-03-07T14:00:00.250Z" << QString();
+    QTest::newRow("nobody owns the name")
+        << "unowned" << QString() << 426250000LL << "2025-03-09T14:07:06.500Z" << QString();
+    QTest::newRow("service cannot be started")
+        << "unstartable" << QString() << 426250000LL << "2025-03-09T14:07:06.500Z" << QString();
     QTest::newRow("direct setting refused")
         << "unowned"
-        << "Operation not permitted"
-        << "time"
-        << "14:07:05"
-        << "2025-03-09T14:07:06.500Z"
-        << "Setting the PC's time failed: Operation not permitted";
+        << "Operation not permitted" << 426250000LL << "2025-03-09T14:07:06.500Z"
+        << "Setting the PC's clock failed: Operation not permitted";
 }
 
 void TestPcClockTimedated::withoutTimedated()
 {
     QFETCH(QString, bus);
     QFETCH(QString, refusal);
-    QFETCH(QString, operation);
-    QFETCH(QString, text);
+    QFETCH(qlonglong, step);
     QFETCH(QString, setTo);
     QFETCH(QString, failure);
 
@@ -459,7 +422,7 @@ void TestPcClockTimedated::withoutTimedated()
     RecordingSetter direct;
     direct.failure = refusal;
     LinuxPcClock clock([connection] { return connection; }, direct.setter(), readings());
-    const hv::Status status = runOperation(clock, operation, text);
+    const hv::Status status = clock.stepBy(std::chrono::microseconds(step));
     if (bus == QLatin1String("unstartable"))
         setActivatable(false);
 
@@ -484,11 +447,11 @@ void TestPcClockTimedated::busOpenedWhenTheFirstStepIsDue()
         },
         direct.setter(), readings());
     QCOMPARE(opened, 0);
-    QVERIFY(clock.setDate(QDate(2025, 3, 9)).ok()); // already right: no step due
+    QVERIFY(clock.stepBy(std::chrono::microseconds(0)).ok()); // nothing to move
     QCOMPARE(opened, 0);
-    QVERIFY(clock.setTime(QTime(14, 7, 5), AsOf).ok());
+    QVERIFY(clock.stepBy(std::chrono::microseconds(1500)).ok());
     QCOMPARE(opened, 1);
-    QVERIFY(clock.setDate(QDate(2025, 3, 11)).ok());
+    QVERIFY(clock.stepBy(std::chrono::microseconds(-700)).ok());
     QCOMPARE(opened, 1);
     QCOMPARE(direct.calls.size(), 2u); // no bus: both went the direct way
 }

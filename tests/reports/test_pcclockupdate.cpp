@@ -6,7 +6,10 @@
 
 #include <QTest>
 
+#include <QDateTime>
+
 #include <algorithm>
+#include <memory>
 
 using hv::link::TimePayload;
 using namespace hv::reports;
@@ -38,7 +41,7 @@ const steady_clock::time_point T0 = steady_clock::time_point{} + std::chrono::ho
 
 Q_DECLARE_METATYPE(TimePayload)
 
-// Which frames may set the PC's clock, and what reaches it when one does.
+// Which frames may set the PC's clock, and what becomes of a due update.
 class TestPcClockUpdate : public QObject
 {
     Q_OBJECT
@@ -48,8 +51,12 @@ private slots:
     void confirmationNeedsTheFrameJustBefore();
     void dueUpdate_data();
     void dueUpdate();
-    void frameToPcClock_data();
-    void frameToPcClock();
+    void leftAloneHoldsForThatDifference();
+    void troubleShownOncePerEpisode();
+    void spans_data();
+    void spans();
+    void zoneCodes_data();
+    void zoneCodes();
 };
 
 void TestPcClockUpdate::frameConfirmsTheNext_data()
@@ -128,91 +135,261 @@ void TestPcClockUpdate::confirmationNeedsTheFrameJustBefore()
     QVERIFY(c.confirm(payload(5, 9, 3, 25, 14, 7), t + milliseconds(4000)));
 }
 
+namespace {
+
+// "MM-DD-YY HH:MM:SS", as the clock's display reads it.
+TimePayload frameAt(const QString &text)
+{
+    const auto n = [&](int at) { return text.mid(at, 2).toInt(); };
+    return payload(n(15), n(3), n(0), n(6), n(9), n(12));
+}
+
+// A keeper whose PC reads `pcAtFirst` (UTC, ISO) when the first frame's last byte arrives and
+// runs on with the frames, one a second.
+struct KeeperRun
+{
+    std::shared_ptr<steady_clock::time_point> now = std::make_shared<steady_clock::time_point>(T0);
+    std::chrono::system_clock::time_point pcBase;
+    PcClockKeeper keeper;
+    FrameConfirmation confirmation;
+
+    KeeperRun(const QString &pcAtFirst, const QDate &builtOn)
+        : pcBase(std::chrono::system_clock::time_point(std::chrono::milliseconds(
+              QDateTime::fromString(pcAtFirst, Qt::ISODateWithMs).toMSecsSinceEpoch())))
+        , keeper(builtOn, readings())
+    {}
+
+    ClockReadings readings()
+    {
+        auto n = now;
+        auto base = pcBase;
+        return {[n, base] {
+                    return base +
+                           std::chrono::duration_cast<std::chrono::system_clock::duration>(*n - T0);
+                },
+                [n] { return *n; }};
+    }
+
+    // Each frame arrives a second after the one before; the first at T0.
+    const Measurement &feed(const QStringList &frames)
+    {
+        for (int i = 0; i < frames.size(); ++i) {
+            if (i > 0 || keeper.last().frame.time.size() > 0)
+                *now += std::chrono::seconds(1);
+            const TimePayload p = frameAt(frames[i]);
+            keeper.take(clockReport(p), confirmation.confirm(p, *now), *now);
+        }
+        return keeper.last();
+    }
+};
+
+QString actionName(UpdateAction a)
+{
+    switch (a) {
+    case UpdateAction::Step:
+        return QStringLiteral("step");
+    case UpdateAction::Ask:
+        return QStringLiteral("ask");
+    case UpdateAction::Wait:
+        return QStringLiteral("wait");
+    case UpdateAction::Refuse:
+        return QStringLiteral("refuse");
+    }
+    return QString();
+}
+
+const char *const Utc = "UTC0";
+
+} // namespace
+
 void TestPcClockUpdate::dueUpdate_data()
 {
-    QTest::addColumn<TimePayload>("frame");
-    QTest::addColumn<QStringList>("set");      // what reached the clock, time first
-    QTest::addColumn<QStringList>("failures"); // in the order they were reported
+    QTest::addColumn<QString>("pcAtFirst");  // what the PC reads at the first frame (UTC)
+    QTest::addColumn<QStringList>("frames"); // one a second; the update is due on the last
+    QTest::addColumn<int>("clockZone");      // from the last settings report; -1: none yet
+    QTest::addColumn<bool>("setThisRun");    // the PC was already set in this run
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<double>("stepSeconds"); // for step and ask
+    QTest::addColumn<QString>("text");       // what the reason says, in part; empty: nothing
 
-    QTest::newRow("time and date")
-        << payload(5, 9, 3, 25, 14, 7) << QStringList{"14:07:05", "03-09-2025"} << QStringList();
-    QTest::newRow("midnight sets only the date")
-        << payload(0, 1, 1, 26, 0, 0) << QStringList{"01-01-2026"} << QStringList();
-    QTest::newRow("the build day itself")
-        << payload(5, 15, 6, 24, 14, 7) << QStringList{"14:07:05", "06-15-2024"} << QStringList();
-    QTest::newRow("receiver without a fix")
-        << payload(5, 1, 1, 0, 0, 0) << QStringList()
-        << QStringList{"The clock reports 01-01-2000, earlier than this program; the PC clock "
-                       "was left alone"};
-    QTest::newRow("week-number rollover")
-        << payload(5, 30, 10, 5, 14, 7) << QStringList()
-        << QStringList{"The clock reports 10-30-2005, earlier than this program; the PC clock "
-                       "was left alone"};
-    QTest::newRow("a day before the build")
-        << payload(5, 14, 6, 24, 14, 7) << QStringList()
-        << QStringList{"The clock reports 06-14-2024, earlier than this program; the PC clock "
-                       "was left alone"};
+    const QDate built(2026, 12, 16);
+    const QString pc = QStringLiteral("2026-12-16T14:07:01.000Z");
+    const QStringList running{"12-16-26 14:07:01", "12-16-26 14:07:02", "12-16-26 14:07:03"};
+
+    QTest::newRow("PC right: a step of nothing")
+        << pc << running << -1 << false << "step" << 0.0 << QString();
+    QTest::newRow("PC 12 ms behind")
+        << "2026-12-16T14:07:00.988Z" << running << -1 << true << "step" << 0.012 << QString();
+    QTest::newRow("unconfirmed: the first frame") << pc << QStringList{"12-16-26 14:07:01"} << -1
+                                                  << false << "wait" << 0.0 << "not confirmed";
+    QTest::newRow("unconfirmed: a second repeated")
+        << pc << QStringList{"12-16-26 14:07:01", "12-16-26 14:07:01"} << -1 << false << "wait"
+        << 0.0 << "not confirmed";
+    // A receiver without a fix counts from its epoch, 01-06-1980; the frame's two-digit year
+    // reads as 2080. After the build day, but no PC is that far behind: ask.
+    QTest::newRow("year 80") << pc << QStringList{"01-06-80 00:00:01", "01-06-80 00:00:02"} << -1
+                             << false << "ask" << 1674294780.0 << "about 53 years";
+    QTest::newRow("dated before the build")
+        << pc << QStringList{"10-30-05 14:07:01", "10-30-05 14:07:02"} << -1 << false << "refuse"
+        << 0.0
+        << "The clock reports 10-30-2005, earlier than this program; the PC clock was left alone";
+    // A PC dated before the build has plainly lost its time: set it without asking.
+    QTest::newRow("PC dated before the build") << "2000-01-01T00:00:09.000Z" << running << -1
+                                               << false << "step" << 850745212.0 << QString();
+    QTest::newRow("clock on UTC-5, PC on UTC: zones named")
+        << "2026-12-16T19:07:01.000Z" << running << 5 << false << "ask" << -18000.0
+        << "the PC is 5 h 00 min ahead of the clock (-18000.000 s).\n\nThat is within a minute "
+           "of a whole number of half hours: the time zones of the clock and the PC most likely "
+           "differ (the clock is set to UTC-05:00, the PC keeps UTC).";
+    QTest::newRow("half-hour zone, no settings report yet")
+        << "2026-12-16T09:37:01.000Z" << running << -1 << false << "ask" << 16200.0
+        << "most likely differ (the PC keeps UTC)";
+    // One step for date and time: across midnight the PC is never a day off.
+    QTest::newRow("midnight, PC 50 ms behind: the 00:00:00 frame waits")
+        << "2026-12-16T23:59:58.950Z" << QStringList{"12-16-26 23:59:59", "12-17-26 00:00:00"} << -1
+        << true << "wait" << 0.0 << "00:00:00";
+    QTest::newRow("midnight, PC 50 ms behind: the next second steps")
+        << "2026-12-16T23:59:58.950Z"
+        << QStringList{"12-16-26 23:59:59", "12-17-26 00:00:00", "12-17-26 00:00:01"} << -1 << true
+        << "step" << 0.05 << QString();
+    QTest::newRow("midnight, PC 1.3 s ahead")
+        << "2026-12-16T23:59:59.300Z" << QStringList{"12-16-26 23:59:58", "12-16-26 23:59:59"} << -1
+        << false << "step" << -1.3 << QString();
+    // After the PC was set in this run, a step beyond 2 s must last five frames.
+    QTest::newRow("hour jump, just seen")
+        << pc << QStringList{"12-16-26 14:07:01", "12-16-26 15:07:02", "12-16-26 15:07:03"} << -1
+        << true << "wait" << 3600.0 << "(1 so far)";
+    QTest::newRow("the same damaged minute twice")
+        << pc << QStringList{"12-16-26 14:07:01", "12-16-26 14:17:02", "12-16-26 14:17:03"} << -1
+        << true << "wait" << 600.0 << "+600.000 s (1 so far)";
+    // The frame that jumps is not confirmed by the one before it; the five come after it.
+    QTest::newRow("a real change of 30 s, five frames agree")
+        << pc << QStringList{"12-16-26 14:07:01", "12-16-26 14:07:32", "12-16-26 14:07:33",
+                             "12-16-26 14:07:34", "12-16-26 14:07:35", "12-16-26 14:07:36",
+                             "12-16-26 14:07:37"}
+        << -1 << true << "step" << 30.0 << QString();
+    QTest::newRow("a real change of 30 s, four frames agree")
+        << pc << QStringList{"12-16-26 14:07:01", "12-16-26 14:07:32", "12-16-26 14:07:33",
+                             "12-16-26 14:07:34", "12-16-26 14:07:35", "12-16-26 14:07:36"}
+        << -1 << true << "wait" << 30.0 << "(4 so far)";
+    QTest::newRow("an unconfirmed frame breaks the run")
+        << pc << QStringList{"12-16-26 14:07:01", "12-16-26 14:07:32", "12-16-26 14:07:33",
+                             "12-16-26 14:07:34", "12-16-26 14:07:34", "12-16-26 14:07:36",
+                             "12-16-26 14:07:37"}
+        << -1 << true << "wait" << 30.0 << "(1 so far)";
+    QTest::newRow("an hour jump that lasts: ask")
+        << pc << QStringList{"12-16-26 14:07:01", "12-16-26 15:07:02", "12-16-26 15:07:03",
+                             "12-16-26 15:07:04", "12-16-26 15:07:05", "12-16-26 15:07:06",
+                             "12-16-26 15:07:07"}
+        << -1 << true << "ask" << 3600.0 << "the PC is 1 h 00 min behind the clock";
+    QTest::newRow("a first step of 30 s needs no agreement")
+        << pc << QStringList{"12-16-26 14:07:31", "12-16-26 14:07:32"} << -1 << false << "step"
+        << 30.0 << QString();
 }
 
 void TestPcClockUpdate::dueUpdate()
 {
-    QFETCH(TimePayload, frame);
-    QFETCH(QStringList, set);
-    QFETCH(QStringList, failures);
+    QFETCH(QString, pcAtFirst);
+    QFETCH(QStringList, frames);
+    QFETCH(int, clockZone);
+    QFETCH(bool, setThisRun);
+    QFETCH(QString, action);
+    QFETCH(double, stepSeconds);
+    QFETCH(QString, text);
+    qputenv("TZ", Utc);
 
-    const QDate builtOn(2024, 6, 15);
-    hv::test::RecordingPcClock clock;
-    QStringList reported;
-    updatePcClock(clock, clockReport(frame), T0, builtOn, [&](const hv::Status &s) {
-        if (!s.ok())
-            reported << s.description();
-    });
-    QCOMPARE(clock.times + clock.dates, set);
-    QCOMPARE(reported, failures);
+    KeeperRun run(pcAtFirst, QDate(2026, 12, 16));
+    if (clockZone >= 0)
+        run.keeper.setClockZone(clockZone);
+    if (setThisRun)
+        run.keeper.stepped();
+    run.feed(frames);
+    const UpdateDecision d = run.keeper.decide();
+
+    QCOMPARE(actionName(d.action), action);
+    if (action == QLatin1String("step") || action == QLatin1String("ask") ||
+        d.hold == Hold::Unsettled)
+        QCOMPARE(static_cast<double>(d.step.count()) / 1e6, stepSeconds);
+    if (text.isEmpty())
+        QVERIFY2(d.text.isEmpty(), qPrintable(d.text));
+    else
+        QVERIFY2(d.text.contains(text), qPrintable(d.text));
 }
 
-void TestPcClockUpdate::frameToPcClock_data()
+// "Leave it" holds for the difference the user saw, not for every large one after it.
+void TestPcClockUpdate::leftAloneHoldsForThatDifference()
 {
-    QTest::addColumn<TimePayload>("frame");
-    QTest::addColumn<QString>("operation");
-    QTest::addColumn<QString>("set");     // what reached the clock; empty: nothing
-    QTest::addColumn<QString>("failure"); // empty: success
+    qputenv("TZ", Utc);
+    KeeperRun run(QStringLiteral("2026-12-16T19:07:01.000Z"), QDate(2026, 12, 16));
+    run.feed({"12-16-26 14:07:01", "12-16-26 14:07:02"});
+    UpdateDecision d = run.keeper.decide();
+    QCOMPARE(d.action, UpdateAction::Ask);
+    run.keeper.leaveAlone(d.step);
 
-    const TimePayload good = payload(5, 9, 3, 25, 14, 7);
-    QTest::newRow("time") << good << "time"
-                          << "14:07:05" << QString();
-    QTest::newRow("date") << good << "date"
-                          << "03-09-2025" << QString();
-    QTest::newRow("minute 123 sends no time")
-        << payload(5, 9, 3, 25, 14, 123) << "time" << QString()
-        << "Setting the PC's time failed: \"14:123:05\" is not a time of day (HH:MM:SS)";
-    QTest::newRow("hour 24 sends no time")
-        << payload(0, 9, 3, 25, 24, 0) << "time" << QString()
-        << "Setting the PC's time failed: \"24:00:00\" is not a time of day (HH:MM:SS)";
-    QTest::newRow("30 February sends no date")
-        << payload(5, 30, 2, 25, 14, 7) << "date" << QString()
-        << "Setting the PC's date failed: \"02-30-2025\" is not a calendar date (MM-DD-YYYY)";
-    QTest::newRow("year byte 123 sends no date")
-        << payload(5, 9, 3, 123, 14, 7) << "date" << QString()
-        << "Setting the PC's date failed: \"03-09-20123\" is not a calendar date (MM-DD-YYYY)";
+    run.feed({"12-16-26 14:07:03"});
+    d = run.keeper.decide();
+    QCOMPARE(d.action, UpdateAction::Refuse);
+    QCOMPARE(d.hold, Hold::LeftAlone);
+
+    // 50 s more apart: still the difference the user left alone.
+    run.feed({"12-16-26 14:06:14", "12-16-26 14:06:15"});
+    QCOMPARE(run.keeper.decide().hold, Hold::LeftAlone);
+
+    // More than a minute more: a new difference, asked about again.
+    run.feed({"12-16-26 14:04:00", "12-16-26 14:04:01"});
+    QCOMPARE(run.keeper.decide().action, UpdateAction::Ask);
+
+    run.keeper.leaveAlone(run.keeper.decide().step);
+    QCOMPARE(run.keeper.decide().hold, Hold::LeftAlone);
+    run.keeper.restart(); // "Update PC Clock" ticked again
+    QCOMPARE(run.keeper.decide().action, UpdateAction::Ask);
 }
 
-void TestPcClockUpdate::frameToPcClock()
+void TestPcClockUpdate::troubleShownOncePerEpisode()
 {
-    QFETCH(TimePayload, frame);
-    QFETCH(QString, operation);
-    QFETCH(QString, set);
-    QFETCH(QString, failure);
+    TroubleLatch latch;
+    QVERIFY(latch.begins(QStringLiteral("Access denied")));
+    QVERIFY(!latch.begins(QStringLiteral("Access denied")));
+    QVERIFY(latch.begins(QStringLiteral("Automatic time synchronization is enabled")));
+    QVERIFY(!latch.begins(QStringLiteral("Automatic time synchronization is enabled")));
+    latch.clear(); // an update went through in between
+    QVERIFY(latch.begins(QStringLiteral("Automatic time synchronization is enabled")));
+}
 
-    hv::test::RecordingPcClock clock;
-    const ClockReport report = clockReport(frame);
-    const hv::Status status = operation == QLatin1String("time") ? setPcTime(clock, report, T0)
-                                                                 : setPcDate(clock, report);
+void TestPcClockUpdate::spans_data()
+{
+    QTest::addColumn<qlonglong>("us");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("under a minute") << -3250000LL << "3.250 s";
+    QTest::newRow("minutes") << 754000000LL << "12 min 34 s";
+    QTest::newRow("hours") << 18000000000LL << "5 h 00 min";
+    QTest::newRow("a day") << (86400LL + 3660) * 1000000 << "1 day 1 h 01 min";
+    QTest::newRow("years") << 1704153600LL * 1000000 << "about 54 years";
+}
 
-    QCOMPARE(status.description(), failure);
-    QCOMPARE(status.ok(), failure.isEmpty());
-    const QStringList reached = clock.times + clock.dates;
-    QCOMPARE(reached, set.isEmpty() ? QStringList() : QStringList{set});
+void TestPcClockUpdate::spans()
+{
+    QFETCH(qlonglong, us);
+    QFETCH(QString, text);
+    QCOMPARE(spanText(std::chrono::microseconds(us)), text);
+}
+
+void TestPcClockUpdate::zoneCodes_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("UTC") << 0 << "UTC";
+    QTest::newRow("-5") << 5 << "UTC-05:00";
+    QTest::newRow("-11.5") << 43 << "UTC-11:30";
+    QTest::newRow("+5.5") << 53 << "UTC+05:30";
+    QTest::newRow("+12") << 28 << "UTC+12:00";
+}
+
+void TestPcClockUpdate::zoneCodes()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(zoneCodeText(code), text);
 }
 
 QTEST_GUILESS_MAIN(TestPcClockUpdate)

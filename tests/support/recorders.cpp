@@ -3,20 +3,18 @@
 
 namespace hv::test {
 
-Status RecordingPcClock::setTime(const QTime &time, std::chrono::steady_clock::time_point asOf)
+Status RecordingPcClock::stepBy(std::chrono::microseconds delta)
 {
-    if (!timeFailure.isEmpty())
-        return Status::failure(timeFailure);
-    times.append(time.toString(QStringLiteral("HH:mm:ss")));
-    timesAsOf.push_back(asOf);
-    return Status::success();
-}
-
-Status RecordingPcClock::setDate(const QDate &date)
-{
-    if (!dateFailure.isEmpty())
-        return Status::failure(dateFailure);
-    dates.append(date.toString(QStringLiteral("MM-dd-yyyy")));
+    if (!failure.isEmpty()) {
+        ++refused;
+        return Status::failure(failure);
+    }
+    steps.push_back(delta);
+    if (pcNow)
+        setTo.append(reports::localText(
+            pcNow() + std::chrono::duration_cast<std::chrono::system_clock::duration>(delta)));
+    if (onStep)
+        onStep(delta);
     return Status::success();
 }
 

@@ -2,27 +2,30 @@
 #pragma once
 
 #include "reports/pcclock.h"
+#include "reports/pcclock_time.h"
 
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace hv::test {
 
-// Records what the panel asked of the PC's clock, and can refuse. Values are kept as text
-// ("14:07:05", "03-09-2025") so a mismatch reads plainly.
+// Records the steps the panel asked of the PC's clock, and can refuse. With `pcNow` set, each
+// step is also kept as where it puts the PC ("03-09-2025 14:07:05"), so a mismatch reads
+// plainly; the recorder itself never moves anything.
 class RecordingPcClock : public reports::PcClock
 {
 public:
-    Status setTime(const QTime &time, std::chrono::steady_clock::time_point asOf) override;
-    Status setDate(const QDate &date) override;
+    Status stepBy(std::chrono::microseconds delta) override;
 
-    QStringList times;
-    std::vector<std::chrono::steady_clock::time_point> timesAsOf;
-    QStringList dates;
-    QString timeFailure; // when set, setTime fails with it
-    QString dateFailure; // when set, setDate fails with it
+    std::vector<std::chrono::microseconds> steps; // one per step that succeeded
+    QStringList setTo;                            // local date and time after each, when known
+    QString failure;                              // when set, every step fails with it
+    int refused = 0;                              // steps that failed
+    std::function<std::chrono::system_clock::time_point()> pcNow;
+    std::function<void(std::chrono::microseconds)> onStep; // a fake PC clock that moves
 };
 
 } // namespace hv::test

@@ -262,8 +262,8 @@ QString Preferences::whyNotSaved() const
     // The store is written through a new file beside it: try the same, a block's worth.
     const QFileInfo file(location());
     const QString folder = file.absolutePath();
-    if (!QDir().mkpath(folder))
-        return QObject::tr("the folder %1 cannot be made").arg(folder);
+    // A folder that cannot be made shows in the probe's own failure.
+    QDir().mkpath(folder);
     QTemporaryFile probe(folder + QStringLiteral("/.HV7PANEL-XXXXXX"));
     if (!probe.open())
         return probe.errorString();

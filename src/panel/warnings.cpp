@@ -51,8 +51,11 @@ bool MessageBoxWarnings::ask(const QString &text, const QString &accept, const Q
 void MessageBoxWarnings::stop()
 {
     m_stopped = true;
-    if (m_open)
+    // What the closed box said is not lost: it goes where the rest of the shutdown's words go.
+    if (m_open) {
+        toStandardError(m_open->text());
         m_open->reject();
+    }
 }
 
 } // namespace hv::panel

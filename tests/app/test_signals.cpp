@@ -4,6 +4,7 @@
 #include "ptypair.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +14,7 @@
 
 #include <csignal>
 #include <linux/capability.h>
+#include <vector>
 
 using hv::link::portLock;
 using hv::test::PtyPair;
@@ -26,6 +28,8 @@ class TestSignals : public QObject
 private slots:
     void signalClosesTheWindow_data();
     void signalClosesTheWindow();
+    void signalDuringTheMissingFolderBoxKeepsTheStoredPlace();
+    void signalWithAnUnwritableConfigFolderEnds();
 };
 
 namespace {
@@ -44,7 +48,7 @@ struct Program
     QString prefsFile() const { return config() + QStringLiteral("/HV7PANEL.conf"); }
     QString device() const { return QFileInfo(pty.slavePath()).canonicalFilePath(); }
 
-    bool prepare(const QString &enabled)
+    bool prepare(const QString &enabled, const QString &directory = QString())
     {
         if (!root.isValid() || !pty.isValid() ||
             !QDir().mkpath(config() + QStringLiteral("/ports")) || !QDir().mkpath(home()) ||
@@ -53,18 +57,26 @@ struct Program
         QFile(home() + QStringLiteral("/a.txt")).open(QIODevice::WriteOnly);
         QSettings prefs(prefsFile(), QSettings::IniFormat);
         prefs.setValue(QStringLiteral("Startup/Enabled"), enabled);
+        if (!directory.isEmpty())
+            prefs.setValue(QStringLiteral("Startup/Directory"), directory);
         prefs.sync();
         return prefs.status() == QSettings::NoError;
     }
 
-    void start()
+    // `without` adds capabilities the program must run without (beyond setting the clock).
+    void start(std::initializer_list<int> without = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("xdg")));
         env.insert(QStringLiteral("HOME"), home());
         process.setProcessEnvironment(env);
-        process.setChildProcessModifier([] { hv::test::dropForProgram({CAP_SYS_TIME}); });
+        std::vector<int> dropped{CAP_SYS_TIME};
+        dropped.insert(dropped.end(), without.begin(), without.end());
+        process.setChildProcessModifier([dropped] {
+            for (int c : dropped)
+                hv::test::dropForProgram({c});
+        });
         process.start(QStringLiteral(HORAVANE3), {});
     }
 
@@ -136,6 +148,63 @@ void TestSignals::signalClosesTheWindow()
         QCOMPARE(p.stored(QStringLiteral("Drive")), QStringLiteral("/"));
         QCOMPARE(p.stored(QStringLiteral("FileIndex")), QStringLiteral("-1"));
     }
+}
+
+// The stored DST folder is gone (a stick unplugged): start-up shows the home folder and says so
+// in a box. A stop signal then must not store the home folder over the user's place.
+void TestSignals::signalDuringTheMissingFolderBoxKeepsTheStoredPlace()
+{
+    Program p;
+    const QString stick = p.root.filePath(QStringLiteral("media/stick/dst"));
+    QVERIFY2(p.prepare(QStringLiteral("0"), stick), qPrintable(p.pty.error()));
+    p.start();
+    QVERIFY2(p.process.waitForStarted(), qPrintable(p.process.errorString()));
+    const qint64 pid = p.process.processId();
+    QVERIFY(QTest::qWaitFor([&] { return portLock(p.device()).holder == pid; }, 20000));
+    // The box comes right after the port opened, and the read-device request waits behind it:
+    // while nothing arrives on the line, the box is open.
+    QCOMPARE(p.pty.readFromMaster(3, 1500), QByteArray());
+
+    QCOMPARE(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    QVERIFY2(p.process.waitForFinished(20000), "the program did not end");
+    QCOMPARE(p.process.exitCode(), 0);
+    // The box that was open is not lost: standard error has what it said.
+    const QString said = QString::fromLocal8Bit(p.process.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("is not available")), qPrintable(said));
+    QCOMPARE(p.stored(QStringLiteral("Directory")), stick);
+    QVERIFY2(!portLock(p.device()).exists, qPrintable(portLock(p.device()).file));
+}
+
+// Nothing can be saved: the box that says so is open when the signal comes. The program ends at
+// once, closes the port and takes its lock with it.
+void TestSignals::signalWithAnUnwritableConfigFolderEnds()
+{
+    Program p;
+    QVERIFY2(p.prepare(QStringLiteral("0")), qPrintable(p.pty.error()));
+    QFile::remove(p.prefsFile());
+    QVERIFY(QFile::setPermissions(p.config(), QFile::ReadOwner | QFile::ExeOwner |
+                                                  QFile::ReadGroup | QFile::ExeGroup));
+    // Root writes anywhere unless it runs without overriding file permissions.
+    p.start({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER});
+    QVERIFY2(p.process.waitForStarted(), qPrintable(p.process.errorString()));
+    const qint64 pid = p.process.processId();
+    QVERIFY(QTest::qWaitFor([&] { return portLock(p.device()).holder == pid; }, 20000));
+    QCOMPARE(p.pty.readFromMaster(3, 1500), QByteArray()); // held up by the box
+
+    QElapsedTimer stopping;
+    stopping.start();
+    QCOMPARE(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    QVERIFY2(p.process.waitForFinished(5000), "the program did not end");
+    qInfo("ended %lld ms after SIGTERM", static_cast<long long>(stopping.elapsed()));
+    QCOMPARE(p.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.process.exitCode(), 0);
+    QVERIFY2(!portLock(p.device()).exists, qPrintable(portLock(p.device()).file));
+    // The box said why saving failed, in the system's words.
+    const QString said = QString::fromLocal8Bit(p.process.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("Could not save preferences")) &&
+                 said.contains(QStringLiteral("Permission denied")),
+             qPrintable(said));
+    QFile::setPermissions(p.config(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QTEST_GUILESS_MAIN(TestSignals)

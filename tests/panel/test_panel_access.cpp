@@ -3,6 +3,7 @@
 #include "panelfixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -38,6 +39,8 @@ private slots:
     void displaysExposeTheirText();
     void placeholdersAreNotText_data();
     void placeholdersAreNotText();
+    void tabNeverReachesWhatIsNotShown_data();
+    void tabNeverReachesWhatIsNotShown();
 };
 
 // On Linux a list box's name is its current row and its caption reaches a screen reader as the
@@ -180,6 +183,64 @@ void PanelAccessTest::placeholdersAreNotText()
     QTest::keyClicks(edit, QStringLiteral("1"));
     QCOMPARE(edit->text(), QStringLiteral("1"));
     QCOMPARE(edit->maxLength(), 6);
+}
+
+void PanelAccessTest::tabNeverReachesWhatIsNotShown_data()
+{
+    QTest::addColumn<int>("product");
+    QTest::addColumn<bool>("tools");
+    for (const int product : {0, 1, 3}) {
+        for (const bool tools : {false, true})
+            QTest::addRow("model %d, TOOLS %s", product, tools ? "open" : "closed")
+                << product << tools;
+    }
+}
+
+// With TOOLS closed the tools column lies beyond the window's edge: Tab and Shift+Tab must never
+// land there (a key would then press a button nobody sees), and a screen reader must not be told
+// it is showing.
+void PanelAccessTest::tabNeverReachesWhatIsNotShown()
+{
+    QFETCH(int, product);
+    QFETCH(bool, tools);
+    PanelFixture f;
+    panel::Hv7Panel &w = f.start();
+    QByteArray dump(17, '\0');
+    dump[1] = static_cast<char>(product);
+    f.link.inject(test::dumpFrame(dump));
+    w.tick();
+    if (tools)
+        w.ToolButton->click();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.CommSel->setFocus();
+
+    const QRect inside(QPoint(0, 0), w.size());
+    for (const Qt::KeyboardModifiers direction : {Qt::NoModifier, Qt::ShiftModifier}) {
+        QStringList visited;
+        for (int step = 0; step < 80; ++step) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            const QRect at(focus->mapTo(&w, QPoint(0, 0)), focus->size());
+            QVERIFY2(focus->isVisible() && inside.contains(at),
+                     qPrintable(focus->objectName() + QStringLiteral(" has the focus unseen")));
+            visited << focus->objectName();
+            QTest::keyClick(focus, Qt::Key_Tab, direction);
+            if (QApplication::focusWidget() == w.CommSel)
+                break;
+        }
+        QVERIFY2(visited.size() > 20, qPrintable(visited.join(QLatin1Char(' '))));
+        QCOMPARE(visited.contains(QStringLiteral("GnssSatSend")), tools && product == 0);
+        QCOMPARE(visited.contains(QStringLiteral("SendDST")), tools);
+    }
+
+    // What a screen reader is told of the GNSS frame's buttons and the DST picker's.
+    for (QWidget *control : std::initializer_list<QWidget *>{w.IniGPS, w.SendDST}) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(face);
+        const bool shown = tools && (control != w.IniGPS || product == 0);
+        QCOMPARE(!face->state().invisible, shown);
+    }
 }
 
 QTEST_MAIN(PanelAccessTest)

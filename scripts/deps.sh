@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Debian 12 packages the panel needs to build, test and run. Sourced by the other scripts.
 # librsvg2-bin draws the icon's bitmaps; desktop-file-utils, appstream, groff-base, dpkg-dev and
-# file check the desktop files and manual pages and build the .deb.
+# file check the desktop files and manual pages and build the .deb. The chrony test runs chronyd
+# and chronyc unpacked from chrony's package, never installed: it needs their libraries
+# (libcap2 to libseccomp2), not chrony.
 HORAVANE_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins
@@ -11,6 +13,7 @@ HORAVANE_PACKAGES=(
   util-linux
   librsvg2-bin
   desktop-file-utils appstream groff-base dpkg-dev file
+  libcap2 libedit2 libgnutls30 libnettle8 libseccomp2
 )
 
 # Installs whatever of the list is missing; asks for sudo only when not root.

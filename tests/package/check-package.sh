@@ -37,6 +37,14 @@ for f in usr/bin/horavane3 usr/bin/horavane3-clocksim \
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
 
+# The chrony examples: in the doc folder, and nothing that systemd, udev or chrony would read.
+for f in horavane3.conf chrony-service-horavane3.conf horavane3-feed.service; do
+  [ -f "$root/usr/share/doc/horavane3/examples/$f" ] || fail "the package lacks the example $f"
+done
+for active in etc lib/systemd usr/lib/systemd lib/udev usr/lib/udev; do
+  [ ! -e "$root/$active" ] || fail "the package installs /$active, active on install"
+done
+
 got=$("$root/usr/bin/horavane3" --version) || fail "installed horavane3 --version failed"
 [ "$got" = "horavane3 $version" ] || fail "horavane3 --version says '$got'"
 got=$("$root/usr/bin/horavane3-clocksim" --version) || fail "installed simulator --version failed"

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "reports/offsethistory.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+class QButtonGroup;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace hv::panel {
+
+// The last hour's offsets as dots on a time axis, drawn with QPainter alone (Qt Charts would
+// cost start-up and memory for one plot).
+class OffsetPlot : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OffsetPlot(const reports::OffsetHistory &history, QWidget *parent = nullptr);
+
+    // The instant at the right edge; the left edge is an hour before it.
+    void setNow(std::chrono::steady_clock::time_point now);
+
+    // Where each point of the hour is drawn at the present size, oldest first.
+    struct Mark
+    {
+        QPointF at;
+        bool stepped = false;
+    };
+    std::vector<Mark> marks() const;
+    // What the plot shows, in a sentence (its description for screen readers).
+    QString summary() const;
+
+    static QColor pointColour() { return QColor(0x1F, 0x5F, 0xBF); }
+    static QColor stepColour() { return QColor(0xC0, 0x20, 0x20); }
+
+    QSize sizeHint() const override { return {640, 260}; }
+    QSize minimumSizeHint() const override { return {320, 160}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The y range and its ticks, from the points of the hour.
+    struct Scale
+    {
+        double low = -1, high = 1, step = 0.5;
+    };
+    Scale scale() const;
+    QRectF plotArea() const;
+    QPointF position(const reports::OffsetPoint &p, const Scale &s, const QRectF &area) const;
+
+    const reports::OffsetHistory &m_history;
+    std::chrono::steady_clock::time_point m_now{};
+};
+
+// The "PC Clock" window: the PC's offset from the clock over the last hour, its statistics, how
+// the PC's time is kept and the settings of chrony mode. It shows what it is given and reports
+// what the user changes; it knows neither the main window nor the keeper of the PC's time, and
+// nothing of it exists until it is first opened.
+class PcClockWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Mode { StepPcClock, FeedChrony };
+    Q_ENUM(Mode)
+    // Asks where to save the CSV, suggesting a file name; empty: the user cancelled.
+    using SaveFileChooser = std::function<QString(QWidget *parent, const QString &suggested)>;
+    using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit PcClockWindow(const reports::OffsetHistory &history, QWidget *parent = nullptr);
+
+    // What the window shows. None of these emits a signal.
+    void setMode(Mode mode);
+    void setStateText(const QString &text);
+    void setSocketPath(const QString &path);
+    void setLineDelayMs(double ms);
+    // Shown below the settings; empty hides it.
+    void setAdapterHint(const QString &text);
+
+    Mode mode() const;
+    QString socketPath() const { return m_socketPath; }
+    double lineDelayMs() const;
+
+    // The seams: the file dialog, and the clock the last minute and hour are counted on.
+    void setSaveFileChooser(SaveFileChooser chooser) { m_chooser = std::move(chooser); }
+    void setSteadyNow(SteadyNow now) { m_now = std::move(now); }
+
+    // The statistics as the window shows them: "Last minute, 60 points: last +0.412 ms, ...".
+    static QString statsText(const QString &window, const reports::OffsetStats &stats);
+
+public slots:
+    // A point was added to the history (or it was cleared): plot and statistics follow.
+    void historyChanged();
+    // Asks for a file and writes the history there as CSV.
+    void saveCsv();
+
+signals:
+    void modeChanged(hv::panel::PcClockWindow::Mode mode);
+    void socketPathChanged(const QString &path);
+    void lineDelayChanged(double ms);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    void takePath();
+
+    const reports::OffsetHistory &m_history;
+    SaveFileChooser m_chooser;
+    SteadyNow m_now;
+    QString m_socketPath;
+    bool m_setting = false; // a setter is at work: changes are not the user's
+    bool m_stale = true;    // the history changed while the window was hidden
+
+    OffsetPlot *m_plot;
+    QLabel *m_minuteStats;
+    QLabel *m_hourStats;
+    QButtonGroup *m_modes;
+    QRadioButton *m_stepMode;
+    QRadioButton *m_chronyMode;
+    QLabel *m_state;
+    QLineEdit *m_path;
+    QDoubleSpinBox *m_lineDelay;
+    QWidget *m_hintBox;
+    QPlainTextEdit *m_hint;
+    QPushButton *m_save;
+    QLabel *m_saveResult;
+};
+
+} // namespace hv::panel

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include "offsethistory.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace hv::reports {
+
+namespace {
+
+// ISO 8601 in UTC to the microsecond: "2025-03-09T14:07:05.000250Z".
+QByteArray isoMicroseconds(std::chrono::system_clock::time_point t)
+{
+    using namespace std::chrono;
+    const auto us = floor<microseconds>(t.time_since_epoch());
+    const auto whole = floor<seconds>(us);
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(whole.count(), Qt::UTC);
+    return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + '.' +
+           QByteArray::number(qlonglong((us - whole).count())).rightJustified(6, '0') + 'Z';
+}
+
+} // namespace
+
+const char *offsetUseName(OffsetUse use)
+{
+    switch (use) {
+    case OffsetUse::Stepped:
+        return "stepped";
+    case OffsetUse::Fed:
+        return "fed";
+    case OffsetUse::Measured:
+        break;
+    }
+    return "measured";
+}
+
+bool OffsetHistory::add(const OffsetPoint &point)
+{
+    if (!m_points.empty() && point.arrived < m_points.back().arrived)
+        return false;
+    m_points.push_back(point);
+    const auto oldest = point.arrived - Span;
+    while (!m_points.empty() && m_points.front().arrived <= oldest)
+        m_points.pop_front();
+    while (m_points.size() > MaxPoints)
+        m_points.pop_front();
+    return true;
+}
+
+std::optional<OffsetPoint> OffsetHistory::last() const
+{
+    if (m_points.empty())
+        return std::nullopt;
+    return m_points.back();
+}
+
+OffsetStats OffsetHistory::stats(std::chrono::steady_clock::duration window,
+                                 std::chrono::steady_clock::time_point now) const
+{
+    // Points are in arrival order: the window is a run at the end, up to `now`.
+    const auto after = now - window;
+    auto end = std::upper_bound(m_points.begin(), m_points.end(), now,
+                                [](std::chrono::steady_clock::time_point t, const OffsetPoint &p) {
+                                    return t < p.arrived;
+                                });
+    auto begin = std::upper_bound(m_points.begin(), end, after,
+                                  [](std::chrono::steady_clock::time_point t,
+                                     const OffsetPoint &p) { return t < p.arrived; });
+
+    OffsetStats s;
+    s.count = std::size_t(end - begin);
+    if (s.count == 0)
+        return s;
+    s.lastMs = (end - 1)->offsetMs;
+    s.minMs = s.maxMs = begin->offsetMs;
+    double sum = 0;
+    for (auto p = begin; p != end; ++p) {
+        sum += p->offsetMs;
+        s.minMs = std::min(s.minMs, p->offsetMs);
+        s.maxMs = std::max(s.maxMs, p->offsetMs);
+    }
+    s.meanMs = sum / double(s.count);
+    // Two passes: offsets of a few ms on top of each other lose nothing to cancellation.
+    double squares = 0;
+    for (auto p = begin; p != end; ++p)
+        squares += (p->offsetMs - s.meanMs) * (p->offsetMs - s.meanMs);
+    s.stdDevMs = s.count > 1 ? std::sqrt(squares / double(s.count - 1)) : 0.0;
+    return s;
+}
+
+QByteArray OffsetHistory::csv() const
+{
+    QByteArray out("pc_time_utc,clock_time_utc,offset_ms,action\r\n");
+    out.reserve(qsizetype(m_points.size() * 72 + 64));
+    for (const OffsetPoint &p : m_points) {
+        out += isoMicroseconds(p.pcTime) + ',' + isoMicroseconds(p.clockTime) + ',' +
+               QByteArray::number(p.offsetMs, 'f', 3) + ',' + offsetUseName(p.use) + "\r\n";
+    }
+    return out;
+}
+
+} // namespace hv::reports

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <optional>
+
+namespace hv::reports {
+
+// What was done with a measured offset.
+enum class OffsetUse {
+    Measured, // only measured
+    Stepped,  // the panel stepped the PC's clock on this frame
+    Fed,      // sent to chrony
+};
+
+// One confirmed frame's offset.
+struct OffsetPoint
+{
+    // When the frame's last byte arrived, on the steady clock: windows and order are taken on
+    // it, since stepping the PC's clock moves the two times below.
+    std::chrono::steady_clock::time_point arrived;
+    std::chrono::system_clock::time_point pcTime;    // the PC's clock at that instant
+    std::chrono::system_clock::time_point clockTime; // what the clock said it was, as UTC
+    double offsetMs = 0;                             // clock minus PC, line delay included
+    OffsetUse use = OffsetUse::Measured;
+};
+
+// last / mean / standard deviation / min / max over a window; all 0 when `count` is 0.
+struct OffsetStats
+{
+    std::size_t count = 0;
+    double lastMs = 0;
+    double meanMs = 0;
+    double stdDevMs = 0; // sample standard deviation (n - 1); 0 for a single point
+    double minMs = 0;
+    double maxMs = 0;
+};
+
+// The offsets of the last hour, one point per confirmed frame, oldest first. Bounded twice: a
+// point leaves when it is an hour old, and the oldest leave when more than MaxPoints would be
+// kept (frames arrive once a second; only a clock gone wrong sends more), so memory never
+// exceeds MaxPoints points however the frames come.
+class OffsetHistory
+{
+public:
+    static constexpr std::chrono::seconds Span{3600};
+    static constexpr std::size_t MaxPoints = 4000;
+
+    // Adds a point; drops those an hour older than it and any beyond MaxPoints. A point that
+    // arrived before the newest one kept is refused (false): the order is the steady clock's.
+    bool add(const OffsetPoint &point);
+    void clear() { m_points.clear(); }
+
+    const std::deque<OffsetPoint> &points() const { return m_points; }
+    std::optional<OffsetPoint> last() const;
+
+    // Over the points that arrived within `window` before `now` (steady clock).
+    OffsetStats stats(std::chrono::steady_clock::duration window,
+                      std::chrono::steady_clock::time_point now) const;
+    OffsetStats lastMinute(std::chrono::steady_clock::time_point now) const
+    {
+        return stats(std::chrono::minutes(1), now);
+    }
+    OffsetStats lastHour(std::chrono::steady_clock::time_point now) const
+    {
+        return stats(Span, now);
+    }
+
+    // The points as CSV (RFC 4180, CRLF line ends): the header line, then one row per point,
+    // oldest first. Times are UTC, ISO 8601 to the microsecond.
+    QByteArray csv() const;
+
+private:
+    std::deque<OffsetPoint> m_points;
+};
+
+// "stepped", "fed" or "measured", as the CSV writes it.
+const char *offsetUseName(OffsetUse use);
+
+} // namespace hv::reports

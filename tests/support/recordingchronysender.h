@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "reports/chronyfeed.h"
+
+#include <vector>
+
+namespace hv::test {
+
+// Records every sample the code would send to chrony and answers each with `outcome`.
+class RecordingChronySender : public reports::ChronySender
+{
+public:
+    struct Sample
+    {
+        QString path;
+        std::chrono::system_clock::time_point tv;
+        double offsetSeconds = 0;
+    };
+
+    reports::SendOutcome send(const QString &path, std::chrono::system_clock::time_point tv,
+                              double offsetSeconds) override
+    {
+        samples.push_back({path, tv, offsetSeconds});
+        return outcome;
+    }
+
+    std::vector<Sample> samples;
+    reports::SendOutcome outcome; // success unless a test sets an error
+};
+
+} // namespace hv::test

@@ -90,7 +90,7 @@ void Hv7Panel::sendDst()
     const QString path = name.isEmpty() ? QString() : QDir(File1->path()).filePath(name);
     const config::DstUpload upload = config::readDstFile(path);
     if (!upload.ok()) {
-        m_warnings.warn(upload.failure);
+        m_warnings.warn(upload.message()); // "Invalid File", and below it the line and the fix
         return;
     }
     writeFrames({upload.bytes});

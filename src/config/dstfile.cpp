@@ -196,10 +196,8 @@ QString cannotOpen(const QString &path)
     if (info.isDir())
         return QStringLiteral("It is a folder: pick a .txt file in the list.");
     if (info.exists() && !info.isReadable())
-        return QStringLiteral("Your user may not read it: allow that (for example `chmod a+r "
-                              "%1`) or copy the file to a folder of your own, then pick it "
-                              "again.")
-            .arg(shellWord(info.fileName()));
+        return QStringLiteral("Your user may not read it: give your user the right to read it, or "
+                              "copy it to a folder of your own, then pick it again.");
     if (!info.exists())
         return QStringLiteral("The file is no longer there: pick it again in the list, which "
                               "follows the folder.");

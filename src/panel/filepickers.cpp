@@ -203,15 +203,26 @@ Status FileList::setPath(const QString &path)
 
 void FileList::readFolder()
 {
-    const QString picked = selectedName().isEmpty() ? m_gonePick : selectedName();
-    const int scrolled = verticalScrollBar()->value();
-    clear();
     const QDir dir(m_path);
+    QStringList names;
     // A plain suffix test: a wildcard name filter would load the regular-expression engine.
     for (const QString &name : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
         if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
-            addItem(name);
+            names << name;
     }
+    m_hint->setText(names.isEmpty() ? tr("No *.txt files in this folder")
+                                    : tr("Lists *.txt files only"));
+    // A change among the folder's other files leaves the list as it is.
+    QStringList shown;
+    for (int r = 0; r < count(); ++r)
+        shown << item(r)->text();
+    if (names == shown)
+        return;
+
+    const QString picked = selectedName().isEmpty() ? m_gonePick : selectedName();
+    const int scrolled = verticalScrollBar()->value();
+    clear();
+    addItems(names);
     // The file picked stays picked while it is there; one that is gone leaves none picked, so
     // no other file is sent in its place, until it is back.
     const QList<QListWidgetItem *> found = findItems(picked, Qt::MatchExactly);
@@ -219,8 +230,6 @@ void FileList::readFolder()
         setCurrentItem(found.first());
     m_gonePick = found.isEmpty() ? picked : QString();
     verticalScrollBar()->setValue(scrolled);
-    m_hint->setText(count() > 0 ? tr("Lists *.txt files only")
-                                : tr("No *.txt files in this folder"));
 }
 
 void FileList::follow()

@@ -16,7 +16,11 @@ struct DstUpload
 {
     QByteArray bytes;
     QString failure; // empty on success; InvalidFileText or the failure's description
+    // With a failure: the file, the line and what is wrong with it, and what to do next.
+    QString detail;
     bool ok() const { return failure.isEmpty(); }
+    // The failure with its detail below it, as one box shows them.
+    QString message() const { return detail.isEmpty() ? failure : failure + u'\n' + detail; }
 };
 
 // Reads lines 1 to 101 of `path` as 8-bit text and builds the upload; never reads further.

@@ -15,6 +15,9 @@ inline const QColor Green(0x00, 0xC0, 0x00);
 inline const QColor Cyan(0x00, 0xFF, 0xFF);
 inline const QColor Red(0xFF, 0x40, 0x40);
 inline const QColor Yellow(0xFF, 0xFF, 0x00);
+// The frame of a box whose typed value will not go out as typed: at least 3:1 against the
+// panel's grey and the box's white.
+inline const QColor Attention(0xB0, 0x40, 0x00);
 // Digits of a display whose clock has gone quiet: still readable on black, plainly not live.
 inline const QColor StaleGrey(0x90, 0x90, 0x90);
 

@@ -2,7 +2,11 @@
 #include "panel/filepickers.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLabel>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace hv::panel {
@@ -67,7 +71,9 @@ Status DriveList::setDrive(const QString &drive)
 {
     const int row = findData(drive);
     if (row < 0)
-        return Status::failure(tr("Drive %1 is not available").arg(drive));
+        return Status::failure(
+            tr("Drive %1 is not available; plug it in, or pick another drive in the list")
+                .arg(drive));
     setCurrentIndex(row);
     if (drive != m_drive) {
         m_drive = drive;
@@ -96,7 +102,7 @@ Status FolderList::setPath(const QString &path)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isDir())
-        return Status::failure(tr("Path not found: %1").arg(path));
+        return Status::failure(tr("Path not found: %1; pick another folder in the list").arg(path));
     const QString clean = QDir::cleanPath(info.absoluteFilePath());
     if (clean == m_path)
         return Status::success();
@@ -134,35 +140,116 @@ void FolderList::rebuild()
 
 FileList::FileList(QWidget *parent)
     : QListWidget(parent)
+    , m_hint(new QLabel(this))
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setAccessibleDescription(tr("Lists the *.txt files of the folder chosen above"));
+
+    // The hint sits in a strip below the rows, inside the list's frame, in the list's colours.
+    QFont light;
+    light.setBold(false); // only the weight: the rest follows the panel's font
+    m_hint->setFont(light);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setAutoFillBackground(true);
+    m_hint->setBackgroundRole(QPalette::Base);
+    m_hint->setForegroundRole(QPalette::PlaceholderText);
+    m_hint->setText(tr("Lists *.txt files only"));
+    setViewportMargins(0, 0, 0, m_hint->fontMetrics().height() + 2);
+    viewport()->installEventFilter(this);
+}
+
+QString FileList::hint() const
+{
+    return m_hint->text();
+}
+
+bool FileList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeHint();
+    return QListWidget::eventFilter(watched, event);
+}
+
+void FileList::placeHint()
+{
+    const QRect rows = viewport()->geometry();
+    m_hint->setGeometry(rows.left(), rows.bottom() + 1, rows.width(), viewportMargins().bottom());
 }
 
 Status FileList::setPath(const QString &path)
 {
     const QDir dir(path);
     if (path.isEmpty() || !dir.exists())
-        return Status::failure(tr("Path not found: %1").arg(path));
+        return Status::failure(tr("Path not found: %1; pick another folder in the list").arg(path));
     m_path = QDir::cleanPath(dir.absolutePath());
-    clear();
+    clear(); // another folder: nothing picked in it yet
+    m_gonePick.clear();
+    readFolder();
+
+    // Files saved into the folder while it is shown appear at once. The watcher asks the system
+    // to be told of changes; nothing polls.
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &FileList::follow);
+    }
+    const QStringList watched = m_watcher->directories();
+    if (watched != QStringList{m_path}) {
+        if (!watched.isEmpty())
+            m_watcher->removePaths(watched);
+        m_watcher->addPath(m_path);
+    }
+    return Status::success();
+}
+
+void FileList::readFolder()
+{
+    const QDir dir(m_path);
+    QStringList names;
     // A plain suffix test: a wildcard name filter would load the regular-expression engine.
     for (const QString &name : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
         if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
-            addItem(name);
+            names << name;
     }
-    return Status::success();
+    m_hint->setText(names.isEmpty() ? tr("No *.txt files in this folder")
+                                    : tr("Lists *.txt files only"));
+    // A change among the folder's other files leaves the list as it is.
+    QStringList shown;
+    for (int r = 0; r < count(); ++r)
+        shown << item(r)->text();
+    if (names == shown)
+        return;
+
+    const QString picked = selectedName().isEmpty() ? m_gonePick : selectedName();
+    const int scrolled = verticalScrollBar()->value();
+    clear();
+    addItems(names);
+    // The file picked stays picked while it is there; one that is gone leaves none picked, so
+    // no other file is sent in its place, until it is back.
+    const QList<QListWidgetItem *> found = findItems(picked, Qt::MatchExactly);
+    if (!picked.isEmpty() && !found.isEmpty())
+        setCurrentItem(found.first());
+    m_gonePick = found.isEmpty() ? picked : QString();
+    verticalScrollBar()->setValue(scrolled);
+}
+
+void FileList::follow()
+{
+    readFolder();
+    emit followed();
 }
 
 Status FileList::selectRow(int row)
 {
     if (row < -1 || row >= count())
-        return Status::failure(tr("There is no file number %1 in %2 (it holds %3 .txt files)")
+        return Status::failure(tr("There is no file number %1 in %2 (it holds %3 .txt files); "
+                                  "pick the DST file in the list again")
                                    .arg(row + 1)
                                    .arg(m_path)
                                    .arg(count()));
     setCurrentRow(row);
     if (row == -1)
         clearSelection();
+    m_gonePick.clear();
     return Status::success();
 }
 

@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QListWidget>
 
+class QFileSystemWatcher;
+class QLabel;
+
 namespace hv::panel {
 
 // On platforms without drive letters, a Windows drive ("C:") or folder ("C:\...") from an older
@@ -55,7 +58,9 @@ private:
     QString m_path;
 };
 
-// The file picker: the folder's "*.txt" files, letter case ignored, in name order.
+// The file picker: the folder's "*.txt" files, letter case ignored, in name order. It follows
+// files added to and removed from the folder while it shows it, and a line under the rows says
+// what it lists.
 class FileList : public QListWidget
 {
     Q_OBJECT
@@ -67,9 +72,27 @@ public:
     Status selectRow(int row);
     int selectedRow() const;
     QString selectedName() const;
+    // The line under the rows: what the list lists, or that the folder holds none of it.
+    QString hint() const;
+
+signals:
+    // The folder's files changed while it was shown, and the list was read again.
+    void followed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void readFolder();
+    void follow();
+    void placeHint();
+
     QString m_path;
+    // The file picked before it went away: an editor that saves by removing and writing anew
+    // gets it back picked.
+    QString m_gonePick;
+    QFileSystemWatcher *m_watcher = nullptr; // made with the first folder
+    QLabel *m_hint;
 };
 
 } // namespace hv::panel

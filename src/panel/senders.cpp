@@ -9,6 +9,7 @@
 #include "link/commandcodes.h"
 #include "link/commandframe.h"
 #include "link/seriallink.h"
+#include "panel/entryhints.h"
 #include "panel/filepickers.h"
 #include "panel/warnings.h"
 
@@ -40,6 +41,12 @@ void Hv7Panel::connectSenders()
 
     connect(SendTime, &QPushButton::clicked, this, &Hv7Panel::sendTime);
     connect(SendDate, &QPushButton::clicked, this, &Hv7Panel::sendDate);
+    // A typed value that SEND will change, or a length that makes it send nothing, shows as it is
+    // typed; Enter in a box presses its SEND.
+    new EntryHint(Settime, [](const QString &text) { return config::typedTime(text).note; });
+    new EntryHint(Setdate, [](const QString &text) { return config::typedDate(text).note; });
+    connect(Settime, &QLineEdit::returnPressed, SendTime, &QPushButton::click);
+    connect(Setdate, &QLineEdit::returnPressed, SendDate, &QPushButton::click);
 
     connect(Drive1, &DriveList::changed, this, &Hv7Panel::driveChanged);
     connect(Dir1, &FolderList::changed, this, &Hv7Panel::folderChanged);
@@ -90,7 +97,7 @@ void Hv7Panel::sendDst()
     const QString path = name.isEmpty() ? QString() : QDir(File1->path()).filePath(name);
     const config::DstUpload upload = config::readDstFile(path);
     if (!upload.ok()) {
-        m_warnings.warn(upload.failure);
+        m_warnings.warn(upload.message()); // "Invalid File", and below it the line and the fix
         return;
     }
     writeFrames({upload.bytes});

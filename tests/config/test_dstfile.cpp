@@ -73,6 +73,7 @@ private slots:
     void lineValue();
     void rejectedFile_data();
     void rejectedFile();
+    void lineEndFixQuotesTheName();
     void fileThatCannotBeOpened();
     void noFileSelected_data();
     void noFileSelected();
@@ -192,61 +193,151 @@ void TestDstFile::rejectedFile_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("failure"); // <path> stands for the file's path
+    QTest::addColumn<QString>("detail");  // <name> for its name
 
     const QString tooShort =
-        QStringLiteral("<path>: the file ends at line %1; a DST date file needs 101 lines");
+        QStringLiteral("<path>: the file ends after line %1; a DST date file needs 101 lines");
+    const QString addLines = QStringLiteral("Add the missing %1: one value from 0 to 99 a line, "
+                                            "each line ended by CR LF (lines 1 to 5 are the "
+                                            "header, 6 to 101 the table)");
     const QString negative =
-        QStringLiteral("<path>: line %1 reads %2; a DST date file value must lie in 0 to 255");
+        QStringLiteral("<path>: line %1 reads '%2': a DST date file value must lie in 0 to 255");
+    const QString changeLine = QStringLiteral("Change line %1 to a number from 0 to 99.");
+    const QString reads = QStringLiteral("<path>: line %1 reads '%2': at most 2 characters a line");
+    const QString lineEnds = QStringLiteral("the clock's DST files need CR LF line ends (for "
+                                            "example `unix2dos <name>`)");
+    const QString mark =
+        QStringLiteral("<path>: line 1 begins with a byte-order mark; save the file without one");
 
-    QTest::newRow("100 lines") << dstFileText(standardLines().mid(0, 100)) << tooShort.arg(100);
+    QTest::newRow("100 lines") << dstFileText(standardLines().mid(0, 100)) << tooShort.arg(100)
+                               << addLines.arg("line 101");
     QTest::newRow("100 lines, the last without a line end")
-        << dstFileText(standardLines().mid(0, 100), "\r\n", false) << tooShort.arg(100);
-    QTest::newRow("100 lines, lone CR ends")
-        << dstFileText(standardLines().mid(0, 100), "\r") << tooShort.arg(100);
-    QTest::newRow("one empty line") << QByteArray("\r\n") << tooShort.arg(1);
-    QTest::newRow("empty file") << QByteArray()
-                                << "<path>: the file is empty; a DST date file needs 101 lines";
+        << dstFileText(standardLines().mid(0, 100), "\r\n", false) << tooShort.arg(100)
+        << addLines.arg("line 101");
+    QTest::newRow("100 lines, lone CR ends") << dstFileText(standardLines().mid(0, 100), "\r")
+                                             << tooShort.arg(100) << addLines.arg("line 101");
+    QTest::newRow("one empty line")
+        << QByteArray("\r\n") << tooShort.arg(1) << addLines.arg("lines 2 to 101");
+    QTest::newRow("empty file")
+        << QByteArray() << "<path>: the file is empty; a DST date file needs 101 lines"
+        << "Pick the DST date file itself, or write its lines into this one. " +
+               addLines.arg("lines 1 to 101");
+
     QTest::newRow("3 characters at line 101")
-        << dstFileText(withLine(101, "100")) << InvalidFileText;
-    QTest::newRow("3 characters at line 1") << dstFileText(withLine(1, "123")) << InvalidFileText;
-    QTest::newRow("3 blanks at line 50") << dstFileText(withLine(50, "   ")) << InvalidFileText;
-    QTest::newRow("LF-only line ends") << dstFileText(standardLines(), "\n") << InvalidFileText;
+        << dstFileText(withLine(101, "100")) << InvalidFileText << reads.arg(101).arg("100");
+    QTest::newRow("3 characters at line 1")
+        << dstFileText(withLine(1, "123")) << InvalidFileText << reads.arg(1).arg("123");
+    QTest::newRow("3 blanks at line 50")
+        << dstFileText(withLine(50, "   ")) << InvalidFileText << reads.arg(50).arg("   ");
+    QTest::newRow("a tab counts") << dstFileText(withLine(4, "\t12")) << InvalidFileText
+                                  << reads.arg(4).arg("\\t12");
+    QTest::newRow("8-bit bytes quoted by value")
+        << dstFileText(withLine(4, "\xE9\xE9\x01")) << InvalidFileText
+        << reads.arg(4).arg("\\xE9\\xE9\\x01");
+    const QByteArray comment = "this line is much longer than twenty";
+    QTest::newRow("a long line quoted in part")
+        << dstFileText(withLine(3, comment)) << InvalidFileText
+        << "<path>: line 3 reads 'this line is much lo'... (36 characters): at most 2 "
+           "characters a line";
+
+    // Measured to the end, but no further than 65536 characters: the file may be a pipe.
+    QTest::newRow("65536 characters")
+        << dstFileText(withLine(2, QByteArray(65536, '7'))) << InvalidFileText
+        << "<path>: line 2 reads '77777777777777777777'... (65536 characters): at most 2 "
+           "characters a line";
+    QTest::newRow("more than 65536 characters")
+        << dstFileText(withLine(2, QByteArray(65537, '7'))) << InvalidFileText
+        << "<path>: line 2 reads '77777777777777777777'... (more than 65536 characters): at most "
+           "2 characters a line";
+
+    const QByteArray lfOnly = dstFileText(standardLines(), "\n");
+    QTest::newRow("LF-only line ends")
+        << lfOnly << InvalidFileText
+        << QStringLiteral("<path>: line 1 is %1 characters long: this file's lines end in LF "
+                          "only; ")
+                   .arg(lfOnly.size()) +
+               lineEnds;
+    QTest::newRow("LF-only line ends from line 7 on")
+        << dstFileText(standardLines().mid(0, 6)) + dstFileText(standardLines().mid(6), "\n")
+        << InvalidFileText
+        << QStringLiteral("<path>: line 7 is %1 characters long: some of this file's lines end "
+                          "in LF only; ")
+                   .arg(dstFileText(standardLines().mid(6), "\n").size()) +
+               lineEnds;
     QTest::newRow("byte-order mark")
-        << "\xEF\xBB\xBF" + dstFileText(standardLines()) << InvalidFileText;
+        << "\xEF\xBB\xBF" + dstFileText(standardLines()) << InvalidFileText << mark;
     QTest::newRow("byte-order mark before an empty line 1")
-        << "\xEF\xBB\xBF" + dstFileText(withLine(1, "")) << InvalidFileText;
-    QTest::newRow("'-1' at line 7") << dstFileText(withLine(7, "-1")) << negative.arg(7).arg(-1);
+        << "\xEF\xBB\xBF" + dstFileText(withLine(1, "")) << InvalidFileText << mark;
+    QTest::newRow("byte-order mark and LF-only line ends")
+        << "\xEF\xBB\xBF" + lfOnly << InvalidFileText
+        << mark + ". Its lines also end in LF only; " + lineEnds;
+    QTest::newRow("UTF-16")
+        << QByteArray("\xFF\xFE\x31\x00\r\x00\n\x00", 8) << InvalidFileText
+        << "<path>: line 1 begins with a UTF-16 byte-order mark: the file is saved as UTF-16; "
+           "save it as plain text (ASCII), without the mark";
+
+    QTest::newRow("'-1' at line 7")
+        << dstFileText(withLine(7, "-1")) << negative.arg(7).arg("-1") << changeLine.arg(7);
     QTest::newRow("'-9' at line 101")
-        << dstFileText(withLine(101, "-9")) << negative.arg(101).arg(-9);
+        << dstFileText(withLine(101, "-9")) << negative.arg(101).arg("-9") << changeLine.arg(101);
     QTest::newRow("'-1' at line 2 comes before a long line 3")
-        << dstFileText(withLine(3, "long", withLine(2, "-1"))) << negative.arg(2).arg(-1);
+        << dstFileText(withLine(3, "long", withLine(2, "-1"))) << negative.arg(2).arg("-1")
+        << changeLine.arg(2);
     QTest::newRow("a long line 2 comes before '-1' at line 3")
-        << dstFileText(withLine(3, "-1", withLine(2, "long"))) << InvalidFileText;
+        << dstFileText(withLine(3, "-1", withLine(2, "long"))) << InvalidFileText
+        << reads.arg(2).arg("long");
     QTest::newRow("a long line before the end of a short file")
-        << dstFileText(withLine(40, "long", standardLines().mid(0, 50))) << InvalidFileText;
+        << dstFileText(withLine(40, "long", standardLines().mid(0, 50))) << InvalidFileText
+        << reads.arg(40).arg("long");
 }
 
 void TestDstFile::rejectedFile()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, failure);
+    QFETCH(QString, detail);
 
     const QString path = write(content);
+    const auto named = [&path](QString text) {
+        return text.replace(QStringLiteral("<path>"), path)
+            .replace(QStringLiteral("<name>"), QFileInfo(path).fileName());
+    };
     const hv::config::DstUpload upload = readDstFile(path);
-    QCOMPARE(upload.failure, QString(failure).replace(QStringLiteral("<path>"), path));
+    QCOMPARE(upload.failure, named(failure));
+    QCOMPARE(upload.detail, named(detail));
+    QCOMPARE(upload.message(), upload.failure + u'\n' + upload.detail);
     QVERIFY(!upload.ok());
     QVERIFY2(upload.bytes.isEmpty(), hex(upload.bytes).constData());
+}
+
+// The fix for LF-only line ends is a command to copy: the file's name as a shell reads it.
+void TestDstFile::lineEndFixQuotesTheName()
+{
+    const QString path = m_dir.filePath(QStringLiteral("it's DST.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(dstFileText(standardLines(), "\n")) > 0);
+    file.close();
+    const hv::config::DstUpload upload = readDstFile(path);
+    QCOMPARE(upload.failure, InvalidFileText);
+    QVERIFY2(upload.detail.endsWith(QStringLiteral("(for example `unix2dos 'it'\\''s DST.txt'`)")),
+             qPrintable(upload.detail));
 }
 
 void TestDstFile::fileThatCannotBeOpened()
 {
     // The box shows the platform's own words: compare them with what Qt says for the same path.
-    const QString paths[] = {m_dir.filePath(QStringLiteral("missing.txt")), m_dir.path()};
-    for (const QString &path : paths) {
+    const std::pair<QString, QString> cases[] = {
+        {m_dir.filePath(QStringLiteral("missing.txt")),
+         QStringLiteral("The file is no longer there: pick it again in the list, which follows "
+                        "the folder.")},
+        {m_dir.path(), QStringLiteral("It is a folder: pick a .txt file in the list.")}};
+    for (const auto &[path, detail] : cases) {
         QFile probe(path);
         QVERIFY(!probe.open(QIODevice::ReadOnly));
         const hv::config::DstUpload upload = readDstFile(path);
         QCOMPARE(upload.failure, path + QStringLiteral(": ") + probe.errorString());
+        QCOMPARE(upload.detail, detail);
         QVERIFY(upload.bytes.isEmpty());
     }
 }
@@ -263,6 +354,8 @@ void TestDstFile::noFileSelected()
     QFETCH(QString, path);
     const hv::config::DstUpload upload = readDstFile(path);
     QCOMPARE(upload.failure, QStringLiteral("No DST date file is selected."));
+    QCOMPARE(upload.detail, QStringLiteral("Pick a .txt file in the DST Date File list, then "
+                                           "press SEND DST FILE again."));
     QVERIFY(upload.bytes.isEmpty());
 }
 
@@ -321,6 +414,8 @@ void TestDstFile::onlyARegularFileIsOpened()
     QCOMPARE(upload.failure, QStringLiteral("%1 is not a regular file (it is a pipe, socket or "
                                             "device) and was not opened")
                                  .arg(file.path()));
+    QCOMPARE(upload.detail,
+             QStringLiteral("Pick a regular .txt file: a pipe, socket or device is never read."));
     QVERIFY(upload.bytes.isEmpty());
 #else
     QSKIP("needs FIFOs and sockets");

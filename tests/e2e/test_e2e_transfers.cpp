@@ -160,7 +160,11 @@ void EndToEndTransfersTest::refusedDstFileSendsNothing()
         QVERIFY(!f.warnings.texts[0].isEmpty());
         QVERIFY(f.warnings.texts[0] != QLatin1String("Invalid File"));
     } else {
-        QCOMPARE(f.warnings.texts[0], warning);
+        // The box's first line; below it the file's line and how to fix it.
+        const QStringList lines = f.warnings.texts[0].split(u'\n');
+        QCOMPARE(lines.value(0), warning);
+        QVERIFY2(lines.value(1).contains(QStringLiteral("/table.txt: line ")),
+                 qPrintable(f.warnings.texts[0]));
     }
 
     // Whatever the panel had sent would have reached the clock before this answer.

@@ -304,17 +304,31 @@ void PanelCommandsTest::dstUpload()
 void PanelCommandsTest::dstUploadRefusals_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("box"); // <path> stands for the file's path
     QByteArray longLine = validDstFile();
     longLine.replace(longLine.indexOf("7\r\n"), 1, "100");
     QByteArray hundred = "1\r\n2\r\n3\r\n4\r\n5\r\n";
     for (int i = 0; i < 95; ++i)
         hundred += "7\r\n";
-    QTest::newRow("three characters") << longLine << "Invalid File";
+    const QByteArray lfOnly = QByteArray(validDstFile()).replace("\r\n", "\n");
+    // "Invalid File" first, then the line, what is wrong and how to fix it.
+    QTest::newRow("three characters")
+        << longLine << "Invalid File\n<path>: line 6 reads '100': at most 2 characters a line";
     QTest::newRow("line feeds only")
-        << QByteArray(validDstFile()).replace("\r\n", "\n") << "Invalid File";
-    QTest::newRow("100 lines") << hundred << "";
-    QTest::newRow("negative") << QByteArray(validDstFile()).replace("3\r\n", "-1\r\n") << "";
+        << lfOnly
+        << QStringLiteral("Invalid File\n<path>: line 1 is %1 characters long: this file's lines "
+                          "end in LF only; the clock's DST files need CR LF line ends (for "
+                          "example `unix2dos table.txt`)")
+               .arg(lfOnly.size());
+    QTest::newRow("100 lines")
+        << hundred
+        << "<path>: the file ends after line 100; a DST date file needs 101 lines\nAdd the "
+           "missing line 101: one value from 0 to 99 a line, each line ended by CR LF (lines 1 "
+           "to 5 are the header, 6 to 101 the table)";
+    QTest::newRow("negative")
+        << QByteArray(validDstFile()).replace("3\r\n", "-1\r\n")
+        << "<path>: line 3 reads '-1': a DST date file value must lie in 0 to 255\nChange line "
+           "3 to a number from 0 to 99.";
 }
 
 void PanelCommandsTest::dstUploadRefusals()
@@ -324,17 +338,14 @@ void PanelCommandsTest::dstUploadRefusals()
     PanelFixture f;
     const QString folder = f.dir.filePath(QStringLiteral("dst"));
     QDir().mkpath(folder);
-    writeFile(folder + QStringLiteral("/table.txt"), content);
+    const QString path = folder + QStringLiteral("/table.txt");
+    writeFile(path, content);
     auto &w = f.start();
     QVERIFY(w.Dir1->setPath(folder).ok());
     f.link.writes.clear();
     clickButton(w.SendDST);
     QVERIFY(f.link.writes.isEmpty());
-    QCOMPARE(f.warnings.texts.size(), 1);
-    if (!box.isEmpty())
-        QCOMPARE(f.warnings.texts[0], box);
-    else
-        QVERIFY(f.warnings.texts[0] != QLatin1String("Invalid File"));
+    QCOMPARE(f.warnings.texts, QStringList{box.replace(QStringLiteral("<path>"), path)});
 
     // An empty folder: nothing selected, the open fails, nothing is sent.
     const QString empty = f.dir.filePath(QStringLiteral("empty"));

@@ -28,6 +28,9 @@ public:
     virtual Status discardInput() = 0;
     // Hands the whole byte string to the port in one operation; fails while closed.
     virtual Status write(const QByteArray &bytes) = 0;
+    // What the user could do about the open adapter's timing (a USB latency timer above 1 ms),
+    // with the fix; empty when nothing.
+    virtual QString adapterHint() const { return QString(); }
 
 signals:
     // Received bytes in arrival order; every byte is delivered exactly once.

@@ -62,4 +62,9 @@ void setDisplayLive(QLabel *display, bool live)
     paint(display, QPalette::WindowText, live ? Yellow : StaleGrey);
 }
 
+void setReadoutLive(QWidget *readout, bool live)
+{
+    paint(readout, QPalette::ButtonText, live ? QColor(Qt::black) : DimText);
+}
+
 } // namespace hv::panel::look

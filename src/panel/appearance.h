@@ -31,5 +31,8 @@ void paint(QWidget *w, QPalette::ColorRole role, const QColor &colour);
 
 // A display's digits: yellow while the clock reports, grey once it has gone quiet.
 void setDisplayLive(QLabel *display, bool live);
+// A readout on the panel's grey: black while the clock reports, a darker grey after.
+inline const QColor DimText(0x58, 0x58, 0x58);
+void setReadoutLive(QWidget *readout, bool live);
 
 } // namespace hv::panel::look

@@ -202,6 +202,11 @@ void Hv7Panel::buildControls()
     m_liveTip = Timedis->toolTip();
     Label13 = label(this, "Label13", QStringLiteral("Master Clock Time"), QRect(96, 38, 249, 16),
                     Qt::AlignCenter);
+    PcClockReadout = make<QPushButton>(this, "PcClockReadout", QRect(96, 56, 249, 20));
+    PcClockReadout->setFlat(true);
+    PcClockReadout->setText(QStringLiteral("PC clock"));
+    PcClockReadout->setAccessibleName(QStringLiteral("PC clock offset"));
+    PcClockReadout->setToolTip(QStringLiteral("No confirmed time frame yet"));
     SatNum = display(this, "SatNum", QRect(376, 6, 975 / 15, 435 / 15));
     Label22 = label(this, "Label22", QStringLiteral("Satellites"), QRect(358, 38, 101, 16),
                     Qt::AlignCenter);
@@ -281,6 +286,7 @@ void Hv7Panel::buildFrame2(TabChain &tab)
                                 QRect(6, 55, 178, 21), true));
     UpdateEnable->setToolTip(
         QStringLiteral("Allows the Master Clock to synchronize the Windows system clock"));
+    m_updateTip = UpdateEnable->toolTip();
     Label3 = label(Frame2, "Label3", QStringLiteral("Update Period:"), QRect(6, 88, 100, 21));
     UpdateVal =
         tab(textBox(Frame2, "UpdateVal", 4,

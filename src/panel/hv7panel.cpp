@@ -2,6 +2,7 @@
 #include "panel/hv7panel.h"
 
 #include "panel/warnings.h"
+#include "reports/chronysocket.h"
 
 #include "common/buildinfo.h"
 
@@ -19,7 +20,8 @@ Hv7Panel::Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &
     , m_pcClock(pcClock)
     , m_warnings(warnings)
     , m_prefs(preferences)
-    , m_keeper(build::date())
+    , m_chronySocket(std::make_unique<reports::ChronySocketSender>())
+    , m_time(build::date(), *m_chronySocket)
 {
     buildControls();
     connectOptions();
@@ -43,7 +45,7 @@ void Hv7Panel::warn(const Status &status)
 void Hv7Panel::setClockReadings(reports::ClockReadings now)
 {
     m_readings = now;
-    m_keeper.setReadings(std::move(now));
+    m_time.setReadings(std::move(now));
 }
 
 QString Hv7Panel::timeOfDayNow() const

@@ -5,8 +5,10 @@
 #include "link/receivewindow.h"
 #include "reports/pcclock_time.h"
 #include "reports/pcclockupdate.h"
+#include "reports/pctimepipeline.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QStringList>
 #include <QTime>
 #include <QWidget>
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -44,6 +47,7 @@ namespace hv::panel {
 class DriveList;
 class FileList;
 class FolderList;
+class PcClockWindow;
 class Preferences;
 class TabChain;
 class Warnings;
@@ -80,8 +84,15 @@ public:
     void setClockReadings(reports::ClockReadings now);
     // The day the program counts as its build day (frames dated before it are refused, a PC
     // dated before it is plainly unset); tests pin it.
-    void setBuildDay(const QDate &day) { m_keeper.setBuildDay(day); }
-    const reports::PcClockKeeper &pcClockKeeper() const { return m_keeper; }
+    void setBuildDay(const QDate &day) { m_time.keeper().setBuildDay(day); }
+    // Where chrony's samples go; the panel's own socket unless a test gives a recorder.
+    void setChronySender(reports::ChronySender &sender) { m_time.setSender(sender); }
+    const reports::PcTimePipeline &pcTime() const { return m_time; }
+
+    // The "PC Clock" window, made when it is first opened (by the readout, mouse or keyboard):
+    // nothing of it exists before.
+    PcClockWindow *openPcClockWindow();
+    PcClockWindow *pcClockWindow() const;
 
     // How long the clock may stay silent before the displays dim, and what dims them.
     static constexpr int SilenceMs = 3000;
@@ -110,6 +121,9 @@ public:
     QLabel *Image1 = nullptr;
     QLabel *Timedis = nullptr;
     QLabel *Label13 = nullptr;
+    // How far the PC's clock is from the clock, "PC clock +0.4 ms" (the PC ahead); opens the
+    // PC Clock window.
+    QPushButton *PcClockReadout = nullptr;
     QLabel *SatNum = nullptr;
     QLabel *Label22 = nullptr;
     QTimer *Timer1 = nullptr;
@@ -247,6 +261,11 @@ private:
     void pcClockTrouble(const QString &key, const QString &text);
     void updateSwitched(bool on);
     QString timeOfDayNow() const;
+    void showOffset(const reports::Measurement &frame);
+    void chronyStateChanged();
+    void restorePcTimeMode();
+    void setFeedsChrony(bool feeds);
+    QString pcTimeStateText() const;
 
     // settingsbinding.cpp: the settings controls to and from the clock's settings.
     void connectSettings();
@@ -280,8 +299,11 @@ private:
         return std::chrono::steady_clock::now();
     };
     reports::ClockReadings m_readings = reports::ClockReadings::real();
-    reports::FrameConfirmation m_confirmation;
-    reports::PcClockKeeper m_keeper;
+    std::unique_ptr<reports::ChronySender> m_chronySocket; // before m_time, which sends through it
+    reports::PcTimePipeline m_time;
+    QPointer<PcClockWindow> m_pcClockWindow;
+    QString m_readoutTip; // the readout's words while the clock reports
+    QString m_updateTip;  // "Update PC Clock"'s own tool tip, while the panel steps the clock
     reports::TroubleLatch m_pcTroubles;     // one box per reason the PC clock is not set
     reports::TroubleLatch m_reportTroubles; // one box set per kind of faulty settings report
     QStringList *m_collecting = nullptr;    // warnings gathered instead of shown, while set

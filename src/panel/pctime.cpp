@@ -3,12 +3,18 @@
 // made, asked about or held, one box per trouble, and a word in the window when updates stop.
 #include "panel/hv7panel.h"
 
+#include "link/seriallink.h"
+#include "panel/pcclockwindow.h"
+#include "panel/preferences.h"
 #include "panel/warnings.h"
 #include "reports/pcclock.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QPushButton>
+
+#include <cmath>
 
 // Off unless asked for (QT_LOGGING_RULES="horavane.pcclock.debug=true"): what became of each
 // due PC clock update, for checking a line's health from outside.
@@ -42,6 +48,13 @@ QString troubleKey(reports::Hold hold, const QString &text)
 
 void Hv7Panel::pcClockFrame(bool due)
 {
+    // chrony keeps the PC's clock: the frame was fed to it, and the panel steps nothing.
+    if (m_time.mode() == reports::PcTimeMode::FeedChrony) {
+        m_updatePending = false;
+        if (m_time.chronyChanged())
+            chronyStateChanged();
+        return;
+    }
     if (due && UpdateEnable->isChecked())
         m_updatePending = true;
     if (m_updatePending) {
@@ -64,7 +77,7 @@ void Hv7Panel::pcClockFrame(bool due)
 
 void Hv7Panel::updatePcClock()
 {
-    const reports::UpdateDecision d = m_keeper.decide();
+    const reports::UpdateDecision d = m_time.keeper().decide();
     switch (d.action) {
     case reports::UpdateAction::Wait:
         // The update stays due: the next frame that qualifies makes it.
@@ -88,7 +101,7 @@ void Hv7Panel::updatePcClock()
         if (m_shutDown)
             return;
         if (!set) {
-            m_keeper.leaveAlone(d.step);
+            m_time.keeper().leaveAlone(d.step);
             const QString left =
                 tr("left alone as you asked: %1").arg(reports::pcAgainstClock(d.step));
             say(tr("PC clock %1").arg(left));
@@ -115,7 +128,7 @@ void Hv7Panel::updatePcClock()
 
 void Hv7Panel::pcClockMade(std::chrono::microseconds step)
 {
-    m_keeper.stepped();
+    m_time.stepped();
     m_pcTroubles.clear();
     m_framesWithoutUpdate = 0;
     m_heldBecause.clear();
@@ -149,10 +162,127 @@ void Hv7Panel::updateSwitched(bool on)
     m_notUpdated.clear();
     m_updatesSince = timeOfDayNow();
     if (on) {
-        m_keeper.restart();
+        m_time.keeper().restart();
         m_pcTroubles.clear();
     }
     refreshDisplayTips();
+}
+
+void Hv7Panel::showOffset(const reports::Measurement &frame)
+{
+    // Only a confirmed frame measures the PC; the readout keeps the last measurement until then.
+    if (!frame.measured())
+        return;
+    PcClockReadout->setText(tr("PC clock %1").arg(reports::pcMinusClockText(frame)));
+    const QString words = reports::pcMinusClockWords(frame, m_time.keeper().clockZone());
+    m_readoutTip = tr("%1 at %2 (PC minus master clock; the line delay is counted in)")
+                       .arg(words.left(1).toUpper() + words.mid(1),
+                            reports::localText(frame.at.pcAtArrival).mid(11));
+    refreshDisplayTips();
+    if (m_pcClockWindow) {
+        m_pcClockWindow->historyChanged();
+        m_pcClockWindow->setStateText(pcTimeStateText());
+    }
+}
+
+QString Hv7Panel::pcTimeStateText() const
+{
+    if (m_time.mode() == reports::PcTimeMode::FeedChrony)
+        return tr("chrony keeps the PC's clock (%1): %2")
+            .arg(m_time.chrony().path(), m_time.chrony().stateText());
+    if (!UpdateEnable->isChecked())
+        return tr("The panel does not set the PC's clock (\"Update PC Clock\" is off)");
+    const QString every = tr("The panel steps the PC's clock every %n s", nullptr, UpdateRate);
+    if (!m_notUpdated.isEmpty())
+        return every + QStringLiteral("; ") + m_notUpdated;
+    return m_heldBecause.isEmpty() ? every
+                                   : every + tr("; the last due update: %1").arg(m_heldBecause);
+}
+
+void Hv7Panel::chronyStateChanged()
+{
+    // Said once when it begins, never once per sample, and never in a box.
+    say(tr("chrony: %1").arg(m_time.chrony().stateText()));
+    refreshDisplayTips();
+    if (m_pcClockWindow)
+        m_pcClockWindow->setStateText(pcTimeStateText());
+}
+
+void Hv7Panel::restorePcTimeMode()
+{
+    const auto feeds = m_prefs.feedsChrony();
+    warn(feeds.status);
+    m_time.chrony().setPath(m_prefs.chronySocket());
+    const auto delay = m_prefs.lineDelayMs();
+    warn(delay.status);
+    m_time.keeper().setLineDelay(
+        std::chrono::microseconds(std::llround(delay.value.value_or(0.0) * 1000.0)));
+    setFeedsChrony(feeds.value.value_or(false));
+}
+
+void Hv7Panel::setFeedsChrony(bool feeds)
+{
+    m_time.setMode(feeds ? reports::PcTimeMode::FeedChrony : reports::PcTimeMode::Step);
+    m_updatePending = false;
+    // While chrony owns the PC's clock the switch means nothing, and says why.
+    UpdateEnable->setEnabled(!feeds);
+    UpdateEnable->setToolTip(feeds ? tr("chrony keeps the PC's clock: the panel feeds it the "
+                                        "clock's time and never steps the clock itself (PC Clock "
+                                        "window)")
+                                   : m_updateTip);
+    refreshDisplayTips();
+    if (m_pcClockWindow) {
+        m_pcClockWindow->setMode(feeds ? PcClockWindow::Mode::FeedChrony
+                                       : PcClockWindow::Mode::StepPcClock);
+        m_pcClockWindow->setStateText(pcTimeStateText());
+    }
+}
+
+PcClockWindow *Hv7Panel::pcClockWindow() const
+{
+    return m_pcClockWindow;
+}
+
+PcClockWindow *Hv7Panel::openPcClockWindow()
+{
+    if (!m_pcClockWindow) {
+        auto *w = new PcClockWindow(m_time.history(), this);
+        w->setWindowFlag(Qt::Window);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->setSteadyNow(m_steadyNow);
+        w->setSocketPath(m_time.chrony().path());
+        w->setLineDelayMs(static_cast<double>(m_time.keeper().lineDelay().count()) / 1000.0);
+        w->setAdapterHint(m_link.adapterHint());
+        connect(w, &PcClockWindow::modeChanged, this, [this](PcClockWindow::Mode mode) {
+            const bool feeds = mode == PcClockWindow::Mode::FeedChrony;
+            setFeedsChrony(feeds);
+            stored(m_prefs.storeFeedsChrony(feeds));
+            say(feeds
+                    ? tr("PC clock: chrony keeps it; samples go to %1").arg(m_time.chrony().path())
+                    : tr("PC clock: the panel steps it when \"Update PC Clock\" is on"));
+        });
+        connect(w, &PcClockWindow::socketPathChanged, this, [this](const QString &path) {
+            if (path.trimmed().isEmpty())
+                return;
+            m_time.chrony().setPath(path.trimmed());
+            stored(m_prefs.storeChronySocket(path));
+            if (m_pcClockWindow)
+                m_pcClockWindow->setStateText(pcTimeStateText());
+        });
+        connect(w, &PcClockWindow::lineDelayChanged, this, [this](double ms) {
+            m_time.keeper().setLineDelay(std::chrono::microseconds(std::llround(ms * 1000.0)));
+            stored(m_prefs.storeLineDelayMs(ms));
+        });
+        m_pcClockWindow = w;
+    }
+    m_pcClockWindow->setMode(m_time.mode() == reports::PcTimeMode::FeedChrony
+                                 ? PcClockWindow::Mode::FeedChrony
+                                 : PcClockWindow::Mode::StepPcClock);
+    m_pcClockWindow->setStateText(pcTimeStateText());
+    m_pcClockWindow->show();
+    m_pcClockWindow->raise();
+    m_pcClockWindow->activateWindow();
+    return m_pcClockWindow;
 }
 
 } // namespace hv::panel

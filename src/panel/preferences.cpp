@@ -2,6 +2,7 @@
 #include "panel/preferences.h"
 
 #include "link/typednumber.h"
+#include "reports/chronyfeed.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,15 @@ constexpr const char *KeyPeriod = "UpdatePeriod";
 constexpr const char *KeyDrive = "Drive";
 constexpr const char *KeyDirectory = "Directory";
 constexpr const char *KeyFileIndex = "FileIndex";
+
+const QString PcClockGroup = QStringLiteral("PcClock");
+constexpr const char *KeyMode = "Mode";
+constexpr const char *KeySocket = "Socket";
+constexpr const char *KeyLineDelay = "LineDelayMs";
+const QString ModeStep = QStringLiteral("step");
+const QString ModeChrony = QStringLiteral("chrony");
+// A line delay beyond this is no adapter's: a typo, or a value meant in microseconds.
+constexpr double LongestLineDelayMs = 1000;
 
 // The stored text's number, rounded half to even; none when the text is not a finite number.
 std::optional<double> storedValue(const QString &text)
@@ -222,23 +232,86 @@ bool Preferences::storePickers(const QString &directory, const QString &drive, i
     return !changed || sync();
 }
 
+Stored<bool> Preferences::feedsChrony() const
+{
+    const QString text = read(PcClockGroup, KeyMode, ModeStep).trimmed();
+    if (text == ModeStep || text == ModeChrony)
+        return {text == ModeChrony, Status::success()};
+    return {std::nullopt,
+            Status::failure(QObject::tr("The stored PC clock mode \"%1\" is neither \"%2\" nor "
+                                        "\"%3\"; the panel steps the PC clock")
+                                .arg(text, ModeStep, ModeChrony))};
+}
+
+QString Preferences::chronySocket() const
+{
+    const QString stored = read(PcClockGroup, KeySocket, QString()).trimmed();
+    return stored.isEmpty() ? QString::fromLatin1(reports::DefaultChronySocket) : stored;
+}
+
+Stored<double> Preferences::lineDelayMs() const
+{
+    const QString text = read(PcClockGroup, KeyLineDelay, QStringLiteral("0"));
+    bool ok = false;
+    const double ms = text.trimmed().toDouble(&ok);
+    if (ok && std::isfinite(ms) && std::abs(ms) <= LongestLineDelayMs)
+        return {ms, Status::success()};
+    return {std::nullopt,
+            Status::failure(QObject::tr("The stored line delay \"%1\" is not a number of "
+                                        "milliseconds from -%2 to %2; 0 is used")
+                                .arg(text)
+                                .arg(LongestLineDelayMs))};
+}
+
+bool Preferences::storeFeedsChrony(bool feeds)
+{
+    return write(PcClockGroup, KeyMode, feeds ? ModeChrony : ModeStep);
+}
+
+bool Preferences::storeChronySocket(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return true;
+    return write(PcClockGroup, KeySocket, path.trimmed());
+}
+
+bool Preferences::storeLineDelayMs(double ms)
+{
+    return write(PcClockGroup, KeyLineDelay, QString::number(ms, 'g', 12));
+}
+
 QString Preferences::read(const char *key, const QString &fallback) const
+{
+    return read(Group, key, fallback);
+}
+
+QString Preferences::read(const QString &group, const char *key, const QString &fallback) const
 {
     if (!m_settings)
         return fallback;
-    return m_settings->value(Group + QLatin1Char('/') + QLatin1String(key), fallback).toString();
+    return m_settings->value(group + QLatin1Char('/') + QLatin1String(key), fallback).toString();
 }
 
 bool Preferences::write(const char *key, const QString &value)
 {
+    return write(Group, key, value);
+}
+
+bool Preferences::write(const QString &group, const char *key, const QString &value)
+{
     if (!m_canSave)
         return false;
-    return !put(key, value) || sync();
+    return !put(group, key, value) || sync();
 }
 
 bool Preferences::put(const char *key, const QString &value)
 {
-    const QString path = Group + QLatin1Char('/') + QLatin1String(key);
+    return put(Group, key, value);
+}
+
+bool Preferences::put(const QString &group, const char *key, const QString &value)
+{
+    const QString path = group + QLatin1Char('/') + QLatin1String(key);
     const QVariant held = m_settings->value(path);
     if (held.isValid() && held.typeId() == QMetaType::QString && held.toString() == value)
         return false;

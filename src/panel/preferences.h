@@ -62,6 +62,16 @@ public:
     // Where the DST file was picked, as the window closes: the three in one write.
     bool storePickers(const QString &directory, const QString &drive, int fileIndex);
 
+    // How the PC's time is kept, in a group of its own ("PcClock") beside the six above: the
+    // panel steps the PC's clock ("step", the default) or feeds chrony ("chrony"); chrony's
+    // socket; the line's fixed delay in milliseconds (default 0, at most a second either way).
+    Stored<bool> feedsChrony() const;
+    QString chronySocket() const; // empty reads as the default
+    Stored<double> lineDelayMs() const;
+    bool storeFeedsChrony(bool feeds);
+    bool storeChronySocket(const QString &path); // an empty path is not stored
+    bool storeLineDelayMs(double ms);
+
     QString location() const;
     // Why the store cannot be written, in the system's words ("No space left on device"),
     // found by trying to write beside it; for the box that says saving failed.
@@ -70,9 +80,12 @@ public:
 private:
     Preferences();
     QString read(const char *key, const QString &fallback) const;
+    QString read(const QString &group, const char *key, const QString &fallback) const;
     // A value the store already holds is not written again: no write, no sync, nothing to fail.
     bool write(const char *key, const QString &value);
+    bool write(const QString &group, const char *key, const QString &value);
     bool put(const char *key, const QString &value); // false when unchanged
+    bool put(const QString &group, const char *key, const QString &value);
     bool sync();
     void keepUnreadableFile();
 

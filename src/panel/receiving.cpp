@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 namespace hv::panel {
@@ -67,7 +68,7 @@ void Hv7Panel::stopTicking()
 void Hv7Panel::timeFrameArrived(std::chrono::steady_clock::time_point arrived)
 {
     // Judged on every frame as it comes, not only the one a tick finds waiting.
-    m_timeConfirmed = m_confirmation.confirm(rx.TimeData, arrived);
+    m_timeConfirmed = m_time.arrived(rx.TimeData, arrived);
     m_lastFrameAt = QTime::currentTime();
     m_lastFramePort = CommNum;
     m_silence->start();
@@ -96,8 +97,9 @@ void Hv7Panel::tick()
         const auto due = reports::countDown(Secctr, UpdateRate);
         if (!due)
             m_warnings.warn(tr("The PC clock update countdown overflowed"));
-        m_keeper.take(report, m_timeConfirmed, rx.timeArrived);
+        const reports::Measurement &frame = m_time.take(report, m_timeConfirmed, rx.timeArrived);
         pcClockFrame(due.value_or(false));
+        showOffset(frame);
         Timedis->setText(reports::displayText(report));
         if (UpdateEnable->isChecked() && (m_updatePending || Secctr == 1))
             m_warmUp->start();
@@ -123,6 +125,7 @@ void Hv7Panel::showStale()
     m_stale = true;
     look::setDisplayLive(Timedis, false);
     look::setDisplayLive(SatNum, false);
+    look::setReadoutLive(PcClockReadout, false);
     refreshDisplayTips();
 }
 
@@ -133,6 +136,7 @@ void Hv7Panel::showLive()
     m_stale = false;
     look::setDisplayLive(Timedis, true);
     look::setDisplayLive(SatNum, true);
+    look::setReadoutLive(PcClockReadout, true);
     refreshDisplayTips();
 }
 
@@ -148,6 +152,11 @@ void Hv7Panel::refreshDisplayTips()
         timeTip += QLatin1Char('\n') + m_notUpdated;
     Timedis->setToolTip(timeTip);
     SatNum->setToolTip(m_stale ? quiet : QString());
+    QString readoutTip = m_readoutTip;
+    if (m_stale)
+        readoutTip = quiet + QStringLiteral("; last measured: ") + readoutTip;
+    readoutTip += QLatin1Char('\n') + pcTimeStateText();
+    PcClockReadout->setToolTip(readoutTip);
 }
 
 } // namespace hv::panel

@@ -126,7 +126,7 @@ void Hv7Panel::settingsReport()
     showSettings(f);
     adaptToModel(f);
     m_collecting = nullptr;
-    m_keeper.setClockZone(f.zoneCode);
+    m_time.keeper().setClockZone(f.zoneCode);
     settingsReportWarnings(failures);
 }
 

@@ -67,6 +67,7 @@ void Hv7Panel::connectOptions()
     // period start-up put in it (start-up sets that limit).
     UpdateVal->installEventFilter(this);
     connect(ToolButton, &QPushButton::clicked, this, &Hv7Panel::toolsToggle);
+    connect(PcClockReadout, &QPushButton::clicked, this, [this] { openPcClockWindow(); });
 }
 
 void Hv7Panel::startUp()
@@ -102,6 +103,8 @@ void Hv7Panel::startUp()
     if (enabled.value)
         UpdateEnable->setChecked(*enabled.value);
     updateSwitched(UpdateEnable->isChecked());
+    // How the PC's time is kept: stepped by the panel, or chrony fed.
+    restorePcTimeMode();
 
     // The update period; the change of text runs the period rule, whose box covers a period
     // that does not fit. The default stands in for it. A longer stored text is shown whole.

@@ -54,6 +54,12 @@ public:
     // arrived before the newest one kept is refused (false): the order is the steady clock's.
     bool add(const OffsetPoint &point);
     void clear() { m_points.clear(); }
+    // Says what was done with the newest point after all (the PC was stepped on it).
+    void markLast(OffsetUse use)
+    {
+        if (!m_points.empty())
+            m_points.back().use = use;
+    }
 
     const std::deque<OffsetPoint> &points() const { return m_points; }
     std::optional<OffsetPoint> last() const;

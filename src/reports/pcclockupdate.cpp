@@ -226,6 +226,20 @@ QString pcAgainstClock(microseconds offset)
              offset.count() > 0 ? QStringLiteral("behind") : QStringLiteral("ahead of"));
 }
 
+QString zoneMismatch(microseconds step, std::optional<int> clockZone,
+                     std::chrono::system_clock::time_point pcAt)
+{
+    if (!looksLikeZones(step))
+        return QString();
+    const qint64 pcMs =
+        std::chrono::floor<std::chrono::milliseconds>(pcAt.time_since_epoch()).count();
+    const QString pcZone =
+        utcOffsetText(QDateTime::fromMSecsSinceEpoch(pcMs, Qt::LocalTime).offsetFromUtc());
+    return clockZone ? QStringLiteral("the clock is set to %1, the PC keeps %2")
+                           .arg(zoneCodeText(*clockZone), pcZone)
+                     : QStringLiteral("the PC keeps %1").arg(pcZone);
+}
+
 QString zoneCodeText(int zoneCode)
 {
     const int hours = zoneCode & 0x0F;

@@ -103,8 +103,10 @@ public:
     void setReadings(ClockReadings now) { m_now = std::move(now); }
     // The fixed delay of the line (clock and adapter), added to every offset.
     void setLineDelay(std::chrono::microseconds delay) { m_lineDelay = delay; }
+    std::chrono::microseconds lineDelay() const { return m_lineDelay; }
     // The clock's time zone code from its last settings report, for naming a zone mismatch.
     void setClockZone(std::optional<int> zoneCode) { m_clockZone = zoneCode; }
+    std::optional<int> clockZone() const { return m_clockZone; }
 
     // Every time frame the tick takes, confirmed or not, with its last byte's stamp.
     const Measurement &take(const ClockReport &frame, bool confirmed,
@@ -153,6 +155,11 @@ private:
 QString spanText(std::chrono::microseconds span);
 // Where the PC stands against the clock: "the PC is 5 h 00 min behind the clock".
 QString pcAgainstClock(std::chrono::microseconds offset);
+// When `step` is within a minute of a whole number of half hours (and no wider than two zones
+// can be apart): which zones the clock and the PC keep, "the clock is set to UTC-05:00, the PC
+// keeps UTC" (the clock's part only when its zone is known). Empty otherwise.
+QString zoneMismatch(std::chrono::microseconds step, std::optional<int> clockZone,
+                     std::chrono::system_clock::time_point pcAt);
 // The zone a code names, by its offset from UTC: 5 -> "UTC-05:00", 53 -> "UTC+05:30", 0 -> "UTC".
 QString zoneCodeText(int zoneCode);
 

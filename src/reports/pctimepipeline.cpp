@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+#include "pctimepipeline.h"
+
+#include <cmath>
+
+namespace hv::reports {
+
+namespace {
+
+using std::chrono::microseconds;
+
+double toMs(microseconds d)
+{
+    return static_cast<double>(d.count()) / 1000.0;
+}
+
+} // namespace
+
+PcTimePipeline::PcTimePipeline(QDate buildDay, ChronySender &sender, ClockReadings now)
+    : m_keeper(buildDay, std::move(now))
+    , m_chrony(m_sender, QString::fromLatin1(DefaultChronySocket))
+{
+    m_sender.to = &sender;
+}
+
+void PcTimePipeline::setReadings(ClockReadings now)
+{
+    m_keeper.setReadings(std::move(now));
+}
+
+void PcTimePipeline::setSender(ChronySender &sender)
+{
+    m_sender.to = &sender;
+}
+
+bool PcTimePipeline::arrived(const link::TimePayload &payload,
+                             std::chrono::steady_clock::time_point at)
+{
+    return m_confirmation.confirm(payload, at);
+}
+
+const Measurement &PcTimePipeline::take(const ClockReport &frame, bool confirmed,
+                                        std::chrono::steady_clock::time_point asOf)
+{
+    m_fedLast = false;
+    m_chronyChanged = false;
+    const Measurement &m = m_keeper.take(frame, confirmed, asOf);
+    // A mismatch of hours or years is no offset: it is neither plotted nor fed (chrony's
+    // default makestep would step the PC by it at its start).
+    if (!m.measured() || m.large())
+        return m;
+    const auto clockTime =
+        m.at.pcAtArrival +
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(*m.at.offset);
+    OffsetPoint point{asOf, m.at.pcAtArrival, clockTime, toMs(*m.at.offset), OffsetUse::Measured};
+    if (m_mode == PcTimeMode::FeedChrony) {
+        m_chronyChanged = m_chrony.send(m.at.pcAtArrival, toMs(*m.at.offset) / 1000.0);
+        m_fedLast = true;
+        point.use = OffsetUse::Fed;
+    }
+    m_history.add(point);
+    return m;
+}
+
+void PcTimePipeline::stepped()
+{
+    m_keeper.stepped();
+    m_history.markLast(OffsetUse::Stepped);
+}
+
+QString pcMinusClockText(const Measurement &m)
+{
+    if (!m.measured())
+        return QString();
+    const microseconds pcMinusClock = -*m.at.offset;
+    if (m.large())
+        return spanText(pcMinusClock) +
+               (pcMinusClock.count() > 0 ? QStringLiteral(" ahead") : QStringLiteral(" behind"));
+    const double ms = toMs(pcMinusClock);
+    const QString sign = ms >= 0 ? QStringLiteral("+") : QString();
+    if (std::abs(ms) < 1000)
+        return sign + QString::number(ms, 'f', 1) + QStringLiteral(" ms");
+    return sign + QString::number(ms / 1000, 'f', 3) + QStringLiteral(" s");
+}
+
+QString pcMinusClockWords(const Measurement &m, std::optional<int> clockZone)
+{
+    if (!m.measured())
+        return QString();
+    const microseconds offset = *m.at.offset;
+    if (m.large()) {
+        QString words = pcAgainstClock(offset);
+        const QString zones = zoneMismatch(offset, clockZone, m.at.pcAtArrival);
+        if (!zones.isEmpty())
+            words += QStringLiteral(": their time zones differ (%1)").arg(zones);
+        return words;
+    }
+    const double ms = std::abs(toMs(offset));
+    const QString amount = ms < 1000 ? QString::number(ms, 'f', 1) + QStringLiteral(" ms")
+                                     : QString::number(ms / 1000, 'f', 3) + QStringLiteral(" s");
+    if (offset.count() == 0)
+        return QStringLiteral("the PC's clock agrees with the master clock");
+    return QStringLiteral("the PC's clock is %1 %2 the master clock")
+        .arg(amount, offset.count() < 0 ? QStringLiteral("ahead of") : QStringLiteral("behind"));
+}
+
+} // namespace hv::reports

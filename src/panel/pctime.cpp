@@ -249,7 +249,7 @@ PcClockWindow *Hv7Panel::openPcClockWindow()
         auto *w = new PcClockWindow(m_time.history(), this);
         w->setWindowFlag(Qt::Window);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
-        w->setSteadyNow(m_steadyNow);
+        w->setSteadyNow([this] { return m_readings.steady(); });
         w->setSocketPath(m_time.chrony().path());
         w->setLineDelayMs(static_cast<double>(m_time.keeper().lineDelay().count()) / 1000.0);
         w->setAdapterHint(m_link.adapterHint());

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: MIT
+#include "panel/pcclockwindow.h"
+#include "panelfixture.h"
+#include "recordingchronysender.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace hv;
+using hv::test::PanelFixture;
+using hv::test::timeFrame;
+
+// The PC clock readout, the PC Clock window and chrony mode, as the user meets them.
+class PanelPcClockTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { qputenv("TZ", "UTC0"); }
+    void readoutChangesOnConfirmedFramesAndDims();
+    void windowOpensByKeyboardWithOnePointPerConfirmedFrame();
+    void chronyModeFeedsAndNeverSteps();
+    void modeAndLineDelayAreStoredInTheirOwnGroup();
+};
+
+void PanelPcClockTest::readoutChangesOnConfirmedFramesAndDims()
+{
+    PanelFixture f;
+    f.pcAtFirst = QDateTime(QDate(2025, 3, 9), QTime(14, 7, 1, 4)); // 4 ms ahead
+    auto &w = f.start();
+    const QString before = w.PcClockReadout->text();
+    f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    QCOMPARE(w.PcClockReadout->text(), before); // nothing vouches for the first frame
+    f.link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    QCOMPARE(w.PcClockReadout->text(), QStringLiteral("PC clock +4.0 ms"));
+    QVERIFY2(w.PcClockReadout->toolTip().contains(
+                 QStringLiteral("The PC's clock is 4.0 ms ahead of the master clock")),
+             qPrintable(w.PcClockReadout->toolTip()));
+    // A damaged frame changes nothing.
+    f.link.inject(timeFrame(3, 9, 3, 25, 14, 47, 8));
+    w.tick();
+    QCOMPARE(w.PcClockReadout->text(), QStringLiteral("PC clock +4.0 ms"));
+
+    const QColor live = w.PcClockReadout->palette().color(QPalette::ButtonText);
+    w.showStale(); // what the silence timer runs when the clock has gone quiet
+    QVERIFY(w.PcClockReadout->palette().color(QPalette::ButtonText) != live);
+    QVERIFY2(w.PcClockReadout->toolTip().startsWith(QStringLiteral("No time report from Com1")),
+             qPrintable(w.PcClockReadout->toolTip()));
+    f.link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    QCOMPARE(w.PcClockReadout->palette().color(QPalette::ButtonText), live);
+}
+
+void PanelPcClockTest::windowOpensByKeyboardWithOnePointPerConfirmedFrame()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    QVERIFY(!w.pcClockWindow()); // nothing of it before it is opened
+    for (int sec = 1; sec <= 5; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+    }
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.PcClockReadout->setFocus();
+    QTest::keyClick(w.PcClockReadout, Qt::Key_Space);
+    panel::PcClockWindow *window = w.pcClockWindow();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(w.pcTime().history().points().size(), 4u); // frames 2 to 5 were confirmed
+
+    const QString csvFile = f.dir.filePath(QStringLiteral("offsets.csv"));
+    window->setSaveFileChooser([&](QWidget *, const QString &) { return csvFile; });
+    window->findChild<QPushButton *>(QStringLiteral("saveCsv"))->click();
+    QFile csv(csvFile);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(lines[0].startsWith("pc_time_utc,clock_time_utc,offset_ms,"), lines[0].constData());
+
+    // A frame more: one point more, while the window is open.
+    f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    QCOMPARE(w.pcTime().history().points().size(), 5u);
+    QVERIFY2(window->findChild<QLabel *>(QStringLiteral("minuteStats"))
+                 ->text()
+                 .contains(QStringLiteral("5 points")),
+             qPrintable(window->findChild<QLabel *>(QStringLiteral("minuteStats"))->text()));
+}
+
+void PanelPcClockTest::chronyModeFeedsAndNeverSteps()
+{
+    PanelFixture f;
+    test::RecordingChronySender chrony;
+    f.store("Enabled", "1");
+    f.store("UpdatePeriod", "1");
+    auto &w = f.create();
+    w.setChronySender(chrony);
+    w.startUp();
+    w.stopTicking();
+    w.openPcClockWindow()->findChild<QRadioButton *>(QStringLiteral("chronyMode"))->click();
+    QVERIFY(!w.UpdateEnable->isEnabled());
+    QVERIFY2(w.UpdateEnable->toolTip().contains(QStringLiteral("chrony")),
+             qPrintable(w.UpdateEnable->toolTip()));
+
+    // The clock five hours off: in step mode that would ask; here nothing is fed either.
+    for (int sec = 1; sec <= 3; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 9, 7, 8));
+        w.tick();
+    }
+    QVERIFY(chrony.samples.empty());
+    for (int sec = 4; sec <= 8; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+    }
+    QCOMPARE(chrony.samples.size(), 4u); // every confirmed frame; the first after the jump is not
+    QVERIFY(f.pcClock.steps.empty());
+    QCOMPARE(f.warnings.questions, QStringList());
+    QCOMPARE(f.warnings.texts, QStringList());
+    QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral("chrony: feeding")),
+             qPrintable(w.StatusLine->text()));
+
+    // Back to stepping: the switch works again, and updates are made.
+    w.pcClockWindow()->findChild<QRadioButton *>(QStringLiteral("stepMode"))->click();
+    QVERIFY(w.UpdateEnable->isEnabled());
+    for (int sec = 9; sec <= 10; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+    }
+    QCOMPARE(chrony.samples.size(), 4u);
+    QVERIFY(!f.pcClock.steps.empty());
+}
+
+void PanelPcClockTest::modeAndLineDelayAreStoredInTheirOwnGroup()
+{
+    {
+        PanelFixture f;
+        f.store("UpdatePeriod", "7");
+        auto &w = f.start();
+        panel::PcClockWindow *window = w.openPcClockWindow();
+        window->findChild<QRadioButton *>(QStringLiteral("chronyMode"))->click();
+        emit window->lineDelayChanged(1.25);
+        emit window->socketPathChanged(QStringLiteral("/run/chrony.desk.sock"));
+        emit window->socketPathChanged(QString()); // never stored over a path
+        QSettings s(f.prefsFile(), QSettings::IniFormat);
+        QCOMPARE(s.value(QStringLiteral("PcClock/Mode")).toString(), QStringLiteral("chrony"));
+        QCOMPARE(s.value(QStringLiteral("PcClock/LineDelayMs")).toString(), QStringLiteral("1.25"));
+        QCOMPARE(s.value(QStringLiteral("PcClock/Socket")).toString(),
+                 QStringLiteral("/run/chrony.desk.sock"));
+        // The start-up six are where they were.
+        QCOMPARE(s.value(QStringLiteral("Startup/UpdatePeriod")).toString(), QStringLiteral("7"));
+    }
+    PanelFixture f;
+    f.store("UpdatePeriod", "7");
+    {
+        QSettings s(f.prefsFile(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("PcClock/Mode"), QStringLiteral("chrony"));
+        s.setValue(QStringLiteral("PcClock/LineDelayMs"), QStringLiteral("1.25"));
+    }
+    auto &w = f.start();
+    QCOMPARE(w.pcTime().mode(), reports::PcTimeMode::FeedChrony);
+    QCOMPARE(w.pcTime().keeper().lineDelay().count(), 1250LL);
+    QVERIFY(!w.UpdateEnable->isEnabled());
+    QCOMPARE(f.warnings.texts, QStringList());
+}
+
+QTEST_MAIN(PanelPcClockTest)
+#include "test_panel_pcclock.moc"

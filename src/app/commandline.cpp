@@ -4,6 +4,7 @@
 #include "common/buildinfo.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -69,6 +70,12 @@ void printHelp()
         "\n"
         "  -h, --help     show this help and exit\n"
         "  -v, --version  show the version and exit\n"
+        "  --feed-chrony  run without a window: feed the clock's time to chrony's SOCK\n"
+        "                 reference clock; stops on SIGTERM or SIGINT\n"
+        "  --port N       with --feed-chrony: read the clock on Com N (default: the port\n"
+        "                 the panel used last)\n"
+        "  --socket PATH  with --feed-chrony: chrony's socket (default: the path stored in\n"
+        "                 the PC Clock window, else /run/chrony.horavane3.sock)\n"
         "\n"
         "Qt's own options, such as -platform, -style or -reverse, are passed on to Qt.\n"
         "Preferences and port links live under $XDG_CONFIG_HOME/HV7PANEL (else ~/.config).\n"
@@ -76,12 +83,33 @@ void printHelp()
         Program);
 }
 
+// "--name value" or "--name=value": the value, moving `i` past it; none when `arg` is not
+// the option. A missing value is an empty string.
+std::optional<std::string> optionValue(const std::string &name, int argc, const char *const *argv,
+                                       int &i)
+{
+    const std::string arg = argv[i];
+    if (arg == name)
+        return ++i < argc ? std::string(argv[i]) : std::string();
+    if (arg.rfind(name + "=", 0) == 0)
+        return arg.substr(name.size() + 1);
+    return std::nullopt;
+}
+
+int badValue(const char *option, const std::string &value, const char *wanted)
+{
+    std::fprintf(stderr, "%s: %s '%s' is not %s; see %s --help\n", Program, option, value.c_str(),
+                 wanted, Program);
+    return 2;
+}
+
 } // namespace
 
-std::optional<int> answerCommandLine(int argc, const char *const *argv)
+std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequest *feed)
 {
     bool help = false;
     bool version = false;
+    FeedRequest request;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (const int length = qtOptionLength(arg)) {
@@ -92,6 +120,18 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv)
             help = true;
         } else if (arg == "-v" || arg == "--version") {
             version = true;
+        } else if (arg == "--feed-chrony") {
+            request.requested = true;
+        } else if (const auto port = optionValue("--port", argc, argv, i)) {
+            char *end = nullptr;
+            const long n = std::strtol(port->c_str(), &end, 10);
+            if (port->empty() || *end != '\0' || n < 1 || n > 50)
+                return badValue("--port", *port, "a port number from 1 to 50");
+            request.port = static_cast<int>(n);
+        } else if (const auto socket = optionValue("--socket", argc, argv, i)) {
+            if (socket->empty())
+                return badValue("--socket", *socket, "a socket path");
+            request.socket = *socket;
         } else {
             const bool option = arg.size() > 1 && arg[0] == '-';
             std::fprintf(stderr, "%s: %s '%s'; see %s --help\n", Program,
@@ -107,5 +147,12 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv)
         std::printf("%s %s\n", Program, hv::build::Version);
         return 0;
     }
+    if (!request.requested && (request.port || request.socket)) {
+        std::fprintf(stderr, "%s: --port and --socket go with --feed-chrony; see %s --help\n",
+                     Program, Program);
+        return 2;
+    }
+    if (feed)
+        *feed = request;
     return std::nullopt;
 }

@@ -2,9 +2,20 @@
 #pragma once
 
 #include <optional>
+#include <string>
+
+// "--feed-chrony [--port N] [--socket PATH]": the headless feed instead of the window.
+struct FeedRequest
+{
+    bool requested = false;
+    std::optional<int> port;           // Com1 to Com50; none: the stored port
+    std::optional<std::string> socket; // none: the stored path
+};
 
 // The program's own options, read before anything else happens: "--help" and "--version" answer
 // and end the run without a window, a port or the preferences; anything unknown ends it with a
 // one-line message. Qt's own options (-platform, -style, ...) are left for Qt.
 // Returns the exit code when the run ends here, nothing when the panel should open.
-std::optional<int> answerCommandLine(int argc, const char *const *argv);
+// With `feed`, "--feed-chrony" and its options are read into it.
+std::optional<int> answerCommandLine(int argc, const char *const *argv,
+                                     FeedRequest *feed = nullptr);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "commandline.h"
+#include "headlessfeed.h"
 #include "link/portmap.h"
 #include "link/qtseriallink.h"
 #include "panel/appearance.h"
@@ -15,8 +16,12 @@
 int main(int argc, char *argv[])
 {
     // --help and --version answer before Qt opens the display, the port or the preferences.
-    if (const auto exitCode = answerCommandLine(argc, argv))
+    FeedRequest feed;
+    if (const auto exitCode = answerCommandLine(argc, argv, &feed))
         return *exitCode;
+    // The headless feed needs no display: no QApplication, no window.
+    if (feed.requested)
+        return runHeadlessFeed(argc, argv, feed);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Horavane 3"));

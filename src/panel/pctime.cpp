@@ -53,6 +53,12 @@ void Hv7Panel::pcClockFrame(bool due)
         m_updatePending = false;
         if (m_time.chronyChanged())
             chronyStateChanged();
+        // A frame chrony must not be given is said once, on the status line, until one is fed.
+        const QString notFed = m_time.notFedBecause();
+        if (!notFed.isEmpty() && m_pcTroubles.begins(QStringLiteral("not fed")))
+            say(tr("Not fed to chrony: %1").arg(notFed));
+        else if (m_time.fedLast())
+            m_pcTroubles.clear();
         return;
     }
     if (due && UpdateEnable->isChecked())

@@ -100,6 +100,7 @@ public:
     explicit PcClockKeeper(QDate buildDay, ClockReadings now = ClockReadings::real());
 
     void setBuildDay(QDate day) { m_buildDay = day; }
+    QDate buildDay() const { return m_buildDay; }
     void setReadings(ClockReadings now) { m_now = std::move(now); }
     // The fixed delay of the line (clock and adapter), added to every offset.
     void setLineDelay(std::chrono::microseconds delay) { m_lineDelay = delay; }

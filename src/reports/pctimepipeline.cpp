@@ -44,11 +44,21 @@ const Measurement &PcTimePipeline::take(const ClockReport &frame, bool confirmed
 {
     m_fedLast = false;
     m_chronyChanged = false;
+    m_notFed.clear();
     const Measurement &m = m_keeper.take(frame, confirmed, asOf);
-    // A mismatch of hours or years is no offset: it is neither plotted nor fed (chrony's
-    // default makestep would step the PC by it at its start).
-    if (!m.measured() || m.large())
+    if (!m.measured())
         return m;
+    // A mismatch of hours or years is no offset: it is neither plotted nor fed (chrony's
+    // default makestep would step the PC by it at its start). Nor is a date before this
+    // program, whatever the PC reads.
+    if (m.large()) {
+        m_notFed = pcMinusClockWords(m, m_keeper.clockZone());
+        return m;
+    }
+    if (frame.day && *frame.day < m_keeper.buildDay().addDays(-1)) {
+        m_notFed = QStringLiteral("the clock reports %1, earlier than this program").arg(frame.date);
+        return m;
+    }
     const auto clockTime =
         m.at.pcAtArrival +
         std::chrono::duration_cast<std::chrono::system_clock::duration>(*m.at.offset);

@@ -51,6 +51,9 @@ public:
     // changed with it (for one message per change, never one per sample).
     bool fedLast() const { return m_fedLast; }
     bool chronyChanged() const { return m_chronyChanged; }
+    // Why the last measured frame was not fed (chrony mode): a date before this program, or a
+    // mismatch of hours or years; empty otherwise.
+    QString notFedBecause() const { return m_notFed; }
 
 private:
     // Lets the sender be swapped (tests give a recording one) under a feed that keeps it.
@@ -72,6 +75,7 @@ private:
     PcTimeMode m_mode = PcTimeMode::Step;
     bool m_fedLast = false;
     bool m_chronyChanged = false;
+    QString m_notFed;
 };
 
 // How far the PC's clock is from the clock, as the readout shows it: the PC minus the clock,

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "commandline.h"
+
+// The clock's time fed to chrony without a window: for a machine without a desktop session
+// (a service). Opens the port, feeds chrony one sample per confirmed frame, writes one line to
+// standard error per change of state, reopens a lost port when it returns, and ends on SIGTERM
+// or SIGINT with status 0. Status 1 when the port cannot be opened at the start.
+int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request);

@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Debian 12 packages the panel needs to build, test and run. Sourced by the other scripts.
 # librsvg2-bin draws the icon's bitmaps; desktop-file-utils, appstream, groff-base, dpkg-dev and
-# file check the desktop files and manual pages and build the .deb. The chrony test runs chronyd
-# and chronyc unpacked from chrony's package, never installed: it needs their libraries
-# (libcap2 to libseccomp2), not chrony.
+# file check the desktop files and manual pages and build the .deb, lintian checks it.
+# g++-mingw-w64-x86-64-posix compiles the Windows sources (syntax only); xvfb and libxcb1-dev
+# run the benchmark's quick mode. The chrony test runs chronyd and chronyc unpacked from
+# chrony's package, never installed: it needs their libraries (libcap2 to libseccomp2), not chrony.
 HORAVANE_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins
@@ -12,7 +13,9 @@ HORAVANE_PACKAGES=(
   dbus python3-dbusmock
   util-linux
   librsvg2-bin
-  desktop-file-utils appstream groff-base dpkg-dev file
+  desktop-file-utils appstream groff-base dpkg-dev file lintian
+  g++-mingw-w64-x86-64-posix
+  xvfb libxcb1-dev
   libcap2 libedit2 libgnutls30 libnettle8 libseccomp2
 )
 

@@ -77,7 +77,9 @@ void printHelp()
         "  --socket PATH  with --feed-chrony: chrony's socket (default: the path stored in\n"
         "                 the PC Clock window, else /run/chrony.horavane3.sock)\n"
         "\n"
-        "Qt's own options, such as -platform, -style or -reverse, are passed on to Qt.\n"
+        "Qt's own options, such as -platform, -display or -reverse, are passed on to Qt;\n"
+        "-style is accepted but has no effect: the panel always draws in its own style.\n"
+        "Any other option or argument is refused (exit status 2).\n"
         "Preferences and port links live under $XDG_CONFIG_HOME/HV7PANEL (else ~/.config).\n"
         "See the manual page horavane3(1).\n",
         Program);

@@ -14,7 +14,8 @@ struct FeedRequest
 
 // The program's own options, read before anything else happens: "--help" and "--version" answer
 // and end the run without a window, a port or the preferences; anything unknown ends it with a
-// one-line message. Qt's own options (-platform, -style, ...) are left for Qt.
+// one-line message. Qt's own options (-platform, -display, ...) are left for Qt; -style too,
+// though the panel sets its own style after Qt has read it.
 // Returns the exit code when the run ends here, nothing when the panel should open.
 // With `feed`, "--feed-chrony" and its options are read into it.
 std::optional<int> answerCommandLine(int argc, const char *const *argv,

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "qtseriallink.h"
 
+#include "linecheck.h"
 #include "portmap.h"
 
 #ifdef Q_OS_UNIX
+#include "portdevice.h"
 #include "portlock.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #endif
 
 namespace hv::link {
@@ -28,20 +29,6 @@ QString labelFor(int port, const QString &device)
 QString withLabel(const QString &label, const QString &description)
 {
     return label + QStringLiteral(": ") + description;
-}
-
-// After a hang-up read() returns 0 and QSerialPort reports a stale errno as the cause;
-// name what really happened instead.
-bool hungUp([[maybe_unused]] qintptr handle)
-{
-#ifdef Q_OS_UNIX
-    pollfd fd{};
-    fd.fd = static_cast<int>(handle);
-    fd.events = POLLIN;
-    return ::poll(&fd, 1, 0) == 1 && (fd.revents & POLLHUP) != 0;
-#else
-    return false;
-#endif
 }
 
 #ifdef Q_OS_UNIX
@@ -71,10 +58,32 @@ Status claimLock(const QString &label, const QString &device)
                    .arg(stale.errorString())));
 }
 
+QString notASerialPort(const QString &device)
+{
+    return QStringLiteral("%1 is not a serial port").arg(device);
+}
+
+// A program that opened the device without a lock file (a forgotten cat, a terminal session)
+// would share the line with the panel, each losing the bytes the other reads; Qt's exclusive
+// mode keeps out only those who come later.
+Status refuseEarlierHolder(const QString &label, const QString &device)
+{
+    const QList<PortHolder> holders = portHolders(device);
+    if (holders.isEmpty())
+        return Status::success();
+    const PortHolder &first = holders.first();
+    const QString in = QStringLiteral("the port is open in process %1").arg(first.pid);
+    return Status::failure(
+        withLabel(label, first.name.isEmpty() ? in : in + QStringLiteral(" (%1)").arg(first.name)));
+}
+
 // What a refused open means for the user, in place of Qt's "Permission error" for all of it.
 QString openFailure(const QSerialPort &serial, const QString &device)
 {
     const QString words = serial.errorString();
+    // A character device that is no terminal (/dev/null, say) fails the first terminal call.
+    if (words == QString::fromLocal8Bit(std::strerror(ENOTTY)))
+        return notASerialPort(device);
     if (serial.error() != QSerialPort::PermissionError)
         return words;
     const PortLock lock = portLock(device);
@@ -153,8 +162,13 @@ Status QtSerialLink::open()
     // QSerialPort names its lock after the path it opens: through the entry's link it would
     // miss the lock another program holds on the device itself.
     const QString device = resolvedDevice(entry);
+    // Refused unopened: a FIFO would be opened as one, a socket would fail with a puzzle.
+    if (isNoSerialLine(device))
+        return Status::failure(withLabel(label, notASerialPort(device)));
     if (const Status claimed = claimLock(label, device); !claimed.ok())
         return claimed;
+    if (const Status alone = refuseEarlierHolder(label, device); !alone.ok())
+        return alone;
     m_serial.setPortName(device);
     if (!m_serial.open(QIODevice::ReadWrite))
         return Status::failure(withLabel(label, openFailure(m_serial, device)));
@@ -203,15 +217,21 @@ void QtSerialLink::onReadyRead()
 
 void QtSerialLink::onError(QSerialPort::SerialPortError error)
 {
-    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
-        return;
     if (!m_serial.isOpen())
         return;
+    const ErrorMeaning meaning = meaningOf(error, lineState(m_serial.handle()));
+    if (meaning == ErrorMeaning::NotReading)
+        return;
+    if (meaning == ErrorMeaning::NothingRead) {
+        m_serial.clearError();
+        return;
+    }
     // A vanished device keeps the read notifier firing forever; closing at once stops it and
     // frees the descriptor, so the loss is reported exactly once.
     const QString label = portLabel();
-    const QString description =
-        hungUp(m_serial.handle()) ? QStringLiteral("the device hung up") : m_serial.errorString();
+    const QString description = meaning == ErrorMeaning::HungUp
+                                    ? QStringLiteral("the device hung up")
+                                    : m_serial.errorString();
     close();
     emit lost(withLabel(label, description));
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -92,6 +93,8 @@ private slots:
     void portsFolderFollowsXdgConfigHome();
     void portLinkPutsBackWhatWasThere_data();
     void portLinkPutsBackWhatWasThere();
+    void sideFilesOfEndedRunsArePutBackNewestFirst_data();
+    void sideFilesOfEndedRunsArePutBackNewestFirst();
     void disappearsAndComesBackOnANewPty();
     void floodOfRequestsLeavesTimeFramesOnTime();
     void answersWaitForTheLineAndAllArrive();
@@ -285,6 +288,67 @@ void TestClocksimLine::portLinkPutsBackWhatWasThere()
     // Nothing of ours is left lying in the folder.
     QCOMPARE(QDir(ports).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
              before.isEmpty() ? QStringList() : QStringList{QStringLiteral("com7")});
+}
+
+void TestClocksimLine::sideFilesOfEndedRunsArePutBackNewestFirst_data()
+{
+    QTest::addColumn<bool>("secondRunGoesOn"); // else both runs have ended
+    QTest::newRow("two runs on com7, both ended") << false;
+    QTest::newRow("the later run still going") << true;
+}
+
+// Two runs on com7 one after the other, the first keeping the user's link aside, the second the
+// first's; neither put anything back. What ended is undone newest first, as the runs would have
+// done on leaving; what a run still going keeps aside is its own.
+void TestClocksimLine::sideFilesOfEndedRunsArePutBackNewestFirst()
+{
+    QFETCH(bool, secondRunGoesOn);
+    // Stand-ins for the two runs: a process id that has ended, or one still running.
+    QProcess first;
+    QProcess second;
+    const auto startRun = [](QProcess &run) {
+        run.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        return run.waitForStarted() ? run.processId() : 0;
+    };
+    const auto end = [](QProcess &run) {
+        run.kill();
+        return run.waitForFinished();
+    };
+    const qint64 firstPid = startRun(first);
+    const qint64 secondPid = startRun(second);
+    QVERIFY(firstPid > 0 && secondPid > 0);
+    const auto stop = qScopeGuard([&] { end(second); });
+    QVERIFY(end(first));
+    if (!secondRunGoesOn)
+        QVERIFY(end(second));
+
+    QTemporaryDir config;
+    const QString ports = config.path();
+    const QString entry = ports + QStringLiteral("/com7");
+    const QString firstSide = QStringLiteral("%1.clocksim-saved-%2-1000").arg(entry).arg(firstPid);
+    const QString secondSide =
+        QStringLiteral("%1.clocksim-saved-%2-2000").arg(entry).arg(secondPid);
+    QVERIFY(QFile::link(QStringLiteral("/dev/ttyUSB0"), firstSide));
+    QVERIFY(QFile::link(QStringLiteral("/dev/pts/first"), secondSide));
+    QVERIFY(QFile::link(QStringLiteral("/dev/pts/second"), entry));
+
+    auto sim = std::make_unique<ClockSimulator>(0);
+    QVERIFY(sim->openPty());
+    QString error;
+    QVERIFY2(sim->linkPort(7, ports, &error), qPrintable(error));
+    QCOMPARE(QFileInfo(entry).symLinkTarget(), sim->devicePath());
+    QCOMPARE(sim->portRecovered().size(), secondRunGoesOn ? 0 : 2);
+    sim.reset();
+
+    if (secondRunGoesOn) {
+        QCOMPARE(QFileInfo(entry).symLinkTarget(), QStringLiteral("/dev/pts/second"));
+        QVERIFY(QFileInfo(secondSide).isSymLink());
+        QVERIFY(QFileInfo(firstSide).isSymLink());
+    } else {
+        QCOMPARE(QFileInfo(entry).symLinkTarget(), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(QDir(ports).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList{QStringLiteral("com7")});
+    }
 }
 
 void TestClocksimLine::disappearsAndComesBackOnANewPty()

@@ -42,6 +42,47 @@ QByteArray readDump(int fd)
     return dump;
 }
 
+// A simulator run on Com3 of the config folder `config`, started and past its first line.
+class Run
+{
+public:
+    Run(const QString &config, const QStringList &args = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(CLOCKSIM_PATH), QStringList{"--com", "3"} + args);
+        if (m_process.waitForStarted(10000) && QTest::qWaitFor(
+                                                   [&] {
+                                                       return m_process.canReadLine() ||
+                                                              (m_process.waitForReadyRead(100) &&
+                                                               m_process.canReadLine());
+                                                   },
+                                                   10000))
+            m_device = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+    ~Run()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    QString device() const { return m_device; }
+    qint64 pid() const { return m_process.processId(); }
+    bool stop(int signal)
+    {
+        return ::kill(pid_t(m_process.processId()), signal) == 0 &&
+               m_process.waitForFinished(10000);
+    }
+    // Standard output after the first line, all of it once the run has ended.
+    QString output() { return QString::fromLocal8Bit(m_process.readAllStandardOutput()); }
+
+private:
+    QProcess m_process;
+    QString m_device;
+};
+
 } // namespace
 
 // The clocksim program as a user runs it: options, first line, comN link, signals, log file.
@@ -55,6 +96,8 @@ private slots:
     void badArgumentsStopBeforeAnyLine();
     void runsLinksAnswersAndRestoresOnSignal_data();
     void runsLinksAnswersAndRestoresOnSignal();
+    void killedRunsEntryIsPutBackByTheNext_data();
+    void killedRunsEntryIsPutBackByTheNext();
 };
 
 void TestClocksimProgram::helpNamesEveryOption()
@@ -181,6 +224,81 @@ void TestClocksimProgram::runsLinksAnswersAndRestoresOnSignal()
     QVERIFY(text.contains("rx  3E 1E 0F FA 85  relay 1 = 62:30"));
     QVERIFY(text.contains("rx  01 FA 85  read device"));
     QVERIFY(text.contains("tx  FD 45 21"));
+}
+
+void TestClocksimProgram::killedRunsEntryIsPutBackByTheNext_data()
+{
+    QTest::addColumn<QString>("before"); // what com3 was before the first run
+    QTest::addColumn<QString>("said");   // what the next run says it did about it
+    QTest::newRow("a user's link")
+        << "link"
+        << "put back the link to /dev/ttyUSB0, which an earlier run (process %1) replaced and "
+           "never restored";
+    QTest::newRow("nothing") << ""
+                             << "removed the link an earlier run (process %1) left behind";
+    QTest::newRow("a plain file")
+        << "file"
+        << "put back what stood there, which an earlier run (process %1) replaced and never "
+           "restored";
+}
+
+// A run killed with SIGKILL cannot put com3 back; the next run on com3 does, says so, and
+// restores the user's entry, not the dead run's link, when it ends.
+void TestClocksimProgram::killedRunsEntryIsPutBackByTheNext()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, said);
+    QTemporaryDir config;
+    const QString ports = config.path() + QStringLiteral("/HV7PANEL/ports");
+    const QString entry = ports + QStringLiteral("/com3");
+    QVERIFY(QDir().mkpath(ports));
+    if (before == QLatin1String("link"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/ttyUSB0"), entry));
+    if (before == QLatin1String("file")) {
+        QFile f(entry);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+
+    // Nothing but com3 and, while a run has it, the side file that keeps what it replaced.
+    const auto leftInFolder = [&] {
+        return QDir(ports).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    };
+
+    qint64 killedPid = 0;
+    {
+        Run killed(config.path());
+        QVERIFY2(killed.device().startsWith(QLatin1String("/dev/pts/")),
+                 qPrintable(killed.device()));
+        QCOMPARE(QFileInfo(entry).symLinkTarget(), killed.device());
+        killedPid = killed.pid();
+        QVERIFY(killed.stop(SIGKILL));
+    }
+    // What the killed run leaves: com3 leading to its dead terminal, and the side file.
+    QCOMPARE(QFileInfo(entry).symLinkTarget().isEmpty(), false);
+    QCOMPARE(leftInFolder().size(), 2);
+
+    Run next(config.path());
+    QVERIFY2(next.device().startsWith(QLatin1String("/dev/pts/")), qPrintable(next.device()));
+    QCOMPARE(QFileInfo(entry).symLinkTarget(), next.device());
+    QVERIFY(next.stop(SIGTERM));
+    const QString output = next.output();
+    QVERIFY2(output.contains(entry + QStringLiteral(": ") + said.arg(killedPid)),
+             qPrintable(output));
+
+    const QFileInfo after(entry);
+    if (before == QLatin1String("link")) {
+        QCOMPARE(after.symLinkTarget(), QStringLiteral("/dev/ttyUSB0"));
+    } else if (before == QLatin1String("file")) {
+        QVERIFY(!after.isSymLink());
+        QFile f(entry);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("keep me"));
+    } else {
+        QVERIFY(!after.exists() && !after.isSymLink());
+    }
+    QCOMPARE(leftInFolder(),
+             before.isEmpty() ? QStringList() : QStringList{QStringLiteral("com3")});
 }
 
 QTEST_GUILESS_MAIN(TestClocksimProgram)

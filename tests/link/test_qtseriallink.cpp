@@ -2,6 +2,7 @@
 #include "eventloop.h"
 #include "link/portlock.h"
 #include "link/qtseriallink.h"
+#include "nonregularfile.h"
 #include "ptypair.h"
 
 #include <QCoreApplication>
@@ -13,12 +14,15 @@
 #include <QScopeGuard>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #ifdef Q_OS_LINUX
 #include "capabilities.h"
@@ -28,6 +32,7 @@
 
 using hv::link::portLock;
 using hv::link::QtSerialLink;
+using hv::test::NonRegularFile;
 using hv::test::PtyPair;
 
 namespace {
@@ -124,6 +129,8 @@ private slots:
     void largeWriteArrivesWholeWithoutWaiting();
     void openFailureNamesPortAndDevice_data();
     void openFailureNamesPortAndDevice();
+    void whatIsNoSerialPortIsRefused_data();
+    void whatIsNoSerialPortIsRefused();
     void openTwiceFails();
     void lineIs9600EightNoneOneWithoutFlowControl();
     void portNumberHeldWhileOpen();
@@ -131,10 +138,13 @@ private slots:
     void closedPortRefuses();
     void discardInputDropsWaitingBytes();
     void peerGoneLosesLineOnceAndReopens();
+    void bytesAnotherReaderTookAreNoLoss();
     void lockIsNamedAfterTheDevice();
     void secondPanelIsToldThePortIsInUse();
     void lockOfAnotherProgram_data();
     void lockOfAnotherProgram();
+    void programHoldingTheDeviceIsNamed_data();
+    void programHoldingTheDeviceIsNamed();
     void permissionErrorNamesTheGroup();
 
 private:
@@ -239,13 +249,11 @@ void TestQtSerialLink::largeWriteArrivesWholeWithoutWaiting()
 void TestQtSerialLink::openFailureNamesPortAndDevice_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("reason"); // %1: the entry
     QTest::newRow("device missing") << "dangling"
                                     << "No such file or directory";
-    QTest::newRow("not a terminal") << "file"
-                                    << "Inappropriate ioctl for device";
-    QTest::newRow("a folder") << "folder"
-                              << "Is a directory";
+    QTest::newRow("a regular file") << "file"
+                                    << "%1 is not a serial port";
 }
 
 void TestQtSerialLink::openFailureNamesPortAndDevice()
@@ -257,24 +265,47 @@ void TestQtSerialLink::openFailureNamesPortAndDevice()
     QVERIFY(QFile::remove(entry));
     if (kind == QLatin1String("dangling")) {
         QVERIFY(QFile::link(m_ports->filePath(QStringLiteral("unplugged")), entry));
-    } else if (kind == QLatin1String("file")) {
+    } else {
         QFile file(entry);
         QVERIFY(file.open(QIODevice::WriteOnly));
-    } else {
-        QVERIFY(QDir().mkdir(entry));
     }
 
     const hv::Status status = m_link->open();
     QVERIFY(!status.ok());
-    QCOMPARE(status.description(), QStringLiteral("Com3 (%1): %2").arg(entry, reason));
+    QCOMPARE(status.description(), QStringLiteral("Com3 (%1): %2").arg(entry, reason.arg(entry)));
     QVERIFY(!m_link->isOpen());
     QCOMPARE(m_lost->count(), 0);
 
     // The same link opens once the port is right again.
-    if (kind == QLatin1String("folder"))
-        QVERIFY(QDir(entry).removeRecursively());
     QVERIFY(pointPortAt(m_pty->slavePath()));
     QVERIFY(m_link->open().ok());
+}
+
+void TestQtSerialLink::whatIsNoSerialPortIsRefused_data()
+{
+    QTest::addColumn<NonRegularFile::Kind>("kind");
+    QTest::newRow("a FIFO (opening it would wait for a writer)") << NonRegularFile::Fifo;
+    QTest::newRow("a link to a FIFO") << NonRegularFile::LinkToFifo;
+    QTest::newRow("a socket") << NonRegularFile::Socket;
+    QTest::newRow("a folder") << NonRegularFile::Folder;
+    // A character device, but no terminal: refused once the first terminal call fails.
+    QTest::newRow("a link to /dev/null") << NonRegularFile::LinkToDevice;
+}
+
+void TestQtSerialLink::whatIsNoSerialPortIsRefused()
+{
+    QFETCH(NonRegularFile::Kind, kind);
+    const NonRegularFile target(kind, QStringLiteral("device"));
+    QVERIFY2(target.error().isEmpty(), qPrintable(target.error()));
+    QVERIFY(pointPortAt(target.path()));
+    const QString entry = m_ports->filePath(QStringLiteral("com%1").arg(Port));
+
+    const hv::Status status = m_link->open();
+    QVERIFY(!status.ok());
+    QCOMPARE(status.description(), QStringLiteral("Com3 (%1): %2 is not a serial port")
+                                       .arg(entry, QFileInfo(target.path()).canonicalFilePath()));
+    QVERIFY(!m_link->isOpen());
+    QCOMPARE(m_lost->count(), 0);
 }
 
 void TestQtSerialLink::openTwiceFails()
@@ -400,6 +431,48 @@ void TestQtSerialLink::peerGoneLosesLineOnceAndReopens()
     m_link->close();
 }
 
+// Another reader of the same terminal, served first in the same event loop round, takes the
+// bytes the link was told of: the link's read finds none and QSerialPort reports a read error
+// with whatever errno an earlier call left. The line is fine; the link must stay open.
+void TestQtSerialLink::bytesAnotherReaderTookAreNoLoss()
+{
+    QSocketNotifier other(qintptr(m_pty->slaveFd()), QSocketNotifier::Read);
+    QByteArray taken;
+    connect(&other, &QSocketNotifier::activated, this, [&] {
+        int queued = 0;
+        if (::ioctl(m_pty->slaveFd(), FIONREAD, &queued) != 0 || queued <= 0)
+            return;
+        QByteArray chunk(queued, Qt::Uninitialized);
+        const ssize_t n = ::read(m_pty->slaveFd(), chunk.data(), size_t(queued));
+        if (n > 0)
+            taken += chunk.left(n);
+    });
+    QVERIFY(m_link->open().ok());
+    auto *serial = m_link->findChild<QSerialPort *>();
+    QVERIFY(serial);
+    QSignalSpy errors(serial, &QSerialPort::errorOccurred);
+
+    QVERIFY(m_pty->writeToMaster(QByteArrayLiteral("\xFD\x01\x02\xFC")));
+    QTRY_COMPARE(taken, QByteArrayLiteral("\xFD\x01\x02\xFC"));
+    const auto readErrorSeen = [&errors] {
+        for (const QList<QVariant> &e : errors)
+            if (e.first().value<QSerialPort::SerialPortError>() == QSerialPort::ReadError)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(readErrorSeen());
+    hv::test::runEventLoopRounds();
+    QCOMPARE(m_lost->count(), 0);
+    QVERIFY(m_link->isOpen());
+    QVERIFY(received().isEmpty());
+
+    // With the other reader gone the link reads on.
+    other.setEnabled(false);
+    QVERIFY(m_pty->writeToMaster(QByteArrayLiteral("\x01\xFA\x85")));
+    QTRY_COMPARE(received(), QByteArrayLiteral("\x01\xFA\x85"));
+    QCOMPARE(m_lost->count(), 0);
+}
+
 void TestQtSerialLink::lockIsNamedAfterTheDevice()
 {
     const QString entry = m_ports->filePath(QStringLiteral("com%1").arg(Port));
@@ -495,6 +568,45 @@ void TestQtSerialLink::lockOfAnotherProgram()
         QCOMPARE(portLock(device).holder, QCoreApplication::applicationPid());
         m_link->close();
     }
+}
+
+void TestQtSerialLink::programHoldingTheDeviceIsNamed_data()
+{
+    QTest::addColumn<bool>("throughEntry"); // else by the device's own name
+    QTest::newRow("opened by the device's name") << false;
+    QTest::newRow("opened through the port entry") << true;
+}
+
+// A program that opened the device and keeps it, without a lock file: here a child with the
+// line as its standard input. The test itself holds both sides of the pseudo-terminal, as a
+// simulator does, and is no such holder.
+void TestQtSerialLink::programHoldingTheDeviceIsNamed()
+{
+    QFETCH(bool, throughEntry);
+    QProcess holder;
+    holder.setStandardInputFile(throughEntry ? m_ports->filePath(QStringLiteral("com%1").arg(Port))
+                                             : m_pty->slavePath());
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(holder.waitForStarted());
+    const auto stop = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+
+    const hv::Status status = m_link->open();
+    QVERIFY(!status.ok());
+    QCOMPARE(status.description(),
+             QStringLiteral("Com3 (%1/com3): the port is open in process %2 (sleep)")
+                 .arg(m_ports->path())
+                 .arg(holder.processId()));
+    QVERIFY(!m_link->isOpen());
+    // No lock is left behind by the refusal.
+    QVERIFY(!portLock(QFileInfo(m_pty->slavePath()).canonicalFilePath()).exists);
+
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    const hv::Status free = m_link->open();
+    QVERIFY2(free.ok(), qPrintable(free.description()));
 }
 
 void TestQtSerialLink::permissionErrorNamesTheGroup()

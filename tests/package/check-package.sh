@@ -24,6 +24,14 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6serialport6 libqt6dbus6 libqt6svg6 libc6; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
+# Qt loads its X11 platform plugin at run time; whichever package holds it here must be named.
+plugin=$(find /usr/lib -path '*/qt6/plugins/platforms/libqxcb.so' -print -quit)
+[ -n "$plugin" ] || fail "Qt's X11 platform plugin is not installed here"
+owner=$(dpkg-query --search "$plugin" | head -n1 | cut -d: -f1)
+[[ ", $depends," == *", $owner"[\ ,]* ]] || fail "Depends lacks $owner ($plugin): $depends"
+echo "Depends names $owner, which holds $plugin"
+dpkg-deb -f "$deb" Maintainer | grep -qE '^[^<]+ <[^@ ]+@[^> ]+>$' ||
+  fail "the Maintainer has no e-mail address: $(dpkg-deb -f "$deb" Maintainer)"
 dpkg-deb -f "$deb" Description | grep -q dialout || fail "the description does not mention dialout"
 
 root=$scratch/root
@@ -33,7 +41,7 @@ for f in usr/bin/horavane3 usr/bin/horavane3-clocksim \
   usr/share/metainfo/org.horavane.Horavane3.metainfo.xml \
   usr/share/icons/hicolor/scalable/apps/org.horavane.Horavane3.svg \
   usr/share/man/man1/horavane3.1.gz usr/share/man/man1/horavane3-clocksim.1.gz \
-  usr/share/doc/horavane3/copyright; do
+  usr/share/doc/horavane3/copyright usr/share/doc/horavane3/changelog.gz; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
 
@@ -44,6 +52,30 @@ done
 for active in etc lib/systemd usr/lib/systemd lib/udev usr/lib/udev; do
   [ ! -e "$root/$active" ] || fail "the package installs /$active, active on install"
 done
+
+# Hardened and stripped as Debian's own programs are (lintian reports these as hints only).
+for program in horavane3 horavane3-clocksim; do
+  bin=$root/usr/bin/$program
+  # Read whole first: grep -q would end a pipe early, which pipefail counts as a failure.
+  kind=$(file -b "$bin")
+  sections=$(readelf -S -W "$bin")
+  header=$(readelf -h "$bin")
+  segments=$(readelf -l -W "$bin")
+  dynamic=$(readelf -d -W "$bin")
+  symbols=$(readelf --dyn-syms -W "$bin")
+  [[ $kind == *", stripped"* ]] || fail "$program is not stripped: $kind"
+  ! grep -qE ' \.comment ' <<< "$sections" || fail "$program keeps its .comment section"
+  grep -q 'DYN (Position-Independent Executable' <<< "$header" || fail "$program is no PIE"
+  grep -q GNU_RELRO <<< "$segments" || fail "$program has no RELRO segment"
+  grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<< "$dynamic" || fail "$program binds lazily"
+  grep -qE '__[a-z_]+_chk@' <<< "$symbols" || fail "$program uses no fortified call"
+  grep -q __stack_chk_fail <<< "$symbols" || fail "$program has no stack protector"
+done
+echo "both programs stripped, PIE, full RELRO, fortified, stack-protected"
+
+[ "$(zcat "$root/usr/share/doc/horavane3/changelog.gz" | sed -n 1p)" = \
+  "horavane3 ($version) unstable; urgency=medium" ] ||
+  fail "the changelog does not start with version $version"
 
 got=$("$root/usr/bin/horavane3" --version) || fail "installed horavane3 --version failed"
 [ "$got" = "horavane3 $version" ] || fail "horavane3 --version says '$got'"

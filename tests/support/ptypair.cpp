@@ -51,6 +51,10 @@ PtyPair::PtyPair()
         return;
     }
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // Programs the tests start must not inherit the line: holding its slave side they would be
+    // a second user of it, holding its master its far end.
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
 }
 
 PtyPair::~PtyPair()

@@ -45,6 +45,8 @@ public:
     bool linkPort(int number, const QString &portsDir = QString(), QString *error = nullptr);
     QString devicePath() const { return m_line.path(); }
     QString portEntry() const { return m_link.entryPath(); }
+    // What linkPort() put back for earlier runs that were killed before they could.
+    QStringList portRecovered() const { return m_link.recovered(); }
     bool isLineOpen() const { return m_line.isOpen(); }
 
     // Time frames on every second of the host clock from now on.

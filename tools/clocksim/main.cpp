@@ -91,7 +91,8 @@ int main(int argc, char *argv[])
         "A software master clock for the Horavane panel: it sends a time frame on every second,\n"
         "answers the read-device request with a settings dump and applies every command.\n"
         "The first line on standard output is the device the panel should open.\n"
-        "SIGUSR1 toggles silence; SIGINT and SIGTERM quit and put the comN entry back.\n"
+        "SIGUSR1 toggles silence; SIGINT, SIGTERM and SIGHUP quit and put the comN entry back;\n"
+        "after a SIGKILL the next run with the same --com puts it back.\n"
         "Factory settings: zone -5 with automatic DST (second Sunday of March 02:00 to first\n"
         "Sunday of November 02:00, local standard time), SMPTE DF, window 5 frames, format L,\n"
         "KR1 24-hour, resync off at 00:00:00, offsets 0, polarity high, relays at 00:00,\n"
@@ -119,7 +120,10 @@ int main(int argc, char *argv[])
                                   QStringLiteral("N"));
     const QCommandLineOption logFile(QStringLiteral("log"),
                                      QStringLiteral("Write the log to FILE as well as to "
-                                                    "standard output."),
+                                                    "standard output. It shows every frame "
+                                                    "received and sent, in hex and in words, "
+                                                    "but time frames only with "
+                                                    "--log-time-frames."),
                                      QStringLiteral("FILE"));
     const QCommandLineOption logTime(QStringLiteral("log-time-frames"),
                                      QStringLiteral("Log every time frame sent, too."));
@@ -238,6 +242,8 @@ int main(int argc, char *argv[])
             .arg(sim.devicePath(), sim.portEntry().isEmpty()
                                        ? QString()
                                        : QStringLiteral(", linked from %1").arg(sim.portEntry())));
+    for (const QString &recovered : sim.portRecovered())
+        sim.logLine(recovered);
     if (vanishAfterSeconds > 0) {
         QTimer::singleShot(vanishAfterSeconds * 1000, &sim,
                            [&sim, vanishForSeconds] { sim.disappearFor(vanishForSeconds * 1000); });

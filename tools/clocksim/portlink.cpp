@@ -3,18 +3,26 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace hv::clocksim {
 
 namespace {
+
+const QLatin1String Saved("saved");
 
 QString failure(const QString &what)
 {
@@ -26,42 +34,130 @@ QByteArray native(const QString &path)
     return QFile::encodeName(path);
 }
 
+// Side files of the PortLinks alive in this process: one with our own process id that is not
+// among them was left by an earlier process that had the same id.
+std::set<QString> &ownSideFiles()
+{
+    static std::set<QString> files;
+    return files;
+}
+
+bool runs(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+bool abandoned(const QString &side, qint64 pid)
+{
+    if (pid == QCoreApplication::applicationPid())
+        return ownSideFiles().count(side) == 0;
+    return !runs(pid);
+}
+
+struct SideFile
+{
+    QString path;
+    bool saved = false; // else: nothing stood there
+    qint64 pid = 0;
+    qint64 madeMs = 0;
+};
+
 } // namespace
+
+void PortLink::recoverAbandoned(const QString &portsDir, const QString &name)
+{
+    const QRegularExpression pattern(QStringLiteral("^%1\\.clocksim-(saved|empty)-(\\d+)-(\\d+)$")
+                                         .arg(QRegularExpression::escape(name)));
+    QList<SideFile> left;
+    qint64 newestRunning = -1;
+    const QStringList all = QDir(portsDir).entryList(QDir::AllEntries | QDir::System |
+                                                     QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &file : all) {
+        const QRegularExpressionMatch match = pattern.match(file);
+        if (!match.hasMatch())
+            continue;
+        SideFile side{portsDir + QLatin1Char('/') + file, match.captured(1) == Saved,
+                      match.captured(2).toLongLong(), match.captured(3).toLongLong()};
+        if (abandoned(side.path, side.pid))
+            left.append(side);
+        else
+            newestRunning = std::max(newestRunning, side.madeMs);
+    }
+    // Newest first, each undoing what its run did, as the runs would have on leaving. A run
+    // that ended under one still going waits: what it replaced is in that run's keeping now,
+    // and comes back to the entry when that run ends.
+    left.erase(std::remove_if(left.begin(), left.end(),
+                              [&](const SideFile &side) { return side.madeMs < newestRunning; }),
+               left.end());
+    std::sort(left.begin(), left.end(),
+              [](const SideFile &a, const SideFile &b) { return a.madeMs > b.madeMs; });
+    const QByteArray entry = native(m_entry);
+    for (const SideFile &side : left) {
+        const QString by = QStringLiteral("an earlier run (process %1)").arg(side.pid);
+        if (side.saved) {
+            const QFileInfo was(side.path);
+            const QString what =
+                was.isSymLink()
+                    ? QStringLiteral("the link to %1").arg(QFile::symLinkTarget(side.path))
+                    : QStringLiteral("what stood there");
+            if (::rename(native(side.path).constData(), entry.constData()) != 0) {
+                m_recovered.append(failure(QStringLiteral("%1: cannot put back %2 from %3")
+                                               .arg(m_entry, what, side.path)));
+                continue;
+            }
+            m_recovered.append(QStringLiteral("%1: put back %2, which %3 replaced and never "
+                                              "restored")
+                                   .arg(m_entry, what, by));
+        } else {
+            struct stat st
+            {
+            };
+            if (::lstat(entry.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+                ::unlink(entry.constData());
+                m_recovered.append(
+                    QStringLiteral("%1: removed the link %2 left behind").arg(m_entry, by));
+            }
+            ::unlink(native(side.path).constData());
+        }
+    }
+}
 
 bool PortLink::point(const QString &portsDir, int number, const QString &target, QString *error)
 {
     restore();
+    m_recovered.clear();
     if (!QDir().mkpath(portsDir)) {
         *error = QStringLiteral("cannot create %1").arg(portsDir);
         return false;
     }
-    m_entry = portsDir + QStringLiteral("/com%1").arg(number);
-    const QByteArray entry = native(m_entry);
+    const QString name = QStringLiteral("com%1").arg(number);
+    m_entry = portsDir + QLatin1Char('/') + name;
+    recoverAbandoned(portsDir, name);
 
+    const QByteArray entry = native(m_entry);
     struct stat st
     {
     };
-    if (::lstat(entry.constData(), &st) != 0) {
-        m_before = Before::Nothing;
-    } else if (S_ISLNK(st.st_mode)) {
-        char buf[PATH_MAX];
-        const ssize_t n = ::readlink(entry.constData(), buf, sizeof buf);
-        if (n < 0) {
+    const bool occupied = ::lstat(entry.constData(), &st) == 0;
+    m_side = QStringLiteral("%1.clocksim-%2-%3-%4")
+                 .arg(m_entry, occupied ? Saved : QLatin1String("empty"))
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(QDateTime::currentMSecsSinceEpoch());
+    const QByteArray side = native(m_side);
+    if (occupied) {
+        if (::rename(entry.constData(), side.constData()) != 0) {
             *error = failure(m_entry);
             return false;
         }
-        m_oldTarget = QFile::decodeName(QByteArray(buf, int(n)));
-        m_before = Before::Link;
-        ::unlink(entry.constData());
     } else {
-        m_backup =
-            m_entry + QStringLiteral(".clocksim-saved-%1").arg(QCoreApplication::applicationPid());
-        if (::rename(entry.constData(), native(m_backup).constData()) != 0) {
-            *error = failure(m_entry);
+        const int fd = ::open(side.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            *error = failure(m_side);
             return false;
         }
-        m_before = Before::Other;
+        ::close(fd);
     }
+    ownSideFiles().insert(m_side);
     m_active = true;
     if (::symlink(native(target).constData(), entry.constData()) != 0) {
         *error = failure(m_entry);
@@ -95,14 +191,16 @@ void PortLink::restore()
         return;
     m_active = false;
     const QByteArray entry = native(m_entry);
-    ::unlink(entry.constData());
-    if (m_before == Before::Link)
-        ::symlink(native(m_oldTarget).constData(), entry.constData());
-    else if (m_before == Before::Other)
-        ::rename(native(m_backup).constData(), entry.constData());
-    m_before = Before::Nothing;
-    m_oldTarget.clear();
-    m_backup.clear();
+    const QByteArray side = native(m_side);
+    // In this order a run killed half-way still leaves its side file for the next to use.
+    if (QFileInfo(m_side).fileName().contains(QLatin1String(".clocksim-saved-"))) {
+        ::rename(side.constData(), entry.constData());
+    } else {
+        ::unlink(entry.constData());
+        ::unlink(side.constData());
+    }
+    ownSideFiles().erase(m_side);
+    m_side.clear();
 }
 
 } // namespace hv::clocksim

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace hv::clocksim {
 
-// Points the panel's entry comN at our line and puts back whatever stood there before.
+// Points the panel's entry comN at our line and puts back whatever stood there before. What it
+// replaces waits beside the entry in a side file (comN.clocksim-saved-<pid>-<ms>, the entry
+// itself moved aside; comN.clocksim-empty-<pid>-<ms> when there was none), so that a later run
+// puts it back when this one is killed before it can.
 class PortLink
 {
 public:
@@ -14,7 +18,8 @@ public:
     PortLink &operator=(const PortLink &) = delete;
     ~PortLink() { restore(); }
 
-    // Creates the folder as needed; an entry already there is kept aside until restore().
+    // Creates the folder as needed; first puts back what runs that have ended left aside, then
+    // keeps the entry there now aside until restore().
     bool point(const QString &portsDir, int number, const QString &target, QString *error);
     // Replaces the link's target in one step (the panel never sees the entry missing).
     bool repoint(const QString &target, QString *error);
@@ -22,14 +27,16 @@ public:
 
     bool isActive() const { return m_active; }
     QString entryPath() const { return m_entry; }
+    // What point() put back for runs that ended without doing so, a sentence each.
+    QStringList recovered() const { return m_recovered; }
 
 private:
-    enum class Before { Nothing, Link, Other };
+    void recoverAbandoned(const QString &portsDir, const QString &name);
+
     bool m_active = false;
-    Before m_before = Before::Nothing;
     QString m_entry;
-    QString m_oldTarget;
-    QString m_backup;
+    QString m_side; // this run's side file
+    QStringList m_recovered;
 };
 
 } // namespace hv::clocksim

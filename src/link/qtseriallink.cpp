@@ -3,6 +3,7 @@
 
 #include "linecheck.h"
 #include "portmap.h"
+#include "seriallatency.h"
 
 #ifdef Q_OS_UNIX
 #include "portdevice.h"
@@ -172,6 +173,12 @@ Status QtSerialLink::open()
     m_serial.setPortName(device);
     if (!m_serial.open(QIODevice::ReadWrite))
         return Status::failure(withLabel(label, openFailure(m_serial, device)));
+    // Frames are stamped as their last byte arrives: the driver must not hold bytes back.
+    const LowLatencyResult fast = requestLowLatency(static_cast<int>(m_serial.handle()));
+    m_adapterHint = fast.outcome == LowLatencyResult::Failed ? fast.error : QString();
+    const QString timer = latencyTimerHint(device);
+    if (!timer.isEmpty())
+        m_adapterHint += (m_adapterHint.isEmpty() ? QString() : QStringLiteral("\n")) + timer;
 #else
     m_serial.setPortName(entry);
     if (!m_serial.open(QIODevice::ReadWrite))
@@ -186,6 +193,7 @@ void QtSerialLink::close()
     if (m_serial.isOpen())
         m_serial.close();
     m_openDevice.clear();
+    m_adapterHint.clear();
 }
 
 Status QtSerialLink::discardInput()

@@ -22,6 +22,7 @@ public:
     void close() override;
     Status discardInput() override;
     Status write(const QByteArray &bytes) override;
+    QString adapterHint() const override { return m_adapterHint; }
 
 private:
     void onReadyRead();
@@ -31,6 +32,7 @@ private:
     int m_port = 0;
     QSerialPort m_serial;
     QString m_openDevice; // the device actually opened, while open
+    QString m_adapterHint; // what the open adapter's timing costs, and the fix
 };
 
 } // namespace hv::link

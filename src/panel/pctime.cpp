@@ -258,7 +258,6 @@ PcClockWindow *Hv7Panel::openPcClockWindow()
         w->setSteadyNow([this] { return m_readings.steady(); });
         w->setSocketPath(m_time.chrony().path());
         w->setLineDelayMs(static_cast<double>(m_time.keeper().lineDelay().count()) / 1000.0);
-        w->setAdapterHint(m_link.adapterHint());
         connect(w, &PcClockWindow::modeChanged, this, [this](PcClockWindow::Mode mode) {
             const bool feeds = mode == PcClockWindow::Mode::FeedChrony;
             setFeedsChrony(feeds);
@@ -285,6 +284,7 @@ PcClockWindow *Hv7Panel::openPcClockWindow()
                                  ? PcClockWindow::Mode::FeedChrony
                                  : PcClockWindow::Mode::StepPcClock);
     m_pcClockWindow->setStateText(pcTimeStateText());
+    m_pcClockWindow->setAdapterHint(m_link.adapterHint());
     m_pcClockWindow->show();
     m_pcClockWindow->raise();
     m_pcClockWindow->activateWindow();

@@ -60,8 +60,20 @@ void TestCommandLine::answersWithoutOpeningAnything_data()
     QTest::newRow("Qt option with =value")
         << QStringList{"--style=fusion", "-reverse", "--version"} << 0 << version << QString();
     QTest::newRow("unknown option")
+        << QStringList{"--baud", "3"} << 2 << QString()
+        << QStringLiteral("horavane3: unknown option '--baud'; see horavane3 --help\n");
+    // The headless feed's options: only with --feed-chrony, and only values that make sense.
+    QTest::newRow("port without the feed")
         << QStringList{"--port", "3"} << 2 << QString()
-        << QStringLiteral("horavane3: unknown option '--port'; see horavane3 --help\n");
+        << QStringLiteral("horavane3: --port and --socket go with --feed-chrony; see horavane3 "
+                          "--help\n");
+    QTest::newRow("port out of range")
+        << QStringList{"--feed-chrony", "--port=51"} << 2 << QString()
+        << QStringLiteral("horavane3: --port '51' is not a port number from 1 to 50; see "
+                          "horavane3 --help\n");
+    QTest::newRow("socket without a path")
+        << QStringList{"--feed-chrony", "--socket"} << 2 << QString()
+        << QStringLiteral("horavane3: --socket '' is not a socket path; see horavane3 --help\n");
     QTest::newRow("unknown option beside --version")
         << QStringList{"--version", "-x"} << 2 << QString()
         << QStringLiteral("horavane3: unknown option '-x'; see horavane3 --help\n");

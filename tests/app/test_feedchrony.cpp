@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,16 +37,11 @@ struct FeedAndClock
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config());
         sim.setProcessEnvironment(env);
-        sim.start(QStringLiteral(CLOCKSIM), QStringList{QStringLiteral("--com"), QStringLiteral("1")} + args);
+        sim.start(QStringLiteral(CLOCKSIM),
+                  QStringList{QStringLiteral("--com"), QStringLiteral("1")} + args);
         return sim.waitForStarted() &&
                QTest::qWaitFor([&] { return QFile::exists(config() + "/HV7PANEL/ports/com1"); },
                                10000);
-    }
-
-    void storeLineDelay(const QString &ms)
-    {
-        QSettings prefs(config() + QStringLiteral("/HV7PANEL/HV7PANEL.conf"), QSettings::IniFormat);
-        prefs.setValue(QStringLiteral("PcClock/LineDelayMs"), ms);
     }
 
     void startFeed(const QStringList &args)
@@ -106,11 +102,17 @@ private slots:
 void TestFeedChrony::portThatCannotOpenEndsWithStatus1()
 {
     FeedAndClock f;
+    // Com1 leads to a device that is not there (an adapter unplugged).
+    QVERIFY(QDir().mkpath(f.config() + QStringLiteral("/HV7PANEL/ports")));
+    QVERIFY(QFile::link(f.root.filePath(QStringLiteral("no-such-adapter")),
+                        f.config() + QStringLiteral("/HV7PANEL/ports/com1")));
     f.startFeed({});
     QVERIFY(f.feed.waitForFinished(20000));
     QCOMPARE(f.feed.exitStatus(), QProcess::NormalExit);
     QCOMPARE(f.feed.exitCode(), 1);
-    QVERIFY2(f.said().contains(QStringLiteral("Com1 (")), qPrintable(f.said()));
+    QVERIFY2(f.said().contains(QStringLiteral("Com1 (")) &&
+                 f.said().contains(QStringLiteral("No such file or directory")),
+             qPrintable(f.said()));
 }
 
 void TestFeedChrony::lostPortIsSaidOnceAndReopened()
@@ -121,9 +123,9 @@ void TestFeedChrony::lostPortIsSaidOnceAndReopened()
                               QStringLiteral("--vanish-for"), QStringLiteral("3")}));
     f.startFeed({QStringLiteral("--socket"), f.root.filePath(QStringLiteral("no-chrony.sock"))});
     QVERIFY(f.feed.waitForStarted());
-    QVERIFY2(QTest::qWaitFor([&] { return f.said().contains(QStringLiteral("open again")); },
-                             20000),
-             qPrintable(f.said()));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return f.said().contains(QStringLiteral("open again")); }, 20000),
+        qPrintable(f.said()));
     const QString said = f.said();
     QCOMPARE(count(said, QStringLiteral("trying again every")), 1);
     QCOMPARE(count(said, QStringLiteral("chrony is not running")), 1); // said once, not per sample
@@ -135,9 +137,9 @@ void TestFeedChrony::lostPortIsSaidOnceAndReopened()
     QCOMPARE(f.feed.exitCode(), 0);
 }
 
-// The simulator keeps this machine's own clock, so chrony's estimate of the clock minus the PC
-// must be near zero: within 2 ms, once the simulator's deliberate 1 ms lateness past each
-// second is given as the line delay.
+// The simulator keeps this machine's own clock and logs how far past each second it wrote each
+// frame: so the clock minus the PC, at the frame's last byte, is minus that lateness. chrony's
+// estimate must come within 2 ms of it.
 void TestFeedChrony::chronySelectsTheClockFedBySimulator()
 {
     const hv::test::ChronyPrograms programs = hv::test::fetchChrony();
@@ -149,8 +151,9 @@ void TestFeedChrony::chronySelectsTheClockFedBySimulator()
     since.start();
 
     FeedAndClock f;
-    QVERIFY(f.startSimulator());
-    f.storeLineDelay(QStringLiteral("1"));
+    const QString simLog = f.root.filePath(QStringLiteral("clocksim.log"));
+    QVERIFY(
+        f.startSimulator({QStringLiteral("--log"), simLog, QStringLiteral("--log-time-frames")}));
     f.startFeed({QStringLiteral("--socket"), chronyd.refclockSocket()});
     QVERIFY(f.feed.waitForStarted());
 
@@ -164,10 +167,29 @@ void TestFeedChrony::chronySelectsTheClockFedBySimulator()
         60000);
     QVERIFY2(selected && source,
              qPrintable(error + QLatin1Char('\n') + f.said() + QLatin1Char('\n') + chronyd.log()));
-    qInfo("chrony selected the feed %.1f s after it started; estimate %+.3f ms from %d samples",
-          double(since.elapsed()) / 1000, source->estimate() * 1e3, source->samples);
-    QVERIFY2(std::abs(source->estimate()) < 0.002,
-             qPrintable(QStringLiteral("estimate %1 s").arg(source->estimate())));
+    // What the simulator says of its writes over the same time.
+    QFile log(simLog);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QRegularExpression written(QStringLiteral("written ([0-9.]+) ms past"));
+    double lateMs = 0;
+    int frames = 0;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        const auto match = written.match(QString::fromUtf8(line));
+        if (match.hasMatch()) {
+            lateMs += match.captured(1).toDouble();
+            ++frames;
+        }
+    }
+    QVERIFY(frames > 0);
+    const double expected = -lateMs / frames / 1000.0;
+    qInfo("chrony selected the feed %.1f s after it started; estimate %+.3f ms from %d samples; "
+          "the simulator wrote %.3f ms past the second on average",
+          double(since.elapsed()) / 1000, source->estimate() * 1e3, source->samples,
+          lateMs / frames);
+    QVERIFY2(
+        std::abs(source->estimate() - expected) < 0.002,
+        qPrintable(
+            QStringLiteral("estimate %1 s, expected %2 s").arg(source->estimate()).arg(expected)));
     QVERIFY2(f.said().contains(QStringLiteral("chrony: feeding")), qPrintable(f.said()));
     QVERIFY2(f.said().contains(QStringLiteral("first sample")), qPrintable(f.said()));
 

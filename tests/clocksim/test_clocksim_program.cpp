@@ -109,7 +109,7 @@ void TestClocksimProgram::helpNamesEveryOption()
     const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
     for (const char *option :
          {"--com", "--device", "--model", "--seed", "--log", "--log-time-frames", "--drop",
-          "--corrupt", "--garbage", "--split", "--merge", "--silent", "--unfit-dumps",
+          "--corrupt", "--garbage", "--split", "--merge", "--silent", "--unfit-dumps", "--no-fix",
           "--vanish-after", "--vanish-for", "--help"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     // Every model the simulator knows, with its product code.

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <chrono>
+
 namespace hv::clocksim {
 
 namespace {
@@ -113,10 +115,25 @@ void ClockSimulator::onTick()
 
 void ClockSimulator::emitTimeFrameNow()
 {
-    const TimePayload p = m_clock.timePayload(m_now());
+    qint64 now = m_now();
+    // Without a fix the receiver counts from its epoch, 1980-01-06 00:00 UTC, since it started.
+    if (m_faults.settings().noFix) {
+        if (m_noFixSince == 0)
+            m_noFixSince = now;
+        now = QDateTime(QDate(1980, 1, 6), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() +
+              (now - m_noFixSince);
+    }
+    const TimePayload p = m_clock.timePayload(now);
     const QByteArray frame = timeFrame(p);
     if (m_logTimeFrames) {
-        log(QStringLiteral("tx  %1  time %2-%3-20%4 %5:%6:%7, %8 satellites")
+        // How far past the host's whole second the frame leaves: what a receiver of it can
+        // check its own arrival stamps against.
+        const qint64 past = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count() %
+                            1000000;
+        log(QStringLiteral("tx  %1  time %2-%3-20%4 %5:%6:%7, %8 satellites, written %9 ms past "
+                           "the host's second")
                 .arg(hexBytes(frame))
                 .arg(p[7], 2, 10, QLatin1Char('0'))
                 .arg(p[6], 2, 10, QLatin1Char('0'))
@@ -124,7 +141,8 @@ void ClockSimulator::emitTimeFrameNow()
                 .arg(p[9], 2, 10, QLatin1Char('0'))
                 .arg(p[10], 2, 10, QLatin1Char('0'))
                 .arg(p[5], 2, 10, QLatin1Char('0'))
-                .arg(p[11]));
+                .arg(p[11])
+                .arg(static_cast<double>(past) / 1000.0, 0, 'f', 3));
     }
     send(frame);
 }

@@ -115,6 +115,7 @@ private:
     QString m_devicePath;
     bool m_logTimeFrames = false;
     SimulatorStats m_stats;
+    qint64 m_noFixSince = 0; // host time of the first frame sent without a fix
 };
 
 } // namespace hv::clocksim

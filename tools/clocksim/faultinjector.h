@@ -21,6 +21,9 @@ struct FaultSettings
     int mergeFrames = 1; // this many frames go out together in one write
     bool silent = false; // send nothing, answer nothing
     bool unfitDumps = false;
+    // The receiver has no fix: it counts from its epoch, 01-06-1980, and the time frame's
+    // two-digit year reads 80.
+    bool noFix = false;
 };
 
 // What one frame went through on its way out.

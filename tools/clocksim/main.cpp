@@ -149,6 +149,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption unfit(QStringLiteral("unfit-dumps"),
                                    QStringLiteral("Send settings dumps with zone code 63, SMPTE "
                                                   "mode 6 and millisecond code 0."));
+    const QCommandLineOption noFix(QStringLiteral("no-fix"),
+                                   QStringLiteral("The receiver has no fix: time frames count "
+                                                  "from 01-06-1980 (year byte 80)."));
     const QCommandLineOption vanishAfter(QStringLiteral("vanish-after"),
                                          QStringLiteral("Close the line after this many "
                                                         "seconds (a new pty opens later, and "
@@ -158,7 +161,7 @@ int main(int argc, char *argv[])
                                        QStringLiteral("How long the line stays away. Default 5."),
                                        QStringLiteral("SECONDS"));
     p.addOptions({com, device, model, seed, logFile, logTime, drop, corrupt, garbage, split, merge,
-                  silent, unfit, vanishAfter, vanishFor});
+                  silent, unfit, noFix, vanishAfter, vanishFor});
     p.process(app);
 
     if (p.isSet(com) && p.isSet(device))
@@ -179,6 +182,7 @@ int main(int argc, char *argv[])
     faults.mergeFrames = number(p, merge, 1, 10, 1);
     faults.silent = p.isSet(silent);
     faults.unfitDumps = p.isSet(unfit);
+    faults.noFix = p.isSet(noFix);
     sim.setFaults(faults);
     sim.setLogTimeFrames(p.isSet(logTime));
     const int vanishAfterSeconds = number(p, vanishAfter, 1, 86400, 0);

@@ -156,7 +156,9 @@ void Hv7Panel::refreshDisplayTips()
     if (m_stale)
         readoutTip = quiet + QStringLiteral("; last measured: ") + readoutTip;
     readoutTip += QLatin1Char('\n') + pcTimeStateText();
-    PcClockReadout->setToolTip(readoutTip);
+    // It names a stored path: shown as text, never as markup.
+    PcClockReadout->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>") +
+                               readoutTip.toHtmlEscaped() + QStringLiteral("</p>"));
 }
 
 } // namespace hv::panel

@@ -50,7 +50,7 @@ void PanelPcClockTest::readoutChangesOnConfirmedFramesAndDims()
     const QColor live = w.PcClockReadout->palette().color(QPalette::ButtonText);
     w.showStale(); // what the silence timer runs when the clock has gone quiet
     QVERIFY(w.PcClockReadout->palette().color(QPalette::ButtonText) != live);
-    QVERIFY2(w.PcClockReadout->toolTip().startsWith(QStringLiteral("No time report from Com1")),
+    QVERIFY2(w.PcClockReadout->toolTip().contains(QStringLiteral("No time report from Com1")),
              qPrintable(w.PcClockReadout->toolTip()));
     f.link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
     w.tick();

@@ -269,12 +269,17 @@ void Hv7Panel::buildControls()
 void Hv7Panel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeRows(size());
+}
+
+void Hv7Panel::placeRows(QSize window)
+{
     // The scroll area takes what the status row leaves; the status line runs the window's whole
     // width, narrow or wide, but for the About button at its end.
-    const int client = height() - StatusHeight;
-    ClientArea->setGeometry(0, 0, width(), client);
-    StatusLine->setGeometry(0, client, width() - AboutWidth, StatusHeight);
-    AboutButton->setGeometry(width() - AboutWidth, client, AboutWidth, StatusHeight);
+    const int client = window.height() - StatusHeight;
+    ClientArea->setGeometry(0, 0, window.width(), client);
+    StatusLine->setGeometry(0, client, window.width() - AboutWidth, StatusHeight);
+    AboutButton->setGeometry(window.width() - AboutWidth, client, AboutWidth, StatusHeight);
 }
 
 void Hv7Panel::nameFields()

@@ -140,7 +140,11 @@ void Hv7Panel::fitToScreen()
     Canvas->setFixedSize(canvas);
     const ScreenFit fit = fitToRoom(canvas, screenRoom() - QSize(0, StatusHeight),
                                     style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    setFixedSize(fit.area.width(), fit.area.height() + StatusHeight);
+    const QSize window(fit.area.width(), fit.area.height() + StatusHeight);
+    setFixedSize(window);
+    // Now, not when the window system confirms the new size: the scroll area never shows the
+    // new canvas in the old size.
+    placeRows(window);
 }
 
 void Hv7Panel::showEvent(QShowEvent *event)

@@ -246,6 +246,8 @@ private:
     void buildFrame5(TabChain &tab);
     void nameFields();
     void connectWindowKeys();
+    // The scroll area, the status line and the About button for a window of `window`.
+    void placeRows(QSize window);
     QSize screenRoom() const;
 
     // startup.cpp: start-up, the panel's own options, shutdown.

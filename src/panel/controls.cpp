@@ -253,9 +253,10 @@ void Hv7Panel::buildControls()
     StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusLine->setIndent(4);
     StatusLine->setTextFormat(Qt::PlainText);
-    // Reached by Tab like the fields, so a keyboard or screen-reader user can read it again.
-    StatusLine->setFocusPolicy(Qt::TabFocus);
     StatusLine->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    // Reached by Tab like the fields, so a keyboard or screen-reader user can read it again.
+    // After the flags, which would make it take the focus by click only.
+    StatusLine->setFocusPolicy(Qt::StrongFocus);
     // Its name is the text it shows (see StatusLineLabel); this says what it is.
     StatusLine->setAccessibleDescription(QStringLiteral("Status line"));
     AboutButton = tab(make<QPushButton>(

@@ -72,7 +72,10 @@ QString Hv7Panel::timeOfDayNow() const
 void Hv7Panel::say(const QString &text)
 {
     const QString said = timeOfDayNow() + QLatin1Char(' ') + text;
-    StatusLine->setText(QString(said).replace(QLatin1Char('\n'), QStringLiteral(" - ")));
+    // A line that ends in a colon leads into the next; other lines are set apart.
+    StatusLine->setText(QString(said)
+                            .replace(QStringLiteral(":\n"), QStringLiteral(": "))
+                            .replace(QLatin1Char('\n'), QStringLiteral(" - ")));
     // The line shows what fits; the tool tip holds all of it, as the box had it.
     StatusLine->setToolTip(said);
 }

@@ -358,13 +358,9 @@ private:
     QString m_heldBecause;         // why the last due update was not made
     QString m_notUpdated;          // the notice once updates have stopped; empty while they run
     QTimer *m_silence = nullptr;
-    QTimer *m_warmUp = nullptr;     // wakes the event loop and does nothing else; see WarmUpLeadMs
-    QTimer *m_reportWait = nullptr; // runs while a settings report is awaited
-    std::optional<SentSettings> m_sent;  // set from SEND SETTINGS until its report or timeout
-    std::function<QSize()> m_screenRoom; // empty: the window's own screen
-    bool m_followsScreen = false;        // the window's screen changes are followed
-    QTime m_lastFrameAt;                 // the PC's time of day when the last time frame arrived
-    std::int16_t m_lastFramePort = 0;    // the port that frame came in on
+    QTimer *m_warmUp = nullptr; // wakes the event loop and does nothing else; see WarmUpLeadMs
+    QTime m_lastFrameAt;        // the PC's time of day when the last time frame arrived
+    std::int16_t m_lastFramePort = 0; // the port that frame came in on
     bool m_stale = false;
     QString m_liveTip; // the time display's own tool tip
     bool m_tickBusy = false;
@@ -374,6 +370,11 @@ private:
     bool m_startedUp = false; // start-up has settled the DST pickers' place
     // The folder and file row the pickers fell back to while the stored folder is missing.
     std::optional<std::pair<QString, int>> m_fallbackPlace;
+
+    QTimer *m_reportWait = nullptr;      // runs while a settings report is awaited
+    std::optional<SentSettings> m_sent;  // set from SEND SETTINGS until its report or timeout
+    std::function<QSize()> m_screenRoom; // empty: the window's own screen
+    bool m_followsScreen = false;        // the window's screen changes are followed
 };
 
 // Selects a list row as a user could; a row outside the list fails and changes nothing.

@@ -210,14 +210,15 @@ void Hv7Panel::checkSentSettings(const reports::DumpFields &f)
         return;
     }
     // One box for the whole report; the controls then show what the clock holds.
-    m_warnings.warn(tr("The clock holds %1 of the %2 settings sent otherwise:\n%3\nThe controls "
-                       "now show the clock's values. Set those you need again and press SEND "
-                       "SETTINGS; a setting the clock keeps refusing may be one its model "
-                       "lacks.")
-                        .arg(check.differences.size())
-                        .arg(check.compared)
-                        .arg(check.differences.join(QLatin1Char('\n'))));
-    say(tr("The clock holds %1 of the %2 settings sent otherwise: %3")
+    m_warnings.warn(
+        tr("The clock reports %1 of the %2 settings sent differently:\n%3\nThe controls "
+           "now show the clock's values. Set those you need again and press SEND "
+           "SETTINGS; a setting the clock keeps refusing may be one its model "
+           "lacks.")
+            .arg(check.differences.size())
+            .arg(check.compared)
+            .arg(check.differences.join(QLatin1Char('\n'))));
+    say(tr("The clock reports %1 of the %2 settings sent differently: %3")
             .arg(check.differences.size())
             .arg(check.compared)
             .arg(check.differences.join(QStringLiteral("; "))));

@@ -320,13 +320,13 @@ void PanelCommandsTest::settingsCheckedAgainstTheReport_data()
         << 1 << QStringList() << QStringList() << "The clock confirms all 19 settings";
     QTest::newRow("time zone refused")
         << 0 << QStringList{"TimeZone"} << QStringList{"Time Zone: sent "}
-        << "The clock holds 1 of the 20 settings sent otherwise: Time Zone: sent ";
+        << "The clock reports 1 of the 20 settings sent differently: Time Zone: sent ";
     QTest::newRow("a relay and the polarity refused")
         << 1 << QStringList{"RlySec_0", "SyncPol"}
         << QStringList{"Sync Polarity: sent HIGH, the clock holds LOW",
                        "Relay 1 second: sent 00, the clock holds 30"}
-        << "The clock holds 2 of the 19 settings sent otherwise: Sync Polarity: sent HIGH, the "
-           "clock holds LOW; Relay 1 second: sent 00, the clock holds 30";
+        << "The clock reports 2 of the 19 settings sent differently: Sync Polarity: sent HIGH, "
+           "the clock holds LOW; Relay 1 second: sent 00, the clock holds 30";
 }
 
 void PanelCommandsTest::settingsCheckedAgainstTheReport()

@@ -66,6 +66,17 @@ QString portNextStep(const QString &failure)
     return QObject::tr("Check the cable and the adapter, %1.").arg(pickAgain);
 }
 
+QString savingNextStep(const QString &why)
+{
+    const QString thenAgain = QObject::tr("then change a setting again to store them all");
+    if (says(why, "space") || says(why, "quota"))
+        return QObject::tr("Free some space on that disk, %1.").arg(thenAgain);
+    if (says(why, "read-only") || says(why, "permission") || says(why, "access"))
+        return QObject::tr("Make the file and its folder writable for your user, %1.")
+            .arg(thenAgain);
+    return QObject::tr("Check that the folder exists and can be written, %1.").arg(thenAgain);
+}
+
 QString withPortNextStep(const QString &failure)
 {
     const QString step = portNextStep(failure);

@@ -13,4 +13,8 @@ QString portNextStep(const QString &failure);
 // The failure as it was, with its next step on a line of its own below it, as a box shows them.
 QString withPortNextStep(const QString &failure);
 
+// What lets the preferences be stored again, by the system's reason they could not be ("No space
+// left on device", "Permission denied", ...).
+QString savingNextStep(const QString &why);
+
 } // namespace hv::panel

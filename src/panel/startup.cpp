@@ -54,21 +54,6 @@ Status periodFailure(const QString &text)
 // The period used when the stored one does not fit.
 constexpr std::int16_t DefaultPeriod = 10;
 
-// What lets the store be written again, by the system's reason it could not be.
-QString savingNextStep(const QString &why)
-{
-    const QString thenAgain = QObject::tr("then change a setting again to store them all");
-    if (why.contains(QLatin1String("space"), Qt::CaseInsensitive) ||
-        why.contains(QLatin1String("quota"), Qt::CaseInsensitive))
-        return QObject::tr("Free some space on that disk, %1.").arg(thenAgain);
-    if (why.contains(QLatin1String("read-only"), Qt::CaseInsensitive) ||
-        why.contains(QLatin1String("permission"), Qt::CaseInsensitive) ||
-        why.contains(QLatin1String("access"), Qt::CaseInsensitive))
-        return QObject::tr("Make the file and its folder writable for your user, %1.")
-            .arg(thenAgain);
-    return QObject::tr("Check that the folder exists and can be written, %1.").arg(thenAgain);
-}
-
 } // namespace
 
 void Hv7Panel::connectOptions()

@@ -14,6 +14,8 @@ private slots:
     void portFailures_data();
     void portFailures();
     void failureKeepsItsWordsFirst();
+    void savingPreferences_data();
+    void savingPreferences();
 };
 
 void NextStepTest::portFailures_data()
@@ -92,6 +94,35 @@ void NextStepTest::failureKeepsItsWordsFirst()
                                         "process 9, which has ended, and cannot be removed (y); "
                                         "remove it and open the port again");
     QCOMPARE(panel::withPortNextStep(said), said);
+}
+
+void NextStepTest::savingPreferences_data()
+{
+    QTest::addColumn<QString>("why"); // the system's words
+    QTest::addColumn<QString>("step");
+    const QString again = QStringLiteral(", then change a setting again to store them all.");
+    QTest::newRow("disk full") << "No space left on device"
+                               << "Free some space on that disk" + again;
+    QTest::newRow("quota") << "Disk quota exceeded"
+                           << "Free some space on that disk" + again;
+    QTest::newRow("no right") << "Permission denied"
+                              << "Make the file and its folder writable for your user" + again;
+    QTest::newRow("read-only file")
+        << "/home/me/.config/HV7PANEL/HV7PANEL.conf is read-only"
+        << "Make the file and its folder writable for your user" + again;
+    QTest::newRow("read-only disk")
+        << "Read-only file system"
+        << "Make the file and its folder writable for your user" + again;
+    QTest::newRow("a file where the folder should be")
+        << "Not a directory"
+        << "Check that the folder exists and can be written" + again;
+}
+
+void NextStepTest::savingPreferences()
+{
+    QFETCH(QString, why);
+    QFETCH(QString, step);
+    QCOMPARE(panel::savingNextStep(why), step);
 }
 
 QTEST_MAIN(NextStepTest)

@@ -74,6 +74,7 @@ private slots:
     void lostLineWarnsOnceAndReconnects();
     void toolsToggleWidensAndNarrows();
     void shutdownStoresThePickers();
+    void aStoreThatCannotBeWrittenSaysWhatToDo();
     void aRunThatChangesNothingWritesNothing();
     void windowDeclaresItsControls();
     void tabOrderStartsAtThePortList();
@@ -601,6 +602,25 @@ void PanelStartupTest::toolsToggleWidensAndNarrows()
     QCOMPARE(int(w.ToolsToggle), 0);
     QVERIFY(w.Frame3->isHidden());
     QVERIFY(!w.Frame5->isHidden()); // only the width keeps the GNSS frame out of sight
+}
+
+void PanelStartupTest::aStoreThatCannotBeWrittenSaysWhatToDo()
+{
+    // A regular file where the folder should be: no save can work, whoever runs the test.
+    PanelFixture f;
+    touch(f.dir.filePath("blocker"));
+    const QString file = f.dir.filePath("blocker/HV7PANEL.conf");
+    f.prefs = std::make_unique<panel::Preferences>(file);
+    auto &w = f.start();
+    QCOMPARE(f.warnings.texts.size(), 1); // the port could not be stored
+    w.UpdateVal->setText(QStringLiteral("30"));
+    QCOMPARE(f.warnings.texts.size(), 1); // one box a run
+    const QStringList lines = f.warnings.texts[0].split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("Could not save preferences to %1: ").arg(file)),
+             qPrintable(lines[0]));
+    QCOMPARE(lines[1], QStringLiteral("Check that the folder exists and can be written, then "
+                                      "change a setting again to store them all."));
 }
 
 void PanelStartupTest::shutdownStoresThePickers()

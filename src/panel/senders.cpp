@@ -132,7 +132,7 @@ void Hv7Panel::setDefaults()
     // The read-device request after the defaults brings the panel up to date with them.
     if (writeFrames({link::commandFrame(code::FactoryDefaults), link::readDeviceFrame()}))
         awaitReport(
-            tr("Factory settings restored on Com%1; waiting for the clock's report").arg(CommNum));
+            tr("Factory settings sent to Com%1; waiting for the clock's report").arg(CommNum));
 }
 
 void Hv7Panel::sendTime()

@@ -136,7 +136,7 @@ void PanelCommandsTest::setDefaultsAsksFirst_data()
     QTest::addColumn<QString>("status");
     QTest::newRow("Restore") << QList<bool>{true}
                              << QList<QByteArray>{fromHex("13FA85"), fromHex("01FA85")}
-                             << "Factory settings restored on Com1; waiting for the clock's report";
+                             << "Factory settings sent to Com1; waiting for the clock's report";
     QTest::newRow("Cancel") << QList<bool>{false} << QList<QByteArray>{}
                             << "Factory settings not restored; nothing was sent";
     QTest::newRow("closed") << QList<bool>{} << QList<QByteArray>{}

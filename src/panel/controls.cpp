@@ -2,6 +2,7 @@
 // The window's controls: what each one is, where it stands, and its place in the tab chain.
 #include "panel/hv7panel.h"
 
+#include "panel/accessroles.h"
 #include "panel/appearance.h"
 #include "panel/filepickers.h"
 #include "panel/valuetables.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSvgRenderer>
 #include <QTimer>
 
@@ -170,6 +172,17 @@ QLabel *display(QWidget *parent, const char *name, QRect rect)
     return l;
 }
 
+// A caption for a list that has none on screen: a hidden label carrying the list's accessible
+// name, which screen readers find through the label relation Qt gives a label's buddy.
+void labelUnseen(QComboBox *list)
+{
+    auto *caption = new QLabel(list->accessibleName(), list->parentWidget());
+    caption->setObjectName(list->objectName() + QStringLiteral("Caption"));
+    caption->adjustSize();
+    caption->setBuddy(list);
+    caption->hide();
+}
+
 } // namespace
 
 void Hv7Panel::buildControls()
@@ -193,22 +206,34 @@ void Hv7Panel::buildControls()
     setFont(font);
     setFixedSize(WideWidth, WindowHeight);
 
-    Image1 = make<QLabel>(this, "Image1", QRect(0, 0, 1200 / 15, 900 / 15));
+    // The controls stand on a canvas in a scroll area: on a screen with room for the window the
+    // area shows all of it and nothing scrolls; on a smaller one the window shrinks to fit and
+    // the canvas scrolls. The area takes no focus of its own: Tab goes from control to control,
+    // and the area scrolls to the one that has it.
+    ClientArea = make<QScrollArea>(this, "ClientArea", QRect(0, 0, WideWidth, ClientHeight));
+    ClientArea->setFrameShape(QFrame::NoFrame);
+    ClientArea->setFocusPolicy(Qt::NoFocus);
+    Canvas = new QWidget;
+    Canvas->setObjectName(QStringLiteral("Canvas"));
+    Canvas->setFixedSize(WideWidth, ClientHeight);
+    ClientArea->setWidget(Canvas); // before the controls, which take the window's font from it
+
+    Image1 = make<QLabel>(Canvas, "Image1", QRect(0, 0, 1200 / 15, 900 / 15));
     Image1->setPixmap(renderSvg(QStringLiteral(":/horavane/picture.svg"), Image1->size(),
                                 Image1->devicePixelRatioF()));
 
-    Timedis = display(this, "Timedis", QRect(96, 6, 3735 / 15, 435 / 15));
+    Timedis = display(Canvas, "Timedis", QRect(96, 6, 3735 / 15, 435 / 15));
     Timedis->setToolTip(QStringLiteral("Current time as received directly from the Master Clock"));
     m_liveTip = Timedis->toolTip();
-    Label13 = label(this, "Label13", QStringLiteral("Master Clock Time"), QRect(96, 38, 249, 16),
+    Label13 = label(Canvas, "Label13", QStringLiteral("Master Clock Time"), QRect(96, 38, 249, 16),
                     Qt::AlignCenter);
-    PcClockReadout = make<QPushButton>(this, "PcClockReadout", QRect(96, 56, 249, 20));
+    PcClockReadout = make<QPushButton>(Canvas, "PcClockReadout", QRect(96, 56, 249, 20));
     PcClockReadout->setFlat(true);
     PcClockReadout->setText(QStringLiteral("PC clock"));
     PcClockReadout->setAccessibleName(QStringLiteral("PC clock offset"));
     PcClockReadout->setToolTip(QStringLiteral("No confirmed time frame yet"));
-    SatNum = display(this, "SatNum", QRect(376, 6, 975 / 15, 435 / 15));
-    Label22 = label(this, "Label22", QStringLiteral("Satellites"), QRect(358, 38, 101, 16),
+    SatNum = display(Canvas, "SatNum", QRect(376, 6, 975 / 15, 435 / 15));
+    Label22 = label(Canvas, "Label22", QStringLiteral("Satellites"), QRect(358, 38, 101, 16),
                     Qt::AlignCenter);
 
     Timer1 = new QTimer(this);
@@ -222,29 +247,47 @@ void Hv7Panel::buildControls()
     buildFrame4(tab);
     buildFrame1(tab);
     // The tools column: hidden while the window is narrow (start-up narrows it).
-    ToolsColumn = make<QWidget>(this, "ToolsColumn",
+    ToolsColumn = make<QWidget>(Canvas, "ToolsColumn",
                                 QRect(NarrowWidth, 0, WideWidth - NarrowWidth, ClientHeight));
     ToolsColumn->hide();
     buildFrame3(tab);
     buildFrame5(tab);
 
-    StatusLine =
-        tab(make<QLabel>(this, "StatusLine", QRect(0, ClientHeight, width(), StatusHeight)));
+    // Reached after the controls the clock's documentation orders, before the status line.
+    tab(PcClockReadout);
+    StatusLine = tab(make<StatusLineLabel>(
+        this, "StatusLine", QRect(0, ClientHeight, width() - AboutWidth, StatusHeight)));
     StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusLine->setIndent(4);
     StatusLine->setTextFormat(Qt::PlainText);
-    // Reached by Tab like the fields, so a keyboard or screen-reader user can read it again.
-    StatusLine->setFocusPolicy(Qt::TabFocus);
     StatusLine->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    StatusLine->setAccessibleName(QStringLiteral("Status"));
+    // Reached by Tab like the fields, so a keyboard or screen-reader user can read it again.
+    // After the flags, which would make it take the focus by click only.
+    StatusLine->setFocusPolicy(Qt::StrongFocus);
+    // Its name is the text it shows (see StatusLineLabel); this says what it is.
+    StatusLine->setAccessibleDescription(QStringLiteral("Status line"));
+    AboutButton = tab(make<QPushButton>(
+        this, "AboutButton", QRect(width() - AboutWidth, ClientHeight, AboutWidth, StatusHeight)));
+    AboutButton->setText(QStringLiteral("About"));
+    AboutButton->setToolTip(QStringLiteral("About Horavane 3 (F1)"));
+    AboutButton->setAccessibleName(QStringLiteral("About Horavane 3"));
     nameFields();
 }
 
 void Hv7Panel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // The status line runs the window's whole width, narrow or wide.
-    StatusLine->setGeometry(0, ClientHeight, width(), StatusHeight);
+    placeRows(size());
+}
+
+void Hv7Panel::placeRows(QSize window)
+{
+    // The scroll area takes what the status row leaves; the status line runs the window's whole
+    // width, narrow or wide, but for the About button at its end.
+    const int client = window.height() - StatusHeight;
+    ClientArea->setGeometry(0, 0, window.width(), client);
+    StatusLine->setGeometry(0, client, window.width() - AboutWidth, StatusHeight);
+    AboutButton->setGeometry(window.width() - AboutWidth, client, AboutWidth, StatusHeight);
 }
 
 void Hv7Panel::nameFields()
@@ -261,9 +304,22 @@ void Hv7Panel::nameFields()
         caption->setBuddy(field);
     // Fields with no label of their own.
     SRT->setAccessibleName(QStringLiteral("Resync SMPTE At"));
-    Drive1->setAccessibleName(QStringLiteral("DST Date File drive"));
+    Drive1->setAccessibleName(QStringLiteral("Drive"));
     Dir1->setAccessibleName(QStringLiteral("DST Date File folder"));
     File1->setAccessibleName(QStringLiteral("DST Date File"));
+    // Two buttons read "SEND": each is named for what it sends.
+    SendTime->setAccessibleName(QStringLiteral("Send time"));
+    SendDate->setAccessibleName(QStringLiteral("Send date"));
+    Image1->setAccessibleName(QStringLiteral("Master clock with its GNSS antenna"));
+    // On Linux Qt names a list by its current entry, and screen readers say what labels it
+    // before that. Lists without a caption of their own get one that is never drawn, so the
+    // eight relay lists are not all "00".
+    for (std::size_t i = 0; i < 4; ++i) {
+        labelUnseen(RlyMin[i]);
+        labelUnseen(RlySec[i]);
+    }
+    labelUnseen(GnssTimeMode);
+    labelUnseen(Drive1); // after the frame's caption "DST Date File:"
     // What to type, shown only while a box is empty; it is not the box's text.
     Settime->setPlaceholderText(QStringLiteral("HHMMSS"));
     Setdate->setPlaceholderText(QStringLiteral("MMDDYY"));
@@ -271,7 +327,8 @@ void Hv7Panel::nameFields()
 
 void Hv7Panel::buildFrame2(TabChain &tab)
 {
-    Frame2 = frame(this, "Frame2", QStringLiteral("Program Options"), QRect(240, 1200, 2895, 1815));
+    Frame2 =
+        frame(Canvas, "Frame2", QStringLiteral("Program Options"), QRect(240, 1200, 2895, 1815));
     Label2 = label(Frame2, "Label2", QStringLiteral("Serial Port:"), QRect(6, 24, 86, 21));
     QStringList ports;
     for (int i = 1; i <= 50; ++i)
@@ -284,8 +341,12 @@ void Hv7Panel::buildFrame2(TabChain &tab)
         QStringLiteral("Sets the Serial Port for communicating with the Master Clock"));
     UpdateEnable = tab(checkBox(Frame2, "UpdateEnable", QStringLiteral("Update PC Clock"),
                                 QRect(6, 55, 178, 21), true));
+#ifdef Q_OS_WIN
     UpdateEnable->setToolTip(
         QStringLiteral("Allows the Master Clock to synchronize the Windows system clock"));
+#else
+    UpdateEnable->setToolTip(QStringLiteral("Allows the Master Clock to set the PC's clock"));
+#endif
     m_updateTip = UpdateEnable->toolTip();
     Label3 = label(Frame2, "Label3", QStringLiteral("Update Period:"), QRect(6, 88, 100, 21));
     UpdateVal =
@@ -296,7 +357,8 @@ void Hv7Panel::buildFrame2(TabChain &tab)
 
 void Hv7Panel::buildFrame4(TabChain &tab)
 {
-    Frame4 = frame(this, "Frame4", QStringLiteral("Set Time (UTC)"), QRect(4200, 1200, 2895, 1815));
+    Frame4 =
+        frame(Canvas, "Frame4", QStringLiteral("Set Time (UTC)"), QRect(4200, 1200, 2895, 1815));
     Label4 = label(Frame4, "Label4", QStringLiteral("Time:"), QRect(4, 30, 40, 21));
     Settime = tab(textBox(Frame4, "Settime", 6, QStringLiteral("HHMMSS"), QRect(48, 30, 70, 21)));
     SendTime = tab(button(Frame4, "SendTime", QStringLiteral("SEND"),
@@ -309,7 +371,7 @@ void Hv7Panel::buildFrame4(TabChain &tab)
 
 void Hv7Panel::buildFrame1(TabChain &tab)
 {
-    Frame1 = frame(this, "Frame1", QStringLiteral("Master Clock Settings"),
+    Frame1 = frame(Canvas, "Frame1", QStringLiteral("Master Clock Settings"),
                    QRect(240, 3240, 6855, 7335));
     const int lx = 4, lw = 112, cx = 120, cw = 148;
     auto row = [](int i) { return 22 + 35 * i; };
@@ -454,7 +516,7 @@ void Hv7Panel::buildFrame5(TabChain &tab)
     GnssSatSend = tab(button(Frame5, "GnssSatSend", QStringLiteral("SET GNSS SYS"),
                              QStringLiteral("Sends the GNSS Systems setting  to the receiver"),
                              QRect(8, 24, 128, 27)));
-    GnssTimeMode = tab(list(Frame5, "GnssTimeMode", QStringLiteral("GNSS Time Mode"),
+    GnssTimeMode = tab(list(Frame5, "GnssTimeMode", QStringLiteral("GNSS time mode"),
                             timeModeRows(), QRect(142, 183, 146, 21)));
     GnssTimeMode->setToolTip(QStringLiteral("Set Time Mode and 1 PPS alignment"));
     GnssModeSend = tab(button(Frame5, "GnssModeSend", QStringLiteral("SET TIME MODE"),

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "panel/hv7panel.h"
 
+#include "panel/accessroles.h"
+#include "panel/screenfit.h"
 #include "panel/warnings.h"
 #include "reports/chronysocket.h"
 
@@ -8,6 +10,13 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStyle>
+#include <QWindow>
 
 namespace hv::panel {
 
@@ -18,16 +27,19 @@ Hv7Panel::Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &
                           Qt::MSWindowsFixedSizeDialogHint)
     , m_link(link)
     , m_pcClock(pcClock)
-    , m_warnings(warnings)
+    , m_echo(*this, warnings)
+    , m_warnings(m_echo)
     , m_prefs(preferences)
     , m_chronySocket(std::make_unique<reports::ChronySocketSender>())
     , m_time(build::date(), *m_chronySocket)
 {
+    installAccessibleRoles();
     buildControls();
     connectOptions();
     connectReceiving();
     connectSettings();
     connectSenders();
+    connectWindowKeys();
 }
 
 Hv7Panel::~Hv7Panel() = default;
@@ -40,6 +52,13 @@ void Hv7Panel::warn(const Status &status)
         m_collecting->append(status.description());
     else
         m_warnings.warn(status.description());
+}
+
+void Hv7Panel::EchoingWarnings::warn(const QString &text)
+{
+    // Written first, so the line already says it while the box is open.
+    m_panel.say(text);
+    m_boxes.warn(text);
 }
 
 void Hv7Panel::setClockReadings(reports::ClockReadings now)
@@ -55,7 +74,110 @@ QString Hv7Panel::timeOfDayNow() const
 
 void Hv7Panel::say(const QString &text)
 {
-    StatusLine->setText(timeOfDayNow() + QLatin1Char(' ') + text);
+    const QString said = timeOfDayNow() + QLatin1Char(' ') + text;
+    // A line that ends in a colon leads into the next; other lines are set apart.
+    StatusLine->setText(QString(said)
+                            .replace(QStringLiteral(":\n"), QStringLiteral(": "))
+                            .replace(QLatin1Char('\n'), QStringLiteral(" - ")));
+    // The line shows what fits; the tool tip holds all of it, as the box had it.
+    StatusLine->setToolTip(said);
+}
+
+void Hv7Panel::connectWindowKeys()
+{
+    // Ctrl+Q closes the window as its close button does: through closeEvent, which stores the
+    // DST place and closes the port.
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &Hv7Panel::showAbout);
+    connect(AboutButton, &QPushButton::clicked, this, &Hv7Panel::showAbout);
+}
+
+void Hv7Panel::showAbout()
+{
+    if (auto *open = findChild<QMessageBox *>(QStringLiteral("AboutBox"))) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    const QString text =
+        tr("Horavane 3, version %1\n"
+           "A control panel for a GNSS-disciplined master clock on a serial line.\n\n"
+           "Licence: MIT\n"
+           "Home: %2\n"
+           "Qt %3 (built with Qt %4)\n\n"
+           "Keys: F1 shows this box, Ctrl+Q closes the panel.")
+            .arg(QLatin1String(build::Version), QLatin1String(build::Homepage),
+                 QLatin1String(qVersion()), QLatin1String(QT_VERSION_STR));
+    auto *box = new QMessageBox(QMessageBox::Information, tr("About Horavane 3"), text,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("AboutBox"));
+    box->setTextFormat(Qt::PlainText);
+    // The address can be selected and copied, by mouse or keyboard.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->setIconPixmap(windowIcon().pixmap(48, 48));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+QSize Hv7Panel::screenRoom() const
+{
+    if (m_screenRoom)
+        return m_screenRoom();
+    const QScreen *s = screen();
+    if (!s)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The frame is known once the window is shown; before that, a title bar's height.
+    QMargins frame(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+    if (isVisible()) {
+        const QRect outer = frameGeometry();
+        const QRect inner = geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
+    return s->availableGeometry().size().shrunkBy(frame);
+}
+
+void Hv7Panel::fitToScreen()
+{
+    const QSize canvas(ToolsToggle == 1 ? WideWidth : NarrowWidth, ClientHeight);
+    Canvas->setFixedSize(canvas);
+    const ScreenFit fit = fitToRoom(canvas, screenRoom() - QSize(0, StatusHeight),
+                                    style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    const QSize window(fit.area.width(), fit.area.height() + StatusHeight);
+    setFixedSize(window);
+    // Now, not when the window system confirms the new size: the scroll area never shows the
+    // new canvas in the old size.
+    placeRows(window);
+}
+
+void Hv7Panel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A move to another screen, or a panel added to the desktop, changes the room.
+    if (!m_followsScreen && windowHandle()) {
+        m_followsScreen = true;
+        const auto follow = [this](QScreen *s) {
+            if (s)
+                connect(s, &QScreen::availableGeometryChanged, this, &Hv7Panel::fitToScreen,
+                        Qt::UniqueConnection);
+            fitToScreen();
+        };
+        connect(windowHandle(), &QWindow::screenChanged, this, follow);
+        follow(windowHandle()->screen());
+    } else {
+        fitToScreen();
+    }
+}
+
+void Hv7Panel::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The window manager's frame is known once it has placed the window.
+    if (isVisible())
+        fitToScreen();
 }
 
 Status selectRow(QComboBox *list, int row)

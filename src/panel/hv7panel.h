@@ -2,7 +2,9 @@
 #pragma once
 
 #include "common/status.h"
+#include "config/settingsframes.h"
 #include "link/receivewindow.h"
+#include "panel/warnings.h"
 #include "reports/pcclock_time.h"
 #include "reports/pcclockupdate.h"
 #include "reports/pctimepipeline.h"
@@ -29,6 +31,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 
 namespace hv::link {
@@ -38,10 +41,6 @@ namespace hv::reports {
 class PcClock;
 struct DumpFields;
 } // namespace hv::reports
-namespace hv::config {
-struct PanelSettings;
-}
-
 namespace hv::panel {
 
 class DriveList;
@@ -50,7 +49,6 @@ class FolderList;
 class PcClockWindow;
 class Preferences;
 class TabChain;
-class Warnings;
 
 // The HV7PANEL window: the panel's controls, the clock's settings as last read, and the
 // reactions that bind them to the serial link. Protocol logic lives in the widget-free folders.
@@ -107,15 +105,40 @@ public:
     static constexpr int WarmUpLeadMs = 5;
     QTimer *warmUpTimer() { return m_warmUp; }
 
+    // How long the panel waits for the clock's settings report after asking for it, and what
+    // follows when none comes: the status line says the clock did not answer. Tests call
+    // reportOverdue() instead of waiting.
+    static constexpr int ReportWaitMs = 3000;
+    QTimer *reportTimer() { return m_reportWait; }
+    void reportOverdue();
+
     // Window geometry in twips, 15 to a pixel at 96 dpi, and the status line below it all.
     static constexpr int NarrowWidth = 7410 / 15;
     static constexpr int WideWidth = 12270 / 15;
     static constexpr int ClientHeight = 10830 / 15;
     static constexpr int StatusHeight = 22;
     static constexpr int WindowHeight = ClientHeight + StatusHeight;
+    static constexpr int AboutWidth = 56; // the About button at the status line's right end
 
-    // Writes the status line: the PC's time of day, then `text`.
+    // Writes the status line: the PC's time of day, then `text`; a text of several lines is
+    // written on one, and whole in the tool tip.
     void say(const QString &text);
+
+    // The room the screen leaves the window (its available area less the window's frame). Where
+    // it is smaller than the window, the window shrinks to it and its controls scroll. Tests
+    // give a room of their own.
+    void setScreenRoom(std::function<QSize()> room) { m_screenRoom = std::move(room); }
+    // Sizes the window for the room: its full size where that fits.
+    void fitToScreen();
+
+    // The About box: version, licence, home and Qt version. F1 opens it, as does the About
+    // button; it is not modal, so the panel keeps running while it is open.
+    void showAbout();
+
+    // Every control below stands on the canvas, which the scroll area shows whole where the
+    // screen has room for it; the status line and the About button stand below the scroll area.
+    QScrollArea *ClientArea = nullptr;
+    QWidget *Canvas = nullptr;
 
     // Controls, by the names the clock's documentation uses.
     QLabel *Image1 = nullptr;
@@ -207,6 +230,7 @@ public:
 
     // The last thing sent or received that the user should know, with the time.
     QLabel *StatusLine = nullptr;
+    QPushButton *AboutButton = nullptr;
 
     // Window-level state.
     std::int16_t CommNum = 0;
@@ -222,6 +246,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -233,6 +259,10 @@ private:
     void buildFrame3(TabChain &tab);
     void buildFrame5(TabChain &tab);
     void nameFields();
+    void connectWindowKeys();
+    // The scroll area, the status line and the About button for a window of `window`.
+    void placeRows(QSize window);
+    QSize screenRoom() const;
 
     // startup.cpp: start-up, the panel's own options, shutdown.
     void connectOptions();
@@ -274,24 +304,60 @@ private:
     void adaptToModel(const reports::DumpFields &f);
     void settingsReport();
     void sendSettings();
+    // Starts the wait for the clock's settings report and says what was sent.
+    void awaitReport(const QString &sent);
+    // One box naming each setting the clock holds otherwise than it was sent; the status line
+    // says how the report compared.
+    void checkSentSettings(const reports::DumpFields &f);
 
     // senders.cpp: the buttons that write command frames, and the DST file pickers.
     void connectSenders();
     void sendTime();
     void sendDate();
     void sendDst();
+    void setDefaults();
     void driveChanged();
     void folderChanged();
     // Writes each byte string in its own write; checks the port first and stops at the first
-    // refused write, with one warning box either way.
-    void writeFrames(std::initializer_list<QByteArray> writes);
-    void writeFrames(const std::vector<QByteArray> &writes);
+    // refused write, with one warning box either way. True when every write was taken.
+    bool writeFrames(std::initializer_list<QByteArray> writes);
+    bool writeFrames(const std::vector<QByteArray> &writes);
 
     void warn(const Status &status);
+    // A failure of the serial port: its box says what to do next.
+    void warnPort(const Status &status);
     void settingsReportWarnings(const QStringList &texts);
+
+    // The seam every box of the window goes through: each box is also written to the status
+    // line, so what it said stays there after it is closed.
+    class EchoingWarnings : public Warnings
+    {
+    public:
+        EchoingWarnings(Hv7Panel &panel, Warnings &boxes)
+            : m_panel(panel)
+            , m_boxes(boxes)
+        {}
+        void warn(const QString &text) override;
+        bool ask(const QString &text, const QString &accept, const QString &decline) override
+        {
+            return m_boxes.ask(text, accept, decline);
+        }
+
+    private:
+        Hv7Panel &m_panel;
+        Warnings &m_boxes;
+    };
+
+    // What "SEND SETTINGS" sent, kept until the clock's next settings report is compared with it.
+    struct SentSettings
+    {
+        config::PanelSettings settings;
+        int prodId = 0;
+    };
 
     link::SerialLink &m_link;
     reports::PcClock &m_pcClock;
+    EchoingWarnings m_echo;
     Warnings &m_warnings;
     Preferences &m_prefs;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
@@ -326,6 +392,11 @@ private:
     bool m_startedUp = false; // start-up has settled the DST pickers' place
     // The folder and file row the pickers fell back to while the stored folder is missing.
     std::optional<std::pair<QString, int>> m_fallbackPlace;
+
+    QTimer *m_reportWait = nullptr;      // runs while a settings report is awaited
+    std::optional<SentSettings> m_sent;  // set from SEND SETTINGS until its report or timeout
+    std::function<QSize()> m_screenRoom; // empty: the window's own screen
+    bool m_followsScreen = false;        // the window's screen changes are followed
 };
 
 // Selects a list row as a user could; a row outside the list fails and changes nothing.

@@ -65,6 +65,17 @@ bool readsWhole(QSettings &settings)
     return true;
 }
 
+QString pickPort()
+{
+    return QObject::tr("Pick the clock's port in the Serial Port list; it is stored once it "
+                       "opens.");
+}
+
+QString pickFile()
+{
+    return QObject::tr("Pick the DST file again (TOOLS); it is stored when the panel closes.");
+}
+
 } // namespace
 
 std::optional<std::int16_t> storedNumber(const QString &text)
@@ -85,7 +96,8 @@ Preferences::Preferences(const QString &iniFile)
     const QFileInfo info(iniFile);
     if (info.exists() && !info.isFile()) {
         m_readProblem = QObject::tr("The preferences file %1 is not a regular file; it is not "
-                                    "read, the defaults are used and nothing is saved this run")
+                                    "read, the defaults are used and nothing is saved this run\n"
+                                    "Remove it or move it away, then start the panel again.")
                             .arg(iniFile);
         m_canSave = false;
         return;
@@ -96,7 +108,9 @@ Preferences::Preferences(const QString &iniFile)
     if (m_settings->status() == QSettings::AccessError) {
         // Writing a file we could not read would replace what it holds.
         m_readProblem = QObject::tr("The preferences file %1 cannot be read; the defaults are "
-                                    "used and nothing is saved this run")
+                                    "used and nothing is saved this run\n"
+                                    "Make it readable and writable for your user (chmod u+rw "
+                                    "%1), then start the panel again.")
                             .arg(iniFile);
         m_canSave = false;
         return;
@@ -115,14 +129,19 @@ void Preferences::keepUnreadableFile()
     if (!original.copy(bad)) {
         m_readProblem = QObject::tr("The preferences file %1 could not be read in full and could "
                                     "not be kept as %2 (%3); it is left as it is and nothing is "
-                                    "saved this run")
+                                    "saved this run\n"
+                                    "Make its folder writable, or mend the file by hand (an "
+                                    "unmatched quote, say), then start the panel again.")
                             .arg(m_file, bad, original.errorString());
         m_canSave = false;
         return;
     }
-    m_readProblem = QObject::tr("The preferences file %1 could not be read in full; the original "
-                                "is kept as %2 and the values that could be read are used")
-                        .arg(m_file, bad);
+    const QString kept = QObject::tr("The preferences file %1 could not be read in full; the "
+                                     "original is kept as %2 and the values that could be read "
+                                     "are used")
+                             .arg(m_file, bad);
+    m_readProblem = kept + QObject::tr("\nCheck the panel's settings and set again any that are "
+                                       "not as you left them.");
 
     // Written anew from what was read, less the values that took in the lines after them.
     QList<std::pair<QString, QVariant>> readable;
@@ -139,8 +158,9 @@ void Preferences::keepUnreadableFile()
     // whether a later save worked.
     m_settings = std::make_unique<QSettings>(m_file, QSettings::IniFormat);
     if (!readsWhole(*m_settings)) {
-        m_readProblem += QObject::tr("; it could not be written anew, so nothing is saved "
-                                     "this run");
+        m_readProblem = kept + QObject::tr("; it could not be written anew, so nothing is saved "
+                                           "this run\nMake the file and its folder writable for "
+                                           "your user, then start the panel again.");
         m_canSave = false;
     }
 }
@@ -151,16 +171,18 @@ Stored<std::int16_t> Preferences::port() const
     const auto value = storedValue(text);
     if (!value)
         return {std::nullopt, Status::failure(QObject::tr("Stored port \"%1\" is not a number; "
-                                                          "Com%2 to Com%3")
+                                                          "Com%2 to Com%3\n%4")
                                                   .arg(text)
                                                   .arg(FirstPort)
-                                                  .arg(LastPort))};
+                                                  .arg(LastPort)
+                                                  .arg(pickPort()))};
     if (*value < FirstPort || *value > LastPort)
         return {std::nullopt,
-                Status::failure(QObject::tr("Stored port %1 is out of range; Com%2 to Com%3")
+                Status::failure(QObject::tr("Stored port %1 is out of range; Com%2 to Com%3\n%4")
                                     .arg(text.trimmed())
                                     .arg(FirstPort)
-                                    .arg(LastPort))};
+                                    .arg(LastPort)
+                                    .arg(pickPort()))};
     return {static_cast<std::int16_t>(*value), Status::success()};
 }
 
@@ -172,7 +194,8 @@ Stored<bool> Preferences::updateEnabled() const
         return {*n == 1, Status::success()};
     return {std::nullopt,
             Status::failure(
-                QObject::tr("The stored \"Update PC Clock\" state \"%1\" is neither 0 nor 1")
+                QObject::tr("The stored \"Update PC Clock\" state \"%1\" is neither 0 nor 1\n"
+                            "Tick or clear \"Update PC Clock\" to store it again.")
                     .arg(text))};
 }
 
@@ -199,12 +222,16 @@ Stored<std::int16_t> Preferences::fileIndex() const
     if (const auto n = storedNumber(text))
         return {n, Status::success()};
     if (storedValue(text))
-        return {std::nullopt,
-                Status::failure(QObject::tr("The stored file index %1 is out of range (-1 to %2)")
-                                    .arg(text.trimmed())
-                                    .arg(std::numeric_limits<std::int16_t>::max()))};
-    return {std::nullopt,
-            Status::failure(QObject::tr("The stored file index \"%1\" is not a number").arg(text))};
+        return {
+            std::nullopt,
+            Status::failure(QObject::tr("The stored file index %1 is out of range (-1 to %2)\n%3")
+                                .arg(text.trimmed())
+                                .arg(std::numeric_limits<std::int16_t>::max())
+                                .arg(pickFile()))};
+    return {
+        std::nullopt,
+        Status::failure(
+            QObject::tr("The stored file index \"%1\" is not a number\n%2").arg(text, pickFile()))};
 }
 
 bool Preferences::storePort(int port)

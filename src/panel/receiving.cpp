@@ -6,6 +6,7 @@
 
 #include "link/seriallink.h"
 #include "panel/appearance.h"
+#include "panel/nextstep.h"
 #include "panel/warnings.h"
 #include "reports/timereport.h"
 
@@ -78,7 +79,7 @@ void Hv7Panel::timeFrameArrived(std::chrono::steady_clock::time_point arrived)
 void Hv7Panel::onLineLost(const QString &description)
 {
     showStale();
-    m_warnings.warn(description);
+    m_warnings.warn(withPortNextStep(description));
 }
 
 void Hv7Panel::tick()

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,21 +24,57 @@ namespace hv::panel {
 
 namespace code = link::code;
 
+namespace {
+
+// What was sent and what was changed on the way, for the status line:
+// "Time 23:59:59 sent (hours 25 read as 23)".
+QString sentText(const QString &what, const config::TypedEntry &entry)
+{
+    QString text = QObject::tr("%1 %2 sent").arg(what, entry.sent);
+    if (entry.changes.isEmpty())
+        return text;
+    // The hint speaks of what SEND will do; the line of what it did.
+    QStringList done = entry.changes;
+    done.replaceInStrings(QStringLiteral("SEND will send"), QStringLiteral("sent as"));
+    return text + QStringLiteral(" (") + done.join(QStringLiteral("; ")) + QLatin1Char(')');
+}
+
+// The systems ticked, by their boxes' captions.
+QString constellations(std::initializer_list<const QCheckBox *> boxes)
+{
+    QStringList on;
+    for (const QCheckBox *box : boxes) {
+        if (box->isChecked())
+            on << box->text();
+    }
+    return on.isEmpty() ? QObject::tr("none") : on.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 void Hv7Panel::connectSenders()
 {
-    const auto oneTouch = [this](QPushButton *b, QByteArray bytes) {
-        connect(b, &QPushButton::clicked, this, [this, bytes] { writeFrames({bytes}); });
+    const auto oneTouch = [this](QPushButton *b, QByteArray bytes, QString done) {
+        connect(b, &QPushButton::clicked, this, [this, bytes, done] {
+            if (writeFrames({bytes}))
+                say(done);
+        });
     };
-    oneTouch(Adv5, link::commandFrame(code::Step5ms, {code::StepAdvance}));
-    oneTouch(Ret5, link::commandFrame(code::Step5ms, {code::StepRetard}));
-    oneTouch(AdvHour, link::commandFrame(code::StepHour, {code::StepAdvance}));
-    oneTouch(RetHour, link::commandFrame(code::StepHour, {code::StepRetard}));
-    oneTouch(ResyncNow, link::commandFrame(code::ResyncNow));
-    oneTouch(ReRead, link::readDeviceFrame());
-    // The read-device request after the defaults brings the panel up to date with them.
-    connect(DefaultSet, &QPushButton::clicked, this, [this] {
-        writeFrames({link::commandFrame(code::FactoryDefaults), link::readDeviceFrame()});
+    oneTouch(Adv5, link::commandFrame(code::Step5ms, {code::StepAdvance}),
+             tr("Advance by 5 ms sent"));
+    oneTouch(Ret5, link::commandFrame(code::Step5ms, {code::StepRetard}),
+             tr("Retard by 5 ms sent"));
+    oneTouch(AdvHour, link::commandFrame(code::StepHour, {code::StepAdvance}),
+             tr("Advance by one hour sent"));
+    oneTouch(RetHour, link::commandFrame(code::StepHour, {code::StepRetard}),
+             tr("Retard by one hour sent"));
+    oneTouch(ResyncNow, link::commandFrame(code::ResyncNow), tr("SMPTE resync sent"));
+    connect(ReRead, &QPushButton::clicked, this, [this] {
+        if (writeFrames({link::readDeviceFrame()}))
+            awaitReport(
+                tr("Settings requested from Com%1; waiting for the clock's report").arg(CommNum));
     });
+    connect(DefaultSet, &QPushButton::clicked, this, &Hv7Panel::setDefaults);
 
     connect(SendTime, &QPushButton::clicked, this, &Hv7Panel::sendTime);
     connect(SendDate, &QPushButton::clicked, this, &Hv7Panel::sendDate);
@@ -53,31 +90,72 @@ void Hv7Panel::connectSenders()
     connect(SendDST, &QPushButton::clicked, this, &Hv7Panel::sendDst);
 
     connect(GnssSatSend, &QPushButton::clicked, this, [this] {
-        writeFrames({gnss::constellationCommand(gnss::constellationMask(
-            GPSCheck->isChecked(), GLOCheck->isChecked(), GALCheck->isChecked(),
-            BEICheck->isChecked(), QZSCheck->isChecked(), SBASCheck->isChecked()))});
+        if (writeFrames({gnss::constellationCommand(gnss::constellationMask(
+                GPSCheck->isChecked(), GLOCheck->isChecked(), GALCheck->isChecked(),
+                BEICheck->isChecked(), QZSCheck->isChecked(), SBASCheck->isChecked()))}))
+            say(tr("GNSS systems sent to the receiver: %1")
+                    .arg(constellations(
+                        {GPSCheck, GLOCheck, GALCheck, BEICheck, QZSCheck, SBASCheck})));
     });
-    connect(GnssModeSend, &QPushButton::clicked, this,
-            [this] { writeFrames({gnss::timeModeCommand(GnssTimeMode->currentIndex())}); });
-    connect(GnssFlashSend, &QPushButton::clicked, this,
-            [this] { writeFrames({gnss::saveToFlashCommand()}); });
-    connect(IniGPS, &QPushButton::clicked, this,
-            [this] { writeFrames({gnss::receiverDateCommand(m_today())}); });
+    connect(GnssModeSend, &QPushButton::clicked, this, [this] {
+        const int mode = GnssTimeMode->currentIndex();
+        if (!writeFrames({gnss::timeModeCommand(mode)}))
+            return;
+        // The heading row goes out as mode 0.
+        say(mode > 0 ? tr("GNSS time mode sent to the receiver: %1 (mode %2)")
+                           .arg(GnssTimeMode->currentText())
+                           .arg(mode)
+                     : tr("GNSS time mode 0 sent to the receiver (the list shows its heading)"));
+    });
+    connect(GnssFlashSend, &QPushButton::clicked, this, [this] {
+        if (writeFrames({gnss::saveToFlashCommand()}))
+            say(tr("Save to flash sent to the GNSS receiver"));
+    });
+    connect(IniGPS, &QPushButton::clicked, this, [this] {
+        const QDate today = m_today();
+        if (writeFrames({gnss::receiverDateCommand(today)}))
+            say(tr("GNSS receiver date sent: %1")
+                    .arg(today.toString(QStringLiteral("d MMMM yyyy"))));
+    });
+}
+
+void Hv7Panel::setDefaults()
+{
+    // Every setting of the house clock goes back to the factory's at once: asked first, with
+    // "Cancel" the default answer.
+    if (!m_warnings.ask(tr("Restore the clock's factory settings? Every setting of the clock is "
+                           "lost."),
+                        tr("Restore"), tr("Cancel"))) {
+        say(tr("Factory settings not restored; nothing was sent"));
+        return;
+    }
+    // The read-device request after the defaults brings the panel up to date with them.
+    if (writeFrames({link::commandFrame(code::FactoryDefaults), link::readDeviceFrame()}))
+        awaitReport(
+            tr("Factory settings sent to Com%1; waiting for the clock's report").arg(CommNum));
 }
 
 void Hv7Panel::sendTime()
 {
-    // A typed text of the wrong length sends nothing.
-    const QByteArray frame = config::setTimeFrame(Settime->text());
-    if (!frame.isEmpty())
-        writeFrames({frame});
+    // A typed text of the wrong length sends nothing; the status line says why.
+    const config::TypedEntry entry = config::typedTime(Settime->text());
+    if (entry.frame.isEmpty()) {
+        say(tr("Time not sent: %1").arg(entry.note));
+        return;
+    }
+    if (writeFrames({entry.frame}))
+        say(sentText(tr("Time"), entry));
 }
 
 void Hv7Panel::sendDate()
 {
-    const QByteArray frame = config::setDateFrame(Setdate->text());
-    if (!frame.isEmpty())
-        writeFrames({frame});
+    const config::TypedEntry entry = config::typedDate(Setdate->text());
+    if (entry.frame.isEmpty()) {
+        say(tr("Date not sent: %1").arg(entry.note));
+        return;
+    }
+    if (writeFrames({entry.frame}))
+        say(sentText(tr("Date"), entry));
 }
 
 void Hv7Panel::driveChanged()
@@ -100,27 +178,36 @@ void Hv7Panel::sendDst()
         m_warnings.warn(upload.message()); // "Invalid File", and below it the line and the fix
         return;
     }
-    writeFrames({upload.bytes});
+    if (!writeFrames({upload.bytes}))
+        return;
+    // The header's five values in the order they go out.
+    QStringList header;
+    for (const char b : upload.bytes.left(5))
+        header << QString::number(static_cast<std::uint8_t>(b));
+    say(tr("DST table sent (%1 bytes, header %2)")
+            .arg(upload.bytes.size())
+            .arg(header.join(QLatin1Char(' '))));
 }
 
-void Hv7Panel::writeFrames(std::initializer_list<QByteArray> writes)
+bool Hv7Panel::writeFrames(std::initializer_list<QByteArray> writes)
 {
-    writeFrames(std::vector<QByteArray>(writes));
+    return writeFrames(std::vector<QByteArray>(writes));
 }
 
-void Hv7Panel::writeFrames(const std::vector<QByteArray> &writes)
+bool Hv7Panel::writeFrames(const std::vector<QByteArray> &writes)
 {
     if (!m_link.isOpen()) {
-        m_warnings.warn(m_link.portLabel() + tr(": the port is not open"));
-        return;
+        warnPort(Status::failure(m_link.portLabel() + tr(": the port is not open")));
+        return false;
     }
     for (const QByteArray &w : writes) {
         const Status s = m_link.write(w);
         if (!s.ok()) {
-            m_warnings.warn(s.description());
-            return;
+            warnPort(s);
+            return false;
         }
     }
+    return true;
 }
 
 } // namespace hv::panel

@@ -3,6 +3,7 @@
 // "SEND SETTINGS" reads from them, and what a settings dump writes into them.
 #include "panel/hv7panel.h"
 
+#include "config/settingscheck.h"
 #include "config/settingsframes.h"
 #include "models/clockmodels.h"
 #include "panel/warnings.h"
@@ -14,12 +15,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace hv::panel {
+
+namespace {
+
+QString modelName(int productCode)
+{
+    const char *name = models::clockModel(productCode).name;
+    return *name ? QLatin1String(name) : QObject::tr("product code %1").arg(productCode);
+}
+
+} // namespace
 
 void Hv7Panel::connectSettings()
 {
     connect(SendButton, &QPushButton::clicked, this, &Hv7Panel::sendSettings);
+
+    m_reportWait = new QTimer(this);
+    m_reportWait->setSingleShot(true);
+    m_reportWait->setInterval(ReportWaitMs);
+    connect(m_reportWait, &QTimer::timeout, this, &Hv7Panel::reportOverdue);
 }
 
 // Controls -> settings, for sending.
@@ -119,6 +136,12 @@ void Hv7Panel::adaptToModel(const reports::DumpFields &f)
 void Hv7Panel::settingsReport()
 {
     const reports::DumpFields f = reports::decodeDump(rx.DumpData);
+    m_reportWait->stop();
+    // What the clock holds is compared with what was sent before the controls show it.
+    if (m_sent)
+        checkSentSettings(f);
+    else
+        say(tr("Settings read from the clock (%1)").arg(modelName(f.prodId)));
     ProdID = static_cast<std::int16_t>(f.prodId);
     setWindowTitle(models::modelCaption(ProdID));
     QStringList failures;
@@ -146,12 +169,59 @@ void Hv7Panel::settingsReportWarnings(const QStringList &texts)
 
 void Hv7Panel::sendSettings()
 {
-    const config::SettingsPlan plan = config::settingsWrites(settingsShown(), ProdID);
+    const config::PanelSettings shown = settingsShown();
+    const config::SettingsPlan plan = config::settingsWrites(shown, ProdID);
     if (!plan.refusal.isEmpty()) {
         m_warnings.warn(plan.refusal);
         return;
     }
-    writeFrames(plan.writes);
+    if (!writeFrames(plan.writes))
+        return;
+    // The writes end with the read-device request: the clock's answer is compared with this.
+    m_sent = SentSettings{shown, ProdID};
+    awaitReport(tr("Settings sent to Com%1 (%2 frames); waiting for the clock's report")
+                    .arg(CommNum)
+                    .arg(plan.writes.size()));
+}
+
+void Hv7Panel::awaitReport(const QString &sent)
+{
+    say(sent);
+    m_reportWait->start();
+}
+
+void Hv7Panel::reportOverdue()
+{
+    m_reportWait->stop();
+    m_sent.reset();
+    say(tr("The clock did not answer: no settings report from Com%1 within %2 s; check the "
+           "cable and the port, then READ DEVICE")
+            .arg(CommNum)
+            .arg(ReportWaitMs / 1000));
+}
+
+void Hv7Panel::checkSentSettings(const reports::DumpFields &f)
+{
+    const SentSettings sent = *m_sent;
+    m_sent.reset();
+    const config::SettingsCheck check = config::checkSettings(sent.settings, sent.prodId, f);
+    if (check.confirmed()) {
+        say(tr("The clock confirms all %1 settings").arg(check.compared));
+        return;
+    }
+    // One box for the whole report; the controls then show what the clock holds.
+    m_warnings.warn(
+        tr("The clock reports %1 of the %2 settings sent differently:\n%3\nThe controls "
+           "now show the clock's values. Set those you need again and press SEND "
+           "SETTINGS; a setting the clock keeps refusing may be one its model "
+           "lacks.")
+            .arg(check.differences.size())
+            .arg(check.compared)
+            .arg(check.differences.join(QLatin1Char('\n'))));
+    say(tr("The clock reports %1 of the %2 settings sent differently: %3")
+            .arg(check.differences.size())
+            .arg(check.compared)
+            .arg(check.differences.join(QStringLiteral("; "))));
 }
 
 } // namespace hv::panel

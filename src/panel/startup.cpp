@@ -6,6 +6,7 @@
 #include "link/seriallink.h"
 #include "link/typednumber.h"
 #include "panel/filepickers.h"
+#include "panel/nextstep.h"
 #include "panel/preferences.h"
 #include "panel/warnings.h"
 
@@ -44,7 +45,8 @@ std::optional<std::int16_t> periodValue(const QString &text)
 
 Status periodFailure(const QString &text)
 {
-    return Status::failure(QObject::tr("The update period \"%1\" is out of range (1 to %2)")
+    return Status::failure(QObject::tr("The update period \"%1\" is out of range (1 to %2)\n"
+                                       "Type a period of 1 to %2 seconds.")
                                .arg(text)
                                .arg(LongestPeriod));
 }
@@ -73,7 +75,7 @@ void Hv7Panel::connectOptions()
 void Hv7Panel::startUp()
 {
     // Narrow: the tools column lies beyond the window's right edge.
-    setFixedSize(NarrowWidth, WindowHeight);
+    fitToScreen();
 
     // A store that could not be read as it stood says so once, before anything else.
     if (!m_prefs.readProblem().isEmpty()) {
@@ -92,7 +94,7 @@ void Hv7Panel::startUp()
         // Stale input from before we were listening means nothing. A port that did not open
         // has had its box; the steps that need it pass without boxes of their own.
         if (m_link.isOpen())
-            warn(m_link.discardInput());
+            warnPort(m_link.discardInput());
     }
     if (m_shutDown)
         return;
@@ -127,7 +129,7 @@ void Hv7Panel::startUp()
 
     // Ask the clock for its settings; the answer arrives as a settings dump.
     if (m_link.isOpen())
-        warn(m_link.write(link::readDeviceFrame()));
+        warnPort(m_link.write(link::readDeviceFrame()));
 
     CommSel->setFocus();
     // From now on each completed frame arms the tick; with nothing arriving, nothing runs.
@@ -197,7 +199,7 @@ void Hv7Panel::portSelection()
     const auto guard = [this](const Status &s) {
         if (!s.ok()) {
             PortError = 1;
-            m_warnings.warn(s.description());
+            warnPort(s);
         }
     };
     const QVariant port = CommSel->currentData();
@@ -211,8 +213,16 @@ void Hv7Panel::portSelection()
     }
     m_link.setPortNumber(CommNum);
     guard(m_link.open());
-    if (PortError == 0)
+    if (PortError == 0) {
+        say(tr("%1 open").arg(m_link.portLabel()));
         stored(m_prefs.storePort(CommNum));
+    }
+}
+
+void Hv7Panel::warnPort(const Status &status)
+{
+    if (!status.ok())
+        m_warnings.warn(withPortNextStep(status.description()));
 }
 
 Status Hv7Panel::periodRule(const QString &text)
@@ -249,12 +259,12 @@ void Hv7Panel::toolsToggle()
 {
     if (ToolsToggle == 0) {
         ToolsToggle = 1;
-        setFixedSize(WideWidth, WindowHeight);
+        fitToScreen();
         Frame3->show();
         ToolsColumn->show();
     } else {
         ToolsToggle = 0;
-        setFixedSize(NarrowWidth, WindowHeight);
+        fitToScreen();
         Frame3->hide();
         ToolsColumn->hide();
     }
@@ -283,8 +293,9 @@ void Hv7Panel::stored(bool ok)
     // One box per run is enough to tell the user their choices will not be kept.
     if (!ok && !m_prefsWarned) {
         m_prefsWarned = true;
-        m_warnings.warn(tr("Could not save preferences to %1: %2")
-                            .arg(m_prefs.location(), m_prefs.whyNotSaved()));
+        const QString why = m_prefs.whyNotSaved();
+        m_warnings.warn(tr("Could not save preferences to %1: %2\n%3")
+                            .arg(m_prefs.location(), why, savingNextStep(why)));
     }
 }
 

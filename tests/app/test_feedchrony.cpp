@@ -167,6 +167,16 @@ void TestFeedChrony::chronySelectsTheClockFedBySimulator()
         60000);
     QVERIFY2(selected && source,
              qPrintable(error + QLatin1Char('\n') + f.said() + QLatin1Char('\n') + chronyd.log()));
+    const double selectedAfter = double(since.elapsed()) / 1000;
+    // At selection chrony holds three or four filtered samples; its estimate settles with a few
+    // more (one every 4 s).
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            source = chronyd.source(QStringLiteral("MCLK"), &error);
+            return source && source->samples >= 8;
+        },
+        60000);
+    QVERIFY2(settled && source, qPrintable(error + QLatin1Char('\n') + chronyd.log()));
     // What the simulator says of its writes over the same time.
     QFile log(simLog);
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -182,9 +192,9 @@ void TestFeedChrony::chronySelectsTheClockFedBySimulator()
     }
     QVERIFY(frames > 0);
     const double expected = -lateMs / frames / 1000.0;
-    qInfo("chrony selected the feed %.1f s after it started; estimate %+.3f ms from %d samples; "
-          "the simulator wrote %.3f ms past the second on average",
-          double(since.elapsed()) / 1000, source->estimate() * 1e3, source->samples,
+    qInfo("chrony selected the feed %.1f s after it started; estimate %+.3f ms from %d samples "
+          "%.1f s after the start; the simulator wrote %.3f ms past the second on average",
+          selectedAfter, source->estimate() * 1e3, source->samples, double(since.elapsed()) / 1000,
           lateMs / frames);
     QVERIFY2(
         std::abs(source->estimate() - expected) < 0.002,

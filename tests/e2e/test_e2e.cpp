@@ -338,6 +338,9 @@ void EndToEndTest::sentSettingsReachTheClockAndComeBack()
     w.tick();
     QCOMPARE(test::settingsPicture(w, model), test::withEntries(edited, readBack));
     QCOMPARE(f.warnings.texts, QStringList());
+    // The report was compared with what was sent, and the clock took all of it.
+    QVERIFY2(w.StatusLine->text().contains(QStringLiteral("The clock confirms all")),
+             qPrintable(w.StatusLine->text()));
 }
 
 void EndToEndTest::setDefaultsRestoresTheFactorySettings_data()
@@ -360,7 +363,9 @@ void EndToEndTest::setDefaultsRestoresTheFactorySettings()
     QVERIFY(test::settingsPicture(w, model) != test::factoryPicture(model));
     const clocksim::SimulatorStats before = f.sim.stats();
 
+    f.warnings.answers = {true}; // "Restore"
     QTest::mouseClick(w.DefaultSet, Qt::LeftButton);
+    QCOMPARE(f.warnings.questions.size(), 1);
     QVERIFY(f.takeDump());
 
     QCOMPARE(test::describe(f.sim.clock().settings()), test::describe(clocksim::factorySettings()));

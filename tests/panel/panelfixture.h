@@ -83,6 +83,8 @@ struct PanelFixture
     {
         window = std::make_unique<panel::Hv7Panel>(link, pcClock, warnings, *prefs);
         pinTime(*window, &pcClock, pcAtFirst, builtOn);
+        // A desk's screen, whatever the test platform's: the whole window fits.
+        window->setScreenRoom([] { return QSize(1920, 1040); });
         return *window;
     }
     panel::Hv7Panel &start()

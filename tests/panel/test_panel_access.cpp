@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "common/buildinfo.h"
 #include "panel/filepickers.h"
 #include "panelfixture.h"
 
@@ -6,9 +7,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 using namespace hv;
@@ -24,6 +30,48 @@ QString accessibleName(QWidget *w)
     return face ? face->text(QAccessible::Name) : QString();
 }
 
+// Whether `outer` holds `inner` in the accessibility tree.
+bool holds(QAccessibleInterface *outer, QAccessibleInterface *inner)
+{
+    for (QAccessibleInterface *at = inner->parent(); at; at = at->parent()) {
+        if (at->object() == outer->object())
+            return true;
+    }
+    return false;
+}
+
+// What a screen reader says a control is called: the labels that point at it (a frame's title
+// labels everything in it, and readers leave out a label that holds the control), then its
+// name. On Linux Qt names a list by its current entry, its value, which names nothing.
+QString spokenName(QAccessibleInterface *face)
+{
+    QStringList words;
+    for (const auto &[label, relation] : face->relations(QAccessible::Label)) {
+        if (!holds(label, face))
+            words << label->text(QAccessible::Name);
+    }
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const bool nameIsValue = face->role() == QAccessible::ComboBox;
+#else
+    const bool nameIsValue = false;
+#endif
+    if (!nameIsValue)
+        words << face->text(QAccessible::Name);
+    return words.join(QLatin1Char(' ')).simplified();
+}
+
+// Every shown node under `face`, depth first.
+void walk(QAccessibleInterface *face, QList<QAccessibleInterface *> &seen)
+{
+    for (int i = 0; i < face->childCount(); ++i) {
+        QAccessibleInterface *child = face->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        seen << child;
+        walk(child, seen);
+    }
+}
+
 } // namespace
 
 // The panel as a screen reader and a keyboard see it.
@@ -32,6 +80,17 @@ class PanelAccessTest : public QObject
     Q_OBJECT
 private slots:
     void everyFocusableControlHasAName();
+    void treeHasNoNamelessControlAndNoTwins_data();
+    void treeHasNoNamelessControlAndNoTwins();
+    void listsWithoutCaptionsAreNamed_data();
+    void listsWithoutCaptionsAreNamed();
+    void buttonsAndPictureAreNamed_data();
+    void buttonsAndPictureAreNamed();
+    void windowIsAFrame();
+    void statusLineIsAStatusBarThatSpeaksItsText();
+    void toolTipsSpeakOfThePcsClock();
+    void ctrlQClosesAsTheCloseButtonDoes();
+    void aboutBoxFromF1AndItsButton();
     void fieldsAreNamedByTheirCaptions_data();
     void fieldsAreNamedByTheirCaptions();
     void listsAreLabelledByTheirCaptions_data();
@@ -62,6 +121,241 @@ void PanelAccessTest::everyFocusableControlHasAName()
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
     QVERIFY(focusable > 40); // every control of the tab chain was looked at
+}
+
+void PanelAccessTest::treeHasNoNamelessControlAndNoTwins_data()
+{
+    QTest::addColumn<int>("product");
+    QTest::newRow("VR-730, GNSS frame shown") << 0;
+    QTest::newRow("VR-610, step buttons shown") << 1;
+}
+
+// The whole tree as a screen reader walks it, with TOOLS open: every control that takes the
+// focus has a name, and no two of one role share it.
+void PanelAccessTest::treeHasNoNamelessControlAndNoTwins()
+{
+    QFETCH(int, product);
+    PanelFixture f;
+    panel::Hv7Panel &w = f.start();
+    QByteArray dump(17, '\0');
+    dump[1] = static_cast<char>(product);
+    f.link.inject(test::dumpFrame(dump));
+    w.tick();
+    w.ToolButton->click();
+    w.say(QStringLiteral("Settings read from the clock"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QList<QAccessibleInterface *> nodes;
+    walk(QAccessible::queryAccessibleInterface(&w), nodes);
+    QStringList unnamed;
+    QMap<QString, QString> seen; // role and name -> the first control with them
+    QStringList twins;
+    QSet<QObject *> met;
+    for (QAccessibleInterface *node : nodes) {
+        // Rows of a list are its entries, not controls.
+        if (!node->state().focusable || node->role() == QAccessible::ListItem)
+            continue;
+        met.insert(node->object());
+        const QString who = node->object() ? node->object()->objectName() : QStringLiteral("?");
+        const QString name = spokenName(node);
+        if (name.isEmpty()) {
+            unnamed << who;
+            continue;
+        }
+        const QString key = QString::number(node->role()) + QLatin1Char('/') + name;
+        if (seen.contains(key))
+            twins << seen[key] + QStringLiteral(" and ") + who + QStringLiteral(": ") + name;
+        else
+            seen.insert(key, who);
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
+    QVERIFY2(twins.isEmpty(), qPrintable(twins.join(QLatin1String("; "))));
+    // The walk met every control that Tab reaches, the tools column's included.
+    QStringList missed;
+    for (QWidget *control : w.findChildren<QWidget *>()) {
+        if (control->isVisible() && (control->focusPolicy() & Qt::TabFocus) &&
+            !met.contains(control))
+            missed << control->objectName();
+    }
+    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1String(", "))));
+    QVERIFY(met.contains(w.SendDST));
+    QCOMPARE(met.contains(w.GnssSatSend), product == 0);
+    QCOMPARE(met.contains(w.AdvHour), product == 1);
+    QVERIFY(met.contains(w.StatusLine));
+}
+
+void PanelAccessTest::listsWithoutCaptionsAreNamed_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("name");
+    for (int i = 0; i < 4; ++i) {
+        QTest::addRow("relay %d minute", i + 1)
+            << QStringLiteral("RlyMin_%1").arg(i) << QStringLiteral("Relay %1 minute").arg(i + 1);
+        QTest::addRow("relay %d second", i + 1)
+            << QStringLiteral("RlySec_%1").arg(i) << QStringLiteral("Relay %1 second").arg(i + 1);
+    }
+    QTest::newRow("time mode") << "GnssTimeMode"
+                               << "GNSS time mode";
+    QTest::newRow("drive") << "Drive1"
+                           << "Drive";
+}
+
+// A list is named by its caption where Qt's own name for it is its current entry ("00" for all
+// eight relay lists, "/" for the drive): the label relation carries the name there.
+void PanelAccessTest::listsWithoutCaptionsAreNamed()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, name);
+    PanelFixture f;
+    panel::Hv7Panel &w = f.start();
+    auto *widget = w.findChild<QComboBox *>(list);
+    QVERIFY(widget);
+    QCOMPARE(widget->accessibleName(), name); // where the platform names a list by it
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QStringList labels;
+    for (const auto &[label, relation] : face->relations(QAccessible::Label))
+        labels << label->text(QAccessible::Name);
+    QVERIFY2(labels.contains(name), qPrintable(labels.join(QLatin1String(", "))));
+    // A caption that is never drawn stays out of sight and out of the tab chain.
+    auto *caption = qobject_cast<QLabel *>(
+        std::find_if(labels.begin(), labels.end(), [&](const QString &l) { return l == name; }) !=
+                labels.end()
+            ? w.findChild<QLabel *>(list + QStringLiteral("Caption"))
+            : nullptr);
+    QVERIFY(caption);
+    QVERIFY(caption->isHidden());
+    QCOMPARE(caption->buddy(), widget);
+}
+
+void PanelAccessTest::buttonsAndPictureAreNamed_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    QTest::newRow("time SEND") << "SendTime"
+                               << "Send time" << int(QAccessible::Button);
+    QTest::newRow("date SEND") << "SendDate"
+                               << "Send date" << int(QAccessible::Button);
+    QTest::newRow("About") << "AboutButton"
+                           << "About Horavane 3" << int(QAccessible::Button);
+    QTest::newRow("picture") << "Image1"
+                             << "Master clock with its GNSS antenna" << int(QAccessible::Graphic);
+}
+
+void PanelAccessTest::buttonsAndPictureAreNamed()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    PanelFixture f;
+    panel::Hv7Panel &w = f.start();
+    auto *widget = w.findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QCOMPARE(face->text(QAccessible::Name), name);
+    QCOMPARE(int(face->role()), role);
+}
+
+// Qt takes a plain top-level widget for a "filler"; the panel is a frame with its title.
+void PanelAccessTest::windowIsAFrame()
+{
+    PanelFixture f;
+    panel::Hv7Panel &w = f.start();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&w);
+    QCOMPARE(face->role(), QAccessible::Window);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Horavane 3"));
+    // Its children are still the window's controls.
+    QVERIFY(face->childCount() > 0);
+    QCOMPARE(face->child(0)->parent()->object(), &w);
+}
+
+// The status line is a status bar whose name is what it says: each new text reaches a screen
+// reader as a change of name (QLabel reports one for a label without a name of its own), and
+// Tab reaches it.
+void PanelAccessTest::statusLineIsAStatusBarThatSpeaksItsText()
+{
+    PanelFixture f;
+    panel::Hv7Panel &w = f.start();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w.StatusLine);
+    QCOMPARE(face->role(), QAccessible::StatusBar);
+    QCOMPARE(w.StatusLine->accessibleName(), QString());
+    QCOMPARE(face->text(QAccessible::Description), QStringLiteral("Status line"));
+    w.say(QStringLiteral("Time 23:59:59 sent"));
+    QCOMPARE(face->text(QAccessible::Name), w.StatusLine->text());
+    QVERIFY(face->text(QAccessible::Name).endsWith(QStringLiteral(" Time 23:59:59 sent")));
+    QVERIFY(face->state().focusable);
+    QVERIFY(w.StatusLine->focusPolicy() & Qt::TabFocus);
+}
+
+void PanelAccessTest::toolTipsSpeakOfThePcsClock()
+{
+    PanelFixture f;
+    panel::Hv7Panel &w = f.start();
+    QStringList windows;
+    for (QWidget *control : w.findChildren<QWidget *>()) {
+        if (control->toolTip().contains(QStringLiteral("Windows")))
+            windows << control->objectName();
+    }
+#ifdef Q_OS_WIN
+    QCOMPARE(w.UpdateEnable->toolTip(),
+             QStringLiteral("Allows the Master Clock to synchronize the Windows system clock"));
+#else
+    QVERIFY2(windows.isEmpty(), qPrintable(windows.join(QLatin1String(", "))));
+    QCOMPARE(w.UpdateEnable->toolTip(),
+             QStringLiteral("Allows the Master Clock to set the PC's clock"));
+#endif
+}
+
+// Ctrl+Q runs what the close button runs: the window's close event, which stores where the DST
+// file was picked and closes the port.
+void PanelAccessTest::ctrlQClosesAsTheCloseButtonDoes()
+{
+    PanelFixture f;
+    const QString folder = f.dir.filePath(QStringLiteral("dst"));
+    QDir().mkpath(folder);
+    QFile(folder + QStringLiteral("/a.txt")).open(QIODevice::WriteOnly);
+    panel::Hv7Panel &w = f.start();
+    QVERIFY(w.Dir1->setPath(folder).ok());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(f.link.isOpen());
+    QTest::keyClick(w.Settime, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!w.isVisible());
+    QVERIFY(!f.link.isOpen());
+    QCOMPARE(f.stored(QStringLiteral("Directory")), QDir::cleanPath(folder));
+    QCOMPARE(f.stored(QStringLiteral("FileIndex")), QStringLiteral("0"));
+    QVERIFY(w.Settime->text().isEmpty()); // the key was not typed into the box
+}
+
+void PanelAccessTest::aboutBoxFromF1AndItsButton()
+{
+    PanelFixture f;
+    panel::Hv7Panel &w = f.start();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(w.CommSel, Qt::Key_F1);
+    auto *box = w.findChild<QMessageBox *>(QStringLiteral("AboutBox"));
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    // It does not hold the panel up: frames are still read while it is open.
+    QVERIFY(!box->isModal());
+    const QString text = box->text();
+    for (const QString &part : {QStringLiteral("version %1").arg(QLatin1String(build::Version)),
+                                QStringLiteral("Licence: MIT"),
+                                QStringLiteral("Home: %1").arg(QLatin1String(build::Homepage)),
+                                QStringLiteral("Qt %1").arg(QLatin1String(qVersion()))})
+        QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" in ") + text));
+    QVERIFY(QString(build::Homepage).startsWith(QLatin1String("http")));
+
+    // Asked again, the open box comes forward; no second one opens.
+    w.AboutButton->click();
+    QCOMPARE(w.findChildren<QMessageBox *>().size(), 1);
+    box->accept();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w.findChildren<QMessageBox *>().isEmpty()); // deleted once closed
+    w.AboutButton->click();
+    QCOMPARE(w.findChildren<QMessageBox *>().size(), 1);
 }
 
 void PanelAccessTest::fieldsAreNamedByTheirCaptions_data()

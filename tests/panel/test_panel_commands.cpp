@@ -6,9 +6,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace hv;
 using hv::test::bytes;
@@ -35,6 +38,19 @@ void clickButton(QPushButton *button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// The status line after the PC's time of day ("14:07:00 ") that begins it.
+QString said(const panel::Hv7Panel &w)
+{
+    const QString line = w.StatusLine->text();
+    if (!QTime::fromString(line.left(8), QStringLiteral("HH:mm:ss")).isValid() ||
+        line.mid(8, 1) != QLatin1String(" "))
+        return QStringLiteral("<no time of day> ") + line;
+    return line.mid(9);
+}
+
+const QString closedPortBox = QStringLiteral(
+    "Com1 (/dev/fake1): the port is not open\nPick Com1 again in the Serial Port list to open it.");
+
 void writeFile(const QString &path, const QByteArray &content)
 {
     QFile f(path);
@@ -60,7 +76,8 @@ class PanelCommandsTest : public QObject
 private slots:
     void oneTouchButtons_data();
     void oneTouchButtons();
-    void setDefaultsWritesTwiceWithoutAsking();
+    void setDefaultsAsksFirst_data();
+    void setDefaultsAsksFirst();
     void closedPortWritesNothingAndSaysSo_data();
     void closedPortWritesNothingAndSaysSo();
     void refusedWriteStopsTheAction();
@@ -68,6 +85,10 @@ private slots:
     void sendSettings();
     void sendSettingsBeforeAnyReportSendsNothing();
     void sendSettingsLeavesResyncTimeAsTyped();
+    void settingsCheckedAgainstTheReport_data();
+    void settingsCheckedAgainstTheReport();
+    void missingReportSaysTheClockDidNotAnswer();
+    void readDeviceWaitsForTheReport();
     void timeAndDateEntry_data();
     void timeAndDateEntry();
     void dstUpload();
@@ -81,18 +102,21 @@ void PanelCommandsTest::oneTouchButtons_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QByteArray>("written");
-    QTest::newRow("ADV 5mS") << "Adv5" << fromHex("020AFA85");
-    QTest::newRow("RET 5mS") << "Ret5" << fromHex("010AFA85");
-    QTest::newRow("ADV HOUR") << "AdvHour" << fromHex("020BFA85");
-    QTest::newRow("RET HOUR") << "RetHour" << fromHex("010BFA85");
-    QTest::newRow("RESYNC SMPTE NOW") << "ResyncNow" << fromHex("02FA85");
-    QTest::newRow("READ DEVICE") << "ReRead" << fromHex("01FA85");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("ADV 5mS") << "Adv5" << fromHex("020AFA85") << "Advance by 5 ms sent";
+    QTest::newRow("RET 5mS") << "Ret5" << fromHex("010AFA85") << "Retard by 5 ms sent";
+    QTest::newRow("ADV HOUR") << "AdvHour" << fromHex("020BFA85") << "Advance by one hour sent";
+    QTest::newRow("RET HOUR") << "RetHour" << fromHex("010BFA85") << "Retard by one hour sent";
+    QTest::newRow("RESYNC SMPTE NOW") << "ResyncNow" << fromHex("02FA85") << "SMPTE resync sent";
+    QTest::newRow("READ DEVICE") << "ReRead" << fromHex("01FA85")
+                                 << "Settings requested from Com1; waiting for the clock's report";
 }
 
 void PanelCommandsTest::oneTouchButtons()
 {
     QFETCH(QString, button);
     QFETCH(QByteArray, written);
+    QFETCH(QString, status);
     PanelFixture f;
     auto &w = f.start();
     f.link.writes.clear();
@@ -102,16 +126,42 @@ void PanelCommandsTest::oneTouchButtons()
     QCOMPARE(hex(f.link.writes[0]), hex(written));
     QCOMPARE(w.windowTitle(), titleBefore);
     QCOMPARE(f.warnings.texts, QStringList());
+    QCOMPARE(said(w), status);
 }
 
-void PanelCommandsTest::setDefaultsWritesTwiceWithoutAsking()
+void PanelCommandsTest::setDefaultsAsksFirst_data()
 {
+    QTest::addColumn<QList<bool>>("answers"); // empty: the box closed, its default answer
+    QTest::addColumn<QList<QByteArray>>("written");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("Restore") << QList<bool>{true}
+                             << QList<QByteArray>{fromHex("13FA85"), fromHex("01FA85")}
+                             << "Factory settings sent to Com1; waiting for the clock's report";
+    QTest::newRow("Cancel") << QList<bool>{false} << QList<QByteArray>{}
+                            << "Factory settings not restored; nothing was sent";
+    QTest::newRow("closed") << QList<bool>{} << QList<QByteArray>{}
+                            << "Factory settings not restored; nothing was sent";
+}
+
+void PanelCommandsTest::setDefaultsAsksFirst()
+{
+    QFETCH(QList<bool>, answers);
+    QFETCH(QList<QByteArray>, written);
+    QFETCH(QString, status);
     PanelFixture f;
     auto &w = f.start();
     f.link.writes.clear();
+    f.warnings.answers = answers;
     clickButton(w.DefaultSet);
-    QCOMPARE(f.link.writes, (QList<QByteArray>{fromHex("13FA85"), fromHex("01FA85")}));
+    QCOMPARE(f.warnings.questions,
+             QStringList{QStringLiteral("Restore the clock's factory settings? Every setting of "
+                                        "the clock is lost.")});
+    QCOMPARE(f.warnings.choices, QStringList{QStringLiteral("Restore/Cancel")});
+    // Restore writes the defaults frame and the read-device request, each in its own write.
+    QCOMPARE(f.link.writes, written);
     QCOMPARE(f.warnings.texts, QStringList());
+    QCOMPARE(said(w), status);
+    QCOMPARE(w.reportTimer()->isActive(), !written.isEmpty());
 }
 
 void PanelCommandsTest::closedPortWritesNothingAndSaysSo_data()
@@ -133,10 +183,14 @@ void PanelCommandsTest::closedPortWritesNothingAndSaysSo()
     w.Setdate->setText(QStringLiteral("010125"));
     f.link.close();
     f.link.writes.clear();
+    f.warnings.answers = {true}; // SET DEFAULTS is asked about first
     clickButton(w.findChild<QPushButton *>(button));
     QVERIFY(f.link.writes.isEmpty());
-    QCOMPARE(f.warnings.texts,
-             QStringList{QStringLiteral("Com1 (/dev/fake1): the port is not open")});
+    // The box says what to do, and the status line keeps what it said.
+    QCOMPARE(f.warnings.texts, QStringList{closedPortBox});
+    QCOMPARE(said(w), QString(closedPortBox).replace(QLatin1Char('\n'), QStringLiteral(" - ")));
+    QCOMPARE(w.StatusLine->toolTip().mid(9), closedPortBox);
+    QVERIFY(!w.reportTimer()->isActive());
 }
 
 void PanelCommandsTest::refusedWriteStopsTheAction()
@@ -151,7 +205,11 @@ void PanelCommandsTest::refusedWriteStopsTheAction()
     clickButton(w.SendButton);
     QCOMPARE(f.link.writes.size(), 3);
     QCOMPARE(f.warnings.texts,
-             QStringList{QStringLiteral("Com1 (/dev/fake1): Input/output error")});
+             QStringList{QStringLiteral("Com1 (/dev/fake1): Input/output error\nCheck the cable "
+                                        "and the adapter, then pick Com1 again in the Serial "
+                                        "Port list.")});
+    // Nothing waits for a report the clock was never asked for.
+    QVERIFY(!w.reportTimer()->isActive());
 }
 
 void PanelCommandsTest::sendSettings_data()
@@ -203,6 +261,12 @@ void PanelCommandsTest::sendSettings()
     for (const QByteArray &b : expected)
         want << hex(b);
     QCOMPARE(got, want);
+    QCOMPARE(said(w), QStringLiteral("Settings sent to Com1 (%1 frames); waiting for the clock's "
+                                     "report")
+                          .arg(expected.size()));
+    QVERIFY(w.reportTimer()->isActive());
+    QVERIFY(w.reportTimer()->isSingleShot());
+    QCOMPARE(w.reportTimer()->interval(), panel::Hv7Panel::ReportWaitMs);
 }
 
 void PanelCommandsTest::sendSettingsBeforeAnyReportSendsNothing()
@@ -242,25 +306,163 @@ void PanelCommandsTest::sendSettingsLeavesResyncTimeAsTyped()
     QCOMPARE(w.SRT->text(), QStringLiteral("-51234"));
 }
 
+void PanelCommandsTest::settingsCheckedAgainstTheReport_data()
+{
+    // The clock answers with the report it held before: each setting changed in the window
+    // before SEND SETTINGS is one the clock did not take.
+    QTest::addColumn<int>("product");
+    QTest::addColumn<QStringList>("changed"); // controls moved to their first entry
+    QTest::addColumn<QStringList>("named");   // what the one box names, one line each
+    QTest::addColumn<QString>("status");
+    QTest::newRow("VR-730, all taken")
+        << 0 << QStringList() << QStringList() << "The clock confirms all 20 settings";
+    QTest::newRow("VR-610, all taken")
+        << 1 << QStringList() << QStringList() << "The clock confirms all 19 settings";
+    QTest::newRow("time zone refused")
+        << 0 << QStringList{"TimeZone"} << QStringList{"Time Zone: sent "}
+        << "The clock reports 1 of the 20 settings sent differently: Time Zone: sent ";
+    QTest::newRow("a relay and the polarity refused")
+        << 1 << QStringList{"RlySec_0", "SyncPol"}
+        << QStringList{"Sync Polarity: sent HIGH, the clock holds LOW",
+                       "Relay 1 second: sent 00, the clock holds 30"}
+        << "The clock reports 2 of the 19 settings sent differently: Sync Polarity: sent HIGH, "
+           "the clock holds LOW; Relay 1 second: sent 00, the clock holds 30";
+}
+
+void PanelCommandsTest::settingsCheckedAgainstTheReport()
+{
+    QFETCH(int, product);
+    QFETCH(QStringList, changed);
+    QFETCH(QStringList, named);
+    QFETCH(QString, status);
+    PanelFixture f;
+    auto &w = f.start();
+    const QByteArray held = dumpFrame(dumpForProduct(product));
+    f.link.inject(held);
+    w.tick();
+    QMap<QString, int> shown; // what each changed list showed from the clock's report
+    for (const QString &name : changed) {
+        auto *list = w.findChild<QComboBox *>(name);
+        QVERIFY(list);
+        shown[name] = list->currentIndex();
+        list->setCurrentIndex(0);
+    }
+    clickButton(w.SendButton);
+    QVERIFY(w.reportTimer()->isActive());
+    f.link.inject(held);
+    w.tick();
+
+    QVERIFY(!w.reportTimer()->isActive());
+    if (named.isEmpty()) {
+        QCOMPARE(f.warnings.texts, QStringList());
+    } else {
+        // One box, naming each difference on a line of its own, and saying what to do.
+        QCOMPARE(f.warnings.texts.size(), 1);
+        const QStringList lines = f.warnings.texts[0].split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), named.size() + 2);
+        for (int i = 0; i < named.size(); ++i)
+            QVERIFY2(lines[i + 1].startsWith(named[i]), qPrintable(lines[i + 1]));
+        QVERIFY2(lines.last().contains(QStringLiteral("SEND SETTINGS")), qPrintable(lines.last()));
+    }
+    QVERIFY2(said(w).startsWith(status), qPrintable(said(w)));
+    // The controls show what the clock holds.
+    for (const QString &name : changed)
+        QCOMPARE(w.findChild<QComboBox *>(name)->currentIndex(), shown[name]);
+
+    // The next report is news of its own, not compared again.
+    f.link.inject(held);
+    w.tick();
+    QCOMPARE(f.warnings.texts.size(), named.isEmpty() ? 0 : 1);
+    QCOMPARE(said(w), QStringLiteral("Settings read from the clock (%1)")
+                          .arg(product == 0 ? "VR-730" : "VR-610"));
+}
+
+void PanelCommandsTest::missingReportSaysTheClockDidNotAnswer()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.inject(dumpFrame(dumpForProduct(0)));
+    w.tick();
+    w.TimeZone->setCurrentIndex(0);
+    clickButton(w.SendButton);
+    QVERIFY(w.reportTimer()->isActive());
+    // Three seconds without a report.
+    w.reportOverdue();
+    QCOMPARE(said(w), QStringLiteral("The clock did not answer: no settings report from Com1 "
+                                     "within 3 s; check the cable and the port, then READ "
+                                     "DEVICE"));
+    QVERIFY(!w.reportTimer()->isActive());
+    QCOMPARE(f.warnings.texts, QStringList());
+    // A report that comes later is read, not compared with what was sent.
+    f.link.inject(dumpFrame(dumpForProduct(0)));
+    w.tick();
+    QCOMPARE(f.warnings.texts, QStringList());
+    QCOMPARE(said(w), QStringLiteral("Settings read from the clock (VR-730)"));
+}
+
+void PanelCommandsTest::readDeviceWaitsForTheReport()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    clickButton(w.ReRead);
+    QVERIFY(w.reportTimer()->isActive());
+    QByteArray unknown(17, '\0');
+    unknown[1] = 2; // a product code no model carries
+    f.link.inject(dumpFrame(unknown));
+    w.tick();
+    QVERIFY(!w.reportTimer()->isActive());
+    QCOMPARE(said(w), QStringLiteral("Settings read from the clock (product code 2)"));
+}
+
 void PanelCommandsTest::timeAndDateEntry_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("hint"); // the box's tool tip as typed; empty: its own
+    QTest::addColumn<QString>("status");
     QTest::newRow("time") << "Settime"
-                          << "235959" << fromHex("173B3B03FA85");
-    QTest::newRow("time capped") << "Settime"
-                                 << "246060" << fromHex("173B3B03FA85");
-    QTest::newRow("time too short") << "Settime"
-                                    << "12345" << QByteArray();
-    QTest::newRow("leap day kept") << "Setdate"
-                                   << "022900" << fromHex("1D021404FA85");
+                          << "235959" << fromHex("173B3B03FA85") << ""
+                          << "Time 23:59:59 sent";
+    QTest::newRow("time capped")
+        << "Settime"
+        << "246060" << fromHex("173B3B03FA85")
+        << "hours 24 read as 23\nminutes 60 read as 59\nseconds 60 read as 59\nSEND will set "
+           "the clock to 23:59:59"
+        << "Time 23:59:59 sent (hours 24 read as 23; minutes 60 read as 59; seconds 60 read as "
+           "59)";
+    QTest::newRow("hours 25") << "Settime"
+                              << "255959" << fromHex("173B3B03FA85")
+                              << "hours 25 read as 23\nSEND will set the clock to 23:59:59"
+                              << "Time 23:59:59 sent (hours 25 read as 23)";
+    QTest::newRow("time too short")
+        << "Settime"
+        << "12345" << QByteArray() << "SEND sends nothing until the box holds 6 characters (HHMMSS)"
+        << "Time not sent: SEND sends nothing until the box holds 6 characters (HHMMSS)";
+    QTest::newRow("leap day kept")
+        << "Setdate"
+        << "022900" << fromHex("1D021404FA85")
+        << "year 00 read as 2020\nSEND will set the clock to 29 February 2020"
+        << "Date 29 February 2020 sent (year 00 read as 2020)";
     QTest::newRow("day first on the wire") << "Setdate"
-                                           << "043125" << fromHex("1E041904FA85");
+                                           << "043125" << fromHex("1E041904FA85")
+                                           << "day 31 is not in April: SEND will send 30\nSEND "
+                                              "will set the clock to 30 April 2025"
+                                           << "Date 30 April 2025 sent (day 31 is not in April: "
+                                              "sent as 30)";
+    QTest::newRow("a day-first date") << "Setdate"
+                                      << "311226" << fromHex("0C011A04FA85")
+                                      << "month 31 is not a month: SEND will send January\nSEND "
+                                         "will set the clock to 12 January 2026"
+                                      << "Date 12 January 2026 sent (month 31 is not a month: "
+                                         "sent as January)";
     QTest::newRow("blanks skipped") << "Setdate"
-                                    << "1 5 30" << fromHex("05011E04FA85");
+                                    << "1 5 30" << fromHex("05011E04FA85") << ""
+                                    << "Date 5 January 2030 sent";
     QTest::newRow("date empty") << "Setdate"
-                                << "" << QByteArray();
+                                << "" << QByteArray() << ""
+                                << "Date not sent: SEND sends nothing until the box holds 6 "
+                                   "characters (MMDDYY)";
 }
 
 void PanelCommandsTest::timeAndDateEntry()
@@ -268,17 +470,22 @@ void PanelCommandsTest::timeAndDateEntry()
     QFETCH(QString, box);
     QFETCH(QString, typed);
     QFETCH(QByteArray, written);
+    QFETCH(QString, hint);
+    QFETCH(QString, status);
     PanelFixture f;
     auto &w = f.start();
     f.link.writes.clear();
     auto *edit = w.findChild<QLineEdit *>(box);
+    const QString ownTip = edit->toolTip();
     QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->toolTip(), hint.isEmpty() ? ownTip : hint);
     clickButton(box == QLatin1String("Settime") ? w.SendTime : w.SendDate);
     QCOMPARE(f.link.writes.size(), written.isEmpty() ? 0 : 1);
     if (!written.isEmpty())
         QCOMPARE(hex(f.link.writes[0]), hex(written));
     QCOMPARE(edit->text(), typed); // the box keeps what was typed
     QCOMPARE(f.warnings.texts, QStringList());
+    QCOMPARE(said(w), status);
 }
 
 void PanelCommandsTest::dstUpload()
@@ -299,6 +506,7 @@ void PanelCommandsTest::dstUpload()
     QCOMPARE(hex(sent.mid(8 + 32, 3)), hex(fromHex("16FA85")));
     QCOMPARE(sent.mid(8, 32), QByteArray(32, '\x07'));
     QCOMPARE(hex(sent.right(3)), hex(fromHex("18FA85")));
+    QCOMPARE(said(w), QStringLiteral("DST table sent (113 bytes, header 5 4 3 2 1)"));
 }
 
 void PanelCommandsTest::dstUploadRefusals_data()
@@ -343,9 +551,13 @@ void PanelCommandsTest::dstUploadRefusals()
     auto &w = f.start();
     QVERIFY(w.Dir1->setPath(folder).ok());
     f.link.writes.clear();
+    const QString before = said(w);
     clickButton(w.SendDST);
     QVERIFY(f.link.writes.isEmpty());
     QCOMPARE(f.warnings.texts, QStringList{box.replace(QStringLiteral("<path>"), path)});
+    // The status line keeps what the box said, on one line; nothing sent is claimed.
+    QVERIFY(said(w) != before);
+    QCOMPARE(said(w), QString(box).replace(QLatin1Char('\n'), QStringLiteral(" - ")));
 
     // An empty folder: nothing selected, the open fails, nothing is sent.
     const QString empty = f.dir.filePath(QStringLiteral("empty"));
@@ -367,8 +579,7 @@ void PanelCommandsTest::dstUploadWithClosedPortReadsThenWarns()
     QVERIFY(w.Dir1->setPath(folder).ok());
     f.link.close();
     clickButton(w.SendDST);
-    QCOMPARE(f.warnings.texts,
-             QStringList{QStringLiteral("Com1 (/dev/fake1): the port is not open")});
+    QCOMPARE(f.warnings.texts, QStringList{closedPortBox});
 }
 
 void PanelCommandsTest::gnssButtons()
@@ -378,14 +589,20 @@ void PanelCommandsTest::gnssButtons()
     w.setTodaySource([] { return QDate(2024, 3, 15); });
     f.link.writes.clear();
     clickButton(w.GnssModeSend); // the heading row goes out as mode 0
+    QCOMPARE(said(w),
+             QStringLiteral("GNSS time mode 0 sent to the receiver (the list shows its heading)"));
     w.GPSCheck->setChecked(true);
     w.GLOCheck->setChecked(true);
     w.GALCheck->setChecked(true);
     clickButton(w.GnssSatSend);
+    QCOMPARE(said(w), QStringLiteral("GNSS systems sent to the receiver: GPS, GLONASS, GALILEO"));
     w.GnssTimeMode->setCurrentIndex(2);
     clickButton(w.GnssModeSend);
+    QCOMPARE(said(w), QStringLiteral("GNSS time mode sent to the receiver: UTC (GPS) (mode 2)"));
     clickButton(w.GnssFlashSend);
+    QCOMPARE(said(w), QStringLiteral("Save to flash sent to the GNSS receiver"));
     clickButton(w.IniGPS);
+    QCOMPARE(said(w), QStringLiteral("GNSS receiver date sent: 15 March 2024"));
     clickButton(w.IniGPS); // twice is twice
     QByteArrayList got;
     for (const QByteArray &b : f.link.writes)

@@ -74,6 +74,7 @@ private slots:
     void lostLineWarnsOnceAndReconnects();
     void toolsToggleWidensAndNarrows();
     void shutdownStoresThePickers();
+    void aStoreThatCannotBeWrittenSaysWhatToDo();
     void aRunThatChangesNothingWritesNothing();
     void windowDeclaresItsControls();
     void tabOrderStartsAtThePortList();
@@ -188,41 +189,54 @@ void PanelStartupTest::storedValuesThatAreNotNumbers_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("box");
-    QTest::newRow("port beyond 16 bits") << "Orlixcomm"
-                                         << "99999"
-                                         << "Stored port 99999 is out of range; Com1 to Com50";
-    QTest::newRow("port above the list") << "Orlixcomm"
-                                         << "51"
-                                         << "Stored port 51 is out of range; Com1 to Com50";
+    // Each box ends with what to do.
+    const QString pickPort = QStringLiteral(
+        "\nPick the clock's port in the Serial Port list; it is stored once it opens.");
+    const QString pickFile =
+        QStringLiteral("\nPick the DST file again (TOOLS); it is stored when the panel closes.");
+    const QString tickOrClear =
+        QStringLiteral("\nTick or clear \"Update PC Clock\" to store it again.");
+    const QString typePeriod = QStringLiteral("\nType a period of 1 to 9999 seconds.");
+    QTest::newRow("port beyond 16 bits")
+        << "Orlixcomm"
+        << "99999"
+        << "Stored port 99999 is out of range; Com1 to Com50" + pickPort;
+    QTest::newRow("port above the list")
+        << "Orlixcomm"
+        << "51"
+        << "Stored port 51 is out of range; Com1 to Com50" + pickPort;
     QTest::newRow("port zero") << "Orlixcomm"
                                << "0"
-                               << "Stored port 0 is out of range; Com1 to Com50";
+                               << "Stored port 0 is out of range; Com1 to Com50" + pickPort;
     QTest::newRow("port nan") << "Orlixcomm"
                               << "nan"
-                              << "Stored port \"nan\" is not a number; Com1 to Com50";
+                              << "Stored port \"nan\" is not a number; Com1 to Com50" + pickPort;
     QTest::newRow("switch nan") << "Enabled"
                                 << "nan"
                                 << "The stored \"Update PC Clock\" state \"nan\" is neither 0 "
-                                   "nor 1";
+                                   "nor 1" +
+                                       tickOrClear;
     QTest::newRow("switch inf") << "Enabled"
                                 << "inf"
                                 << "The stored \"Update PC Clock\" state \"inf\" is neither 0 "
-                                   "nor 1";
+                                   "nor 1" +
+                                       tickOrClear;
     QTest::newRow("file index nan") << "FileIndex"
                                     << "nan"
-                                    << "The stored file index \"nan\" is not a number";
+                                    << "The stored file index \"nan\" is not a number" + pickFile;
     QTest::newRow("file index beyond 16 bits")
         << "FileIndex"
         << "99999"
-        << "The stored file index 99999 is out of range (-1 to 32767)";
+        << "The stored file index 99999 is out of range (-1 to 32767)" + pickFile;
     QTest::newRow("period beyond 16 bits")
         << "UpdatePeriod"
         << "99999"
-        << "The update period \"99999\" is out of range (1 to 9999)";
+        << "The update period \"99999\" is out of range (1 to 9999)" + typePeriod;
     // The range the box's tool tip promises holds for a stored period too.
-    QTest::newRow("period above 9999") << "UpdatePeriod"
-                                       << "20000"
-                                       << "The update period \"20000\" is out of range (1 to 9999)";
+    QTest::newRow("period above 9999")
+        << "UpdatePeriod"
+        << "20000"
+        << "The update period \"20000\" is out of range (1 to 9999)" + typePeriod;
 }
 
 void PanelStartupTest::storedValuesThatAreNotNumbers()
@@ -263,17 +277,20 @@ void PanelStartupTest::preferencesThatCannotBeReadGiveOneBox_data()
     QTest::newRow("unmatched quote")
         << QByteArray("[Startup]\nUpdatePeriod=\"25\nOrlixcomm=1\n")
         << "The preferences file %1 could not be read in full; the original is kept as %1.bad "
-           "and the values that could be read are used"
+           "and the values that could be read are used\nCheck the panel's settings and set "
+           "again any that are not as you left them."
         << true;
     QTest::newRow("line without a value")
         << QByteArray("[Startup]\nEnabled\nUpdatePeriod=25\n")
         << "The preferences file %1 could not be read in full; the original is kept as %1.bad "
-           "and the values that could be read are used"
+           "and the values that could be read are used\nCheck the panel's settings and set "
+           "again any that are not as you left them."
         << true;
     QTest::newRow("not a regular file") << QByteArray()
                                         << "The preferences file %1 is not a regular file; it "
                                            "is not read, the defaults are used and nothing is "
-                                           "saved this run"
+                                           "saved this run\nRemove it or move it away, then "
+                                           "start the panel again."
                                         << false;
 }
 
@@ -328,7 +345,7 @@ void PanelStartupTest::storedPortThatCannotOpen()
 void PanelStartupTest::storedPortOutsideTheList_data()
 {
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("box"); // less the step that ends it
     QTest::newRow("far above") << "99"
                                << "Stored port 99 is out of range; Com1 to Com50";
     QTest::newRow("negative") << "-1"
@@ -347,7 +364,9 @@ void PanelStartupTest::storedPortOutsideTheList()
     QVERIFY(f.link.opened.isEmpty());
     QCOMPARE(w.CommSel->currentIndex(), -1);
     QCOMPARE(f.stored("Orlixcomm"), stored);
-    QCOMPARE(f.warnings.texts, QStringList{box});
+    QCOMPARE(f.warnings.texts,
+             QStringList{box + QStringLiteral("\nPick the clock's port in the Serial Port list; "
+                                              "it is stored once it opens.")});
     QCOMPARE(w.UpdateRate, 10);
 
     // Picking a port works as ever and stores it.
@@ -558,8 +577,11 @@ void PanelStartupTest::lostLineWarnsOnceAndReconnects()
     PanelFixture f;
     auto &w = f.start();
     f.link.loseLine(QStringLiteral("Input/output error"));
-    QCOMPARE(f.warnings.texts,
-             QStringList{QStringLiteral("Com1 (/dev/fake1): Input/output error")});
+    // One box: what happened, then what to do.
+    QCOMPARE(f.warnings.texts, QStringList{QStringLiteral(
+                                   "Com1 (/dev/fake1): Input/output error\nCheck the cable and "
+                                   "the adapter, then pick Com1 again in the Serial Port "
+                                   "list.")});
     // Bytes arriving after the loss are not read.
     f.link.inject(test::timeFrame(5, 9, 3, 25, 14, 7, 8));
     QCOMPARE(w.rx.TimeFlag, 0);
@@ -583,6 +605,25 @@ void PanelStartupTest::toolsToggleWidensAndNarrows()
     QCOMPARE(int(w.ToolsToggle), 0);
     QVERIFY(w.Frame3->isHidden());
     QVERIFY(!w.Frame5->isHidden()); // only the width keeps the GNSS frame out of sight
+}
+
+void PanelStartupTest::aStoreThatCannotBeWrittenSaysWhatToDo()
+{
+    // A regular file where the folder should be: no save can work, whoever runs the test.
+    PanelFixture f;
+    touch(f.dir.filePath("blocker"));
+    const QString file = f.dir.filePath("blocker/HV7PANEL.conf");
+    f.prefs = std::make_unique<panel::Preferences>(file);
+    auto &w = f.start();
+    QCOMPARE(f.warnings.texts.size(), 1); // the port could not be stored
+    w.UpdateVal->setText(QStringLiteral("30"));
+    QCOMPARE(f.warnings.texts.size(), 1); // one box a run
+    const QStringList lines = f.warnings.texts[0].split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("Could not save preferences to %1: ").arg(file)),
+             qPrintable(lines[0]));
+    QCOMPARE(lines[1], QStringLiteral("Check that the folder exists and can be written, then "
+                                      "change a setting again to store them all."));
 }
 
 void PanelStartupTest::shutdownStoresThePickers()

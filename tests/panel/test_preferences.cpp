@@ -134,7 +134,7 @@ void TestPreferences::storedPort_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("port");        // 0: none
-    QTest::addColumn<QString>("problem"); // the box's text when there is no port
+    QTest::addColumn<QString>("problem"); // the box's text when there is no port, less its step
     QTest::newRow("first") << "1" << 1 << "";
     QTest::newRow("last") << "50" << 50 << "";
     QTest::newRow("fraction rounds into the range") << "49.5" << 50 << "";
@@ -158,7 +158,12 @@ void TestPreferences::storedPort()
     const auto stored = Preferences(file).port();
     QCOMPARE(int(stored.value.value_or(0)), port);
     QCOMPARE(stored.status.ok(), problem.isEmpty());
-    QCOMPARE(stored.status.description(), problem);
+    // Each refusal ends with what to do about it.
+    QCOMPARE(stored.status.description(),
+             problem.isEmpty()
+                 ? problem
+                 : problem + QStringLiteral("\nPick the clock's port in the Serial "
+                                            "Port list; it is stored once it opens."));
 }
 
 void TestPreferences::nothingStoredReadsTheDefaults()
@@ -265,7 +270,9 @@ void TestPreferences::unreadableLinesAreKeptBesideTheFile()
     Preferences p(file);
     QCOMPARE(p.readProblem(),
              QStringLiteral("The preferences file %1 could not be read in full; the original is "
-                            "kept as %1.bad and the values that could be read are used")
+                            "kept as %1.bad and the values that could be read are used\nCheck "
+                            "the panel's settings and set again any that are not as you left "
+                            "them.")
                  .arg(file));
     QVERIFY(p.canSave());
     QCOMPARE(contents(file + QStringLiteral(".bad")), text);
@@ -318,7 +325,8 @@ void TestPreferences::notARegularFileIsNeverOpened()
              "the preferences constructor waited on the file");
     QCOMPARE(p->readProblem(),
              QStringLiteral("The preferences file %1 is not a regular file; it is not read, the "
-                            "defaults are used and nothing is saved this run")
+                            "defaults are used and nothing is saved this run\nRemove it or move "
+                            "it away, then start the panel again.")
                  .arg(file.path()));
     QVERIFY(!p->canSave());
     QCOMPARE(p->port().value.value_or(0), 1);

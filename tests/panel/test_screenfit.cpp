@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: MIT
+#include "panel/screenfit.h"
+#include "panelfixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace hv;
+using hv::test::PanelFixture;
+
+namespace {
+
+// Whether `control` shows whole inside the scroll area's viewport.
+bool inView(const panel::Hv7Panel &w, const QWidget *control)
+{
+    const QWidget *viewport = w.ClientArea->viewport();
+    const QRect at(control->mapTo(viewport, QPoint(0, 0)), control->size());
+    return viewport->rect().contains(at);
+}
+
+} // namespace
+
+// The window on screens with and without room for it.
+class ScreenFitTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fitToRoom_data();
+    void fitToRoom();
+    void aScreenWithRoomChangesNothing();
+    void aShortScreenScrolls_data();
+    void aShortScreenScrolls();
+    void followsTheRealScreen();
+};
+
+void ScreenFitTest::fitToRoom_data()
+{
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<bool>("across");
+    QTest::addColumn<bool>("down");
+    const QSize narrow(494, 722), wide(818, 722);
+    QTest::newRow("room to spare") << narrow << QSize(1920, 1040) << narrow << false << false;
+    QTest::newRow("room to the pixel") << narrow << narrow << narrow << false << false;
+    // 1920x1080 at a scale of 1.5, less a top bar and the window's title.
+    QTest::newRow("short: the bar stands beside the canvas")
+        << narrow << QSize(1280, 650) << QSize(509, 650) << false << true;
+    QTest::newRow("short by one pixel")
+        << narrow << QSize(1280, 721) << QSize(509, 721) << false << true;
+    QTest::newRow("narrow: the bar stands below the canvas")
+        << wide << QSize(800, 1000) << QSize(800, 737) << true << false;
+    QTest::newRow("the bar down leaves too little width")
+        << narrow << QSize(500, 650) << QSize(500, 650) << true << true;
+    QTest::newRow("the bar across leaves too little height")
+        << wide << QSize(800, 730) << QSize(800, 730) << true << true;
+    QTest::newRow("no room at all: the smallest area")
+        << narrow << QSize(10, -20) << QSize(160, 120) << true << true;
+}
+
+void ScreenFitTest::fitToRoom()
+{
+    QFETCH(QSize, canvas);
+    QFETCH(QSize, room);
+    QFETCH(QSize, area);
+    QFETCH(bool, across);
+    QFETCH(bool, down);
+    const panel::ScreenFit fit = panel::fitToRoom(canvas, room, 15);
+    QCOMPARE(fit.area, area);
+    QCOMPARE(fit.scrollsAcross, across);
+    QCOMPARE(fit.scrollsDown, down);
+}
+
+// At 1x on a desk's screen the window is as it always was: same size, no scroll bars, every
+// control where it stood.
+void ScreenFitTest::aScreenWithRoomChangesNothing()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.size(), QSize(panel::Hv7Panel::NarrowWidth, panel::Hv7Panel::WindowHeight));
+    QVERIFY(!w.ClientArea->verticalScrollBar()->isVisible());
+    QVERIFY(!w.ClientArea->horizontalScrollBar()->isVisible());
+    QCOMPARE(w.Frame1->mapTo(&w, QPoint(0, 0)), QPoint(16, 216));
+    QCOMPARE(w.Image1->mapTo(&w, QPoint(0, 0)), QPoint(0, 0));
+    QCOMPARE(w.StatusLine->geometry().top(), panel::Hv7Panel::ClientHeight);
+
+    w.ToolButton->click();
+    QCoreApplication::processEvents(); // the scroll area shows or hides its bars when posted
+    QCOMPARE(w.size(), QSize(panel::Hv7Panel::WideWidth, panel::Hv7Panel::WindowHeight));
+    QVERIFY(!w.ClientArea->horizontalScrollBar()->isVisible());
+    QCOMPARE(w.Frame3->mapTo(&w, QPoint(0, 0)), QPoint(504, 8));
+}
+
+void ScreenFitTest::aShortScreenScrolls_data()
+{
+    QTest::addColumn<QSize>("room"); // what the screen leaves the window
+    QTest::newRow("1920x1080 at 1.5") << QSize(1280, 672);
+    QTest::newRow("1440 high at 2") << QSize(1280, 690);
+    QTest::newRow("a netbook") << QSize(1024, 560);
+}
+
+// Where the screen is too short the window fits it, the canvas scrolls, and Tab brings each
+// control it reaches into view.
+void ScreenFitTest::aShortScreenScrolls()
+{
+    QFETCH(QSize, room);
+    PanelFixture f;
+    auto &w = f.create();
+    w.setScreenRoom([room] { return room; });
+    w.startUp();
+    w.stopTicking();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(w.height(), room.height());
+    const int bar = w.ClientArea->verticalScrollBar()->sizeHint().width();
+    QVERIFY(w.ClientArea->verticalScrollBar()->isVisible());
+    QVERIFY(!w.ClientArea->horizontalScrollBar()->isVisible());
+    // The bar stands beside the whole width of the canvas; nothing is hidden under it.
+    QVERIFY2(w.ClientArea->viewport()->width() >= panel::Hv7Panel::NarrowWidth,
+             qPrintable(QString::number(w.ClientArea->viewport()->width())));
+    QVERIFY(w.width() <= panel::Hv7Panel::NarrowWidth + bar + 2);
+    // The status line stays at the foot, under the scroll area.
+    QCOMPARE(w.StatusLine->geometry().bottom(), w.height() - 1);
+
+    // The buttons at the bottom are out of view until Tab reaches them.
+    QVERIFY(!inView(w, w.ToolButton));
+    w.DefaultSet->setFocus();
+    QTest::keyClick(w.DefaultSet, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.ToolButton);
+    QVERIFY(inView(w, w.ToolButton));
+    // And back to the top with Shift+Tab from the port list's neighbour.
+    w.UpdateEnable->setFocus();
+    QTest::keyClick(w.UpdateEnable, Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), w.CommSel);
+    QVERIFY(inView(w, w.CommSel));
+
+    // TOOLS still widens the window, within the room.
+    w.ToolButton->click();
+    QCOMPARE(w.width(), std::min(room.width(), panel::Hv7Panel::WideWidth + bar));
+    QCOMPARE(w.Canvas->width(), panel::Hv7Panel::WideWidth);
+    w.ToolButton->click();
+    QCOMPARE(w.Canvas->width(), panel::Hv7Panel::NarrowWidth);
+}
+
+// The platform's own screen, without a room given by the test: run once on the test platform's
+// screen and once on a small one (see CMakeLists.txt).
+void ScreenFitTest::followsTheRealScreen()
+{
+    PanelFixture f;
+    auto &w = f.create();
+    w.setScreenRoom({});
+    w.startUp();
+    w.stopTicking();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect available = w.screen()->availableGeometry();
+    for (const bool tools : {false, true}) {
+        if (tools) {
+            w.ToolButton->click();
+            QCoreApplication::processEvents();
+        }
+        const QSize full(tools ? panel::Hv7Panel::WideWidth : panel::Hv7Panel::NarrowWidth,
+                         panel::Hv7Panel::WindowHeight);
+        const QString what = QStringLiteral("screen %1x%2, window %3x%4 framed %5x%6")
+                                 .arg(available.width())
+                                 .arg(available.height())
+                                 .arg(w.width())
+                                 .arg(w.height())
+                                 .arg(w.frameGeometry().width())
+                                 .arg(w.frameGeometry().height());
+        // The window with its frame fits the screen.
+        QVERIFY2(w.frameGeometry().width() <= available.width() &&
+                     w.frameGeometry().height() <= available.height(),
+                 qPrintable(what));
+        // It is smaller than its full size only where the screen is, and then it scrolls.
+        const bool shrunk = w.width() < full.width() || w.height() < full.height();
+        const bool roomy =
+            available.width() >= full.width() + 100 && available.height() >= full.height() + 100;
+        QVERIFY2(!roomy || w.size() == full, qPrintable(what));
+        QCOMPARE(w.ClientArea->verticalScrollBar()->isVisible() ||
+                     w.ClientArea->horizontalScrollBar()->isVisible(),
+                 shrunk);
+    }
+}
+
+QTEST_MAIN(ScreenFitTest)
+#include "test_screenfit.moc"

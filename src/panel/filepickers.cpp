@@ -186,6 +186,13 @@ Status FileList::setPath(const QString &path)
     m_gonePick.clear();
     readFolder();
 
+    if (isVisible())
+        watch();
+    return Status::success();
+}
+
+void FileList::watch()
+{
     // Files saved into the folder while it is shown appear at once. The watcher asks the system
     // to be told of changes; nothing polls.
     if (!m_watcher) {
@@ -196,9 +203,26 @@ Status FileList::setPath(const QString &path)
     if (watched != QStringList{m_path}) {
         if (!watched.isEmpty())
             m_watcher->removePaths(watched);
-        m_watcher->addPath(m_path);
+        if (!m_path.isEmpty())
+            m_watcher->addPath(m_path);
     }
-    return Status::success();
+}
+
+void FileList::showEvent(QShowEvent *event)
+{
+    QListWidget::showEvent(event);
+    if (m_path.isEmpty())
+        return;
+    // What changed while it was hidden shows now; from here on the watcher follows.
+    readFolder();
+    watch();
+}
+
+void FileList::hideEvent(QHideEvent *event)
+{
+    QListWidget::hideEvent(event);
+    if (m_watcher && !m_watcher->directories().isEmpty())
+        m_watcher->removePaths(m_watcher->directories());
 }
 
 void FileList::readFolder()

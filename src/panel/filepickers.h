@@ -81,17 +81,22 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void readFolder();
     void follow();
     void placeHint();
+    void watch();
 
     QString m_path;
     // The file picked before it went away: an editor that saves by removing and writing anew
     // gets it back picked.
     QString m_gonePick;
-    QFileSystemWatcher *m_watcher = nullptr; // made with the first folder
+    // Made when the list is first shown, and watching only while it is: a panel whose tools
+    // column stays closed never loads it.
+    QFileSystemWatcher *m_watcher = nullptr;
     QLabel *m_hint;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -45,6 +46,7 @@ private slots:
     void fileListFollowsTheFolder_data();
     void fileListFollowsTheFolder();
     void pickedFileSavedThroughAGap();
+    void hiddenListCatchesUpWhenShown();
     void fileListSaysWhatItLists();
 
 private:
@@ -185,6 +187,7 @@ void FilePickersTest::fileListFollowsTheFolder()
     for (const QString &name : files)
         QVERIFY(makeFile(folder + QLatin1Char('/') + name));
     panel::FileList list;
+    list.show(); // a list follows its folder while it is shown
     QVERIFY(list.setPath(folder).ok());
     QVERIFY(list.selectRow(int(files.indexOf(picked))).ok());
     QCOMPARE(list.selectedName(), picked);
@@ -208,6 +211,7 @@ void FilePickersTest::pickedFileSavedThroughAGap()
     for (const char *name : {"a.txt", "rules.txt"})
         QVERIFY(makeFile(folder + QLatin1Char('/') + QLatin1String(name)));
     panel::FileList list;
+    list.show();
     QVERIFY(list.setPath(folder).ok());
     QVERIFY(list.selectRow(1).ok());
     QSignalSpy followed(&list, &panel::FileList::followed);
@@ -228,6 +232,25 @@ void FilePickersTest::pickedFileSavedThroughAGap()
     QVERIFY(makeFile(folder + QStringLiteral("/b.txt")));
     QTRY_VERIFY(followed.count() > 0);
     QCOMPARE(list.selectedRow(), -1);
+}
+
+// A hidden list (the tools column closed) watches nothing; shown, it reads what changed meanwhile.
+void FilePickersTest::hiddenListCatchesUpWhenShown()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("dst"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(makeFile(folder + QStringLiteral("/a.txt")));
+    panel::FileList list;
+    QVERIFY(list.setPath(folder).ok());
+    QVERIFY(list.findChildren<QFileSystemWatcher *>().isEmpty());
+    QVERIFY(makeFile(folder + QStringLiteral("/b.txt")));
+    QCOMPARE(rows(list), QStringList{"a.txt"});
+    list.show();
+    QCOMPARE(rows(list), (QStringList{"a.txt", "b.txt"}));
+    QSignalSpy followed(&list, &panel::FileList::followed);
+    QVERIFY(makeFile(folder + QStringLiteral("/c.txt")));
+    QTRY_VERIFY(followed.count() > 0);
+    QCOMPARE(rows(list), (QStringList{"a.txt", "b.txt", "c.txt"}));
 }
 
 // The list says it lists *.txt files, on screen and to screen readers; a folder without any

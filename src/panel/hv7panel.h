@@ -287,7 +287,6 @@ private:
     void pcClockFrame(bool due);
     void updatePcClock();
     void pcClockMade(std::chrono::microseconds step);
-    void pcClockHeld(const QString &why);
     void pcClockTrouble(const QString &key, const QString &text);
     void updateSwitched(bool on);
     QString timeOfDayNow() const;

@@ -90,12 +90,12 @@ void Hv7Panel::updatePcClock()
         qCDebug(lcPcClock) << "deferred:" << d.text;
         if (d.hold == reports::Hold::Unsettled)
             say(tr("PC clock: %1").arg(d.text));
-        pcClockHeld(d.text);
+        m_heldBecause = d.text;
         return;
     case reports::UpdateAction::Refuse:
         m_updatePending = false;
         qCDebug(lcPcClock) << "refused:" << d.text;
-        pcClockHeld(d.text);
+        m_heldBecause = d.text;
         if (d.hold != reports::Hold::LeftAlone)
             pcClockTrouble(troubleKey(d.hold, d.text), d.text);
         return;
@@ -111,7 +111,7 @@ void Hv7Panel::updatePcClock()
             const QString left =
                 tr("left alone as you asked: %1").arg(reports::pcAgainstClock(d.step));
             say(tr("PC clock %1").arg(left));
-            pcClockHeld(left);
+            m_heldBecause = left;
             return;
         }
         break;
@@ -124,7 +124,7 @@ void Hv7Panel::updatePcClock()
     const Status stepped = m_pcClock.stepBy(d.step);
     if (!stepped.ok()) {
         qCDebug(lcPcClock) << "refused:" << stepped.description();
-        pcClockHeld(stepped.description());
+        m_heldBecause = stepped.description();
         pcClockTrouble(stepped.description(), stepped.description());
         return;
     }
@@ -144,11 +144,6 @@ void Hv7Panel::pcClockMade(std::chrono::microseconds step)
         m_notUpdated.clear();
         refreshDisplayTips();
     }
-}
-
-void Hv7Panel::pcClockHeld(const QString &why)
-{
-    m_heldBecause = why;
 }
 
 void Hv7Panel::pcClockTrouble(const QString &key, const QString &text)

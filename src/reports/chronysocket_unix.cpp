@@ -29,10 +29,8 @@ int openSocket(int &error)
 
 } // namespace
 
-ChronySocketSender::ChronySocketSender()
-{
-    m_fd = openSocket(m_openError);
-}
+// The socket is made with the first sample: a panel that never feeds chrony never makes one.
+ChronySocketSender::ChronySocketSender() = default;
 
 ChronySocketSender::~ChronySocketSender()
 {

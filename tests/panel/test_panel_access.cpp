@@ -218,11 +218,7 @@ void PanelAccessTest::listsWithoutCaptionsAreNamed()
         labels << label->text(QAccessible::Name);
     QVERIFY2(labels.contains(name), qPrintable(labels.join(QLatin1String(", "))));
     // A caption that is never drawn stays out of sight and out of the tab chain.
-    auto *caption = qobject_cast<QLabel *>(
-        std::find_if(labels.begin(), labels.end(), [&](const QString &l) { return l == name; }) !=
-                labels.end()
-            ? w.findChild<QLabel *>(list + QStringLiteral("Caption"))
-            : nullptr);
+    auto *caption = w.findChild<QLabel *>(list + QStringLiteral("Caption"));
     QVERIFY(caption);
     QVERIFY(caption->isHidden());
     QCOMPARE(caption->buddy(), widget);

@@ -140,8 +140,10 @@ namespace {
 // "MM-DD-YY HH:MM:SS", as the clock's display reads it.
 TimePayload frameAt(const QString &text)
 {
-    const auto n = [&](int at) { return text.mid(at, 2).toInt(); };
-    return payload(n(15), n(3), n(0), n(6), n(9), n(12));
+    const QByteArray bytes = hv::wire::timePayload(text);
+    TimePayload p{};
+    std::copy(bytes.begin(), bytes.end(), p.begin());
+    return p;
 }
 
 // A keeper whose PC reads `pcAtFirst` (UTC, ISO) when the first frame's last byte arrives and

@@ -23,8 +23,7 @@ const steady_clock::time_point T0 = steady_clock::time_point{} + std::chrono::ho
 // "MM-DD-YY HH:MM:SS", as the clock's display reads it.
 TimePayload frameAt(const QString &text)
 {
-    const auto n = [&](int at) { return text.mid(at, 2).toInt(); };
-    const QByteArray bytes = hv::wire::timePayload(n(15), n(3), n(0), n(6), n(9), n(12), 8);
+    const QByteArray bytes = hv::wire::timePayload(text);
     TimePayload p{};
     std::copy(bytes.begin(), bytes.end(), p.begin());
     return p;

@@ -80,6 +80,12 @@ QByteArray timePayload(int second, int day, int month, int year, int hour, int m
     return bytes({0, 0, 0, 0, 0, second, day, month, year, hour, minute, satellites});
 }
 
+QByteArray timePayload(const QString &displayed)
+{
+    const auto n = [&](int at) { return displayed.mid(at, 2).toInt(); };
+    return timePayload(n(15), n(3), n(0), n(6), n(9), n(12), 8);
+}
+
 QByteArray dumpFrame(const QByteArray &payload)
 {
     requireSize("dumpFrame()", payload, kDumpPayloadSize);

@@ -35,6 +35,8 @@ QByteArray timeFrame(const QByteArray &payload);
 // hours, minutes and satellites in view.
 QByteArray timePayload(int second, int day, int month, int year, int hour, int minute,
                        int satellites);
+// The same from "MM-DD-YY HH:MM:SS", as the clock's display reads it, with 8 satellites.
+QByteArray timePayload(const QString &displayed);
 // FD, the 17-byte payload, FC.
 QByteArray dumpFrame(const QByteArray &payload);
 

@@ -45,7 +45,9 @@ public:
         , m_pipeline(pipeline)
     {
         QObject::connect(&m_link, &link::SerialLink::received,
-                         [this](const QByteArray &bytes) { received(bytes); });
+                         [this](const QByteArray &bytes, const link::ReadStamp &stamp) {
+                             received(bytes, stamp);
+                         });
         QObject::connect(&m_link, &link::SerialLink::lost,
                          [this](const QString &why) { lost(why); });
         m_reopen.setInterval(ReopenMs);
@@ -60,21 +62,22 @@ public:
             return false;
         }
         m_link.discardInput();
-        say(QStringLiteral("%1: open; feeding chrony at %2")
-                .arg(m_link.portLabel(), m_pipeline.chrony().path()));
+        say(QStringLiteral("%1: open; feeding chrony at %2; line reader: %3")
+                .arg(m_link.portLabel(), m_pipeline.chrony().path(), m_link.readerPriority()));
         return true;
     }
 
 private:
-    void received(const QByteArray &bytes)
+    void received(const QByteArray &bytes, const link::ReadStamp &stamp)
     {
-        const auto now = std::chrono::steady_clock::now();
-        for (const char c : bytes) {
-            if (m_rx.push(static_cast<std::uint8_t>(c), now) != link::ReceiveWindow::Frame::Time)
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const int later = static_cast<int>(bytes.size() - 1 - i);
+            if (m_rx.push(static_cast<std::uint8_t>(bytes[i]), stamp, later) !=
+                link::ReceiveWindow::Frame::Time)
                 continue;
             m_rx.TimeFlag = 0;
-            const bool confirmed = m_pipeline.arrived(m_rx.TimeData, now);
-            m_pipeline.take(reports::clockReport(m_rx.TimeData), confirmed, now);
+            const bool confirmed = m_pipeline.arrived(m_rx.TimeData, m_rx.timeArrived.monotonic);
+            m_pipeline.take(reports::clockReport(m_rx.TimeData), confirmed, m_rx.timeArrived);
             tell();
         }
     }
@@ -163,6 +166,8 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
 
     link::QtSerialLink link(link::defaultPortsDir());
     link.setPortNumber(port);
+    // No window to keep responsive: the first line can wait for rtkit's answer.
+    link.setRtkitAsk(link::QtSerialLink::RtkitAsk::AtOpen);
     Feed feed(link, pipeline);
     if (!feed.open())
         return 1;

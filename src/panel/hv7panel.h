@@ -73,11 +73,6 @@ public:
 
     // Where "INIT GNSS DATE" takes the PC's local date from; tests pin it.
     void setTodaySource(std::function<QDate()> today) { m_today = std::move(today); }
-    // Where frames' arrival times come from; tests step it a second per frame.
-    void setSteadyClock(std::function<std::chrono::steady_clock::time_point()> now)
-    {
-        m_steadyNow = std::move(now);
-    }
     // The PC's clock as the PC clock updates and the status line read it; tests pin it.
     void setClockReadings(reports::ClockReadings now);
     // The day the program counts as its build day (frames dated before it are refused, a PC
@@ -276,9 +271,11 @@ private:
 
     // receiving.cpp: the receive notification, a lost line, the tick, the displays' staleness.
     void connectReceiving();
-    void onReceived(const QByteArray &bytes);
+    void onReceived(const QByteArray &bytes, const link::ReadStamp &stamp);
     void onLineLost(const QString &description);
-    void timeFrameArrived(std::chrono::steady_clock::time_point arrived);
+    void timeFrameArrived(const link::Instant &arrived);
+    // The line reader's priority for the PC Clock window.
+    QString readerText() const;
     void showLive();
     void armTick();
     void refreshDisplayTips();
@@ -360,9 +357,6 @@ private:
     Warnings &m_warnings;
     Preferences &m_prefs;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
-    std::function<std::chrono::steady_clock::time_point()> m_steadyNow = [] {
-        return std::chrono::steady_clock::now();
-    };
     reports::ClockReadings m_readings = reports::ClockReadings::real();
     std::unique_ptr<reports::ChronySender> m_chronySocket; // before m_time, which sends through it
     reports::PcTimePipeline m_time;

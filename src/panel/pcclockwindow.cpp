@@ -306,6 +306,9 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     m_state = new QLabel(modeBox);
     m_state->setObjectName(QStringLiteral("modeState"));
     makeReadable(m_state, tr("State"));
+    m_reader = new QLabel(modeBox);
+    m_reader->setObjectName(QStringLiteral("lineReader"));
+    makeReadable(m_reader, tr("Line reader"));
 
     m_path = new QLineEdit(m_socketPath, modeBox);
     m_path->setObjectName(QStringLiteral("socketPath"));
@@ -329,6 +332,10 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     auto *stateCaption = new QLabel(tr("State:"), modeBox);
     stateCaption->setBuddy(m_state);
     form->addRow(stateCaption, m_state);
+    // Whether frames are stamped the moment they come, whatever else the machine does.
+    auto *readerCaption = new QLabel(tr("Line reader:"), modeBox);
+    readerCaption->setBuddy(m_reader);
+    form->addRow(readerCaption, m_reader);
     auto *pathCaption = new QLabel(tr("chrony &socket:"), modeBox);
     pathCaption->setBuddy(m_path);
     form->addRow(pathCaption, m_path);
@@ -409,6 +416,11 @@ PcClockWindow::Mode PcClockWindow::mode() const
 void PcClockWindow::setStateText(const QString &text)
 {
     m_state->setText(text);
+}
+
+void PcClockWindow::setReaderText(const QString &text)
+{
+    m_reader->setText(text);
 }
 
 void PcClockWindow::setSocketPath(const QString &path)

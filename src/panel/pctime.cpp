@@ -279,6 +279,7 @@ PcClockWindow *Hv7Panel::openPcClockWindow()
                                  ? PcClockWindow::Mode::FeedChrony
                                  : PcClockWindow::Mode::StepPcClock);
     m_pcClockWindow->setStateText(pcTimeStateText());
+    m_pcClockWindow->setReaderText(readerText());
     m_pcClockWindow->setAdapterHint(m_link.adapterHint());
     m_pcClockWindow->show();
     m_pcClockWindow->raise();

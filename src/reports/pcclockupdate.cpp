@@ -87,7 +87,7 @@ PcClockKeeper::PcClockKeeper(QDate buildDay, ClockReadings now)
 {}
 
 const Measurement &PcClockKeeper::take(const ClockReport &frame, bool confirmed,
-                                       std::chrono::steady_clock::time_point asOf)
+                                       const link::Instant &asOf)
 {
     const int before = m_last.agreeing;
     m_last = Measurement{};

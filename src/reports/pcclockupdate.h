@@ -110,8 +110,7 @@ public:
     std::optional<int> clockZone() const { return m_clockZone; }
 
     // Every time frame the tick takes, confirmed or not, with its last byte's stamp.
-    const Measurement &take(const ClockReport &frame, bool confirmed,
-                            std::chrono::steady_clock::time_point asOf);
+    const Measurement &take(const ClockReport &frame, bool confirmed, const link::Instant &asOf);
     const Measurement &last() const { return m_last; }
     // An update is due on the frame last taken: what to do with it.
     UpdateDecision decide() const;

@@ -40,7 +40,7 @@ bool PcTimePipeline::arrived(const link::TimePayload &payload,
 }
 
 const Measurement &PcTimePipeline::take(const ClockReport &frame, bool confirmed,
-                                        std::chrono::steady_clock::time_point asOf)
+                                        const link::Instant &asOf)
 {
     m_fedLast = false;
     m_chronyChanged = false;
@@ -56,13 +56,15 @@ const Measurement &PcTimePipeline::take(const ClockReport &frame, bool confirmed
         return m;
     }
     if (frame.day && *frame.day < m_keeper.buildDay().addDays(-1)) {
-        m_notFed = QStringLiteral("the clock reports %1, earlier than this program").arg(frame.date);
+        m_notFed =
+            QStringLiteral("the clock reports %1, earlier than this program").arg(frame.date);
         return m;
     }
     const auto clockTime =
         m.at.pcAtArrival +
         std::chrono::duration_cast<std::chrono::system_clock::duration>(*m.at.offset);
-    OffsetPoint point{asOf, m.at.pcAtArrival, clockTime, toMs(*m.at.offset), OffsetUse::Measured};
+    OffsetPoint point{asOf.monotonic, m.at.pcAtArrival, clockTime, toMs(*m.at.offset),
+                      OffsetUse::Measured};
     if (m_mode == PcTimeMode::FeedChrony) {
         m_chronyChanged = m_chrony.send(m.at.pcAtArrival, toMs(*m.at.offset) / 1000.0);
         m_fedLast = true;

@@ -31,8 +31,7 @@ public:
     // A frame as it is handled (the newest that arrived): measured when confirmed, kept in
     // the history, and fed to chrony in that mode unless its offset is a mismatch (a zone, a
     // date) that chrony must never be given.
-    const Measurement &take(const ClockReport &frame, bool confirmed,
-                            std::chrono::steady_clock::time_point asOf);
+    const Measurement &take(const ClockReport &frame, bool confirmed, const link::Instant &asOf);
     // The PC was stepped on the frame last taken.
     void stepped();
 

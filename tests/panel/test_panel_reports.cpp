@@ -747,7 +747,7 @@ struct PanelWithBoxes
     panel::Preferences prefs{dir.filePath(QStringLiteral("p.conf"))};
     panel::Hv7Panel w{link, pcClock, warnings, prefs};
 
-    PanelWithBoxes() { test::pinTime(w, &pcClock); }
+    PanelWithBoxes() { test::pinTime(w, link, &pcClock); }
     void start()
     {
         w.startUp();

@@ -53,7 +53,13 @@ QByteArray FakeSerialLink::allWritten() const
 void FakeSerialLink::inject(const QByteArray &bytes)
 {
     if (m_open)
-        emit received(bytes);
+        emit received(bytes, stamps());
+}
+
+void FakeSerialLink::inject(const QByteArray &bytes, const link::ReadStamp &stamp)
+{
+    if (m_open)
+        emit received(bytes, stamp);
 }
 
 void FakeSerialLink::loseLine(const QString &description)

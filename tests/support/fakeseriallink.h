@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace hv::test {
 
 // A serial line in memory: records every write, injects received bytes, refuses on demand.
@@ -35,8 +37,11 @@ public:
     int discardCount = 0;
 
     QByteArray allWritten() const;
-    // Delivers bytes as the real link would: only while open, in one notification.
+    // Delivers bytes as the real link would: only while open, as one read stamped by `stamps`
+    // (the PC's clocks now, unless a test makes them up).
     void inject(const QByteArray &bytes);
+    void inject(const QByteArray &bytes, const link::ReadStamp &stamp);
+    std::function<link::ReadStamp()> stamps = [] { return link::ReadStamp{link::Instant::now()}; };
     // The line fails under us: closes and reports, as the real link does.
     void loseLine(const QString &description);
 

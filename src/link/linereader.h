@@ -17,7 +17,7 @@
 #include <thread>
 
 #ifdef Q_OS_WIN
-class QThread;
+#include <QThread>
 #endif
 
 namespace hv::link {

@@ -381,7 +381,8 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     setTabOrder(m_hourStats, m_stepMode);
     setTabOrder(m_stepMode, m_chronyMode);
     setTabOrder(m_chronyMode, m_state);
-    setTabOrder(m_state, m_path);
+    setTabOrder(m_state, m_reader);
+    setTabOrder(m_reader, m_path);
     setTabOrder(m_path, m_lineDelay);
     setTabOrder(m_lineDelay, m_hint);
     setTabOrder(m_hint, m_save);

@@ -25,6 +25,8 @@ private slots:
     void windowOpensByKeyboardWithOnePointPerConfirmedFrame();
     void chronyModeFeedsAndNeverSteps();
     void modeAndLineDelayAreStoredInTheirOwnGroup();
+    void frameSplitOverReadsIsPlacedByItsEarlierRead();
+    void windowSaysWhatTheLineReaderGot();
 };
 
 void PanelPcClockTest::readoutChangesOnConfirmedFramesAndDims()
@@ -168,6 +170,43 @@ void PanelPcClockTest::modeAndLineDelayAreStoredInTheirOwnGroup()
     QCOMPARE(w.pcTime().keeper().lineDelay().count(), 1250LL);
     QVERIFY(!w.UpdateEnable->isEnabled());
     QCOMPARE(f.warnings.texts, QStringList());
+}
+
+// The step path places a frame's end as the feed does: a read that brought its first bytes
+// bounds the end even when the read with the last byte comes late.
+void PanelPcClockTest::frameSplitOverReadsIsPlacedByItsEarlierRead()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    // Each delivery is stamped a second after the one before (see pinTime()).
+    f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    f.link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    QCOMPARE(w.PcClockReadout->text(), QStringLiteral("PC clock +0.0 ms"));
+
+    // Five bytes at 3 s, the other nine a whole second late: the end is 9 byte times after
+    // the first read, 9.4 ms at 9600 8N1, and the frame still confirms its predecessor.
+    const QByteArray third = timeFrame(3, 9, 3, 25, 14, 7, 8);
+    f.link.inject(third.left(5));
+    f.link.inject(third.mid(5));
+    w.tick();
+    QCOMPARE(w.PcClockReadout->text(), QStringLiteral("PC clock +9.4 ms"));
+}
+
+void PanelPcClockTest::windowSaysWhatTheLineReaderGot()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.setReaderPriority(QStringLiteral("normal for now; rtkit is asked for real-time"));
+    auto *reader = w.openPcClockWindow()->findChild<QLabel *>(QStringLiteral("lineReader"));
+    QVERIFY(reader);
+    QCOMPARE(reader->text(), QStringLiteral("normal for now; rtkit is asked for real-time"));
+    // rtkit answers while the window is open.
+    f.link.setReaderPriority(QStringLiteral("real-time, SCHED_FIFO 10 (granted by rtkit)"));
+    QCOMPARE(reader->text(), QStringLiteral("real-time, SCHED_FIFO 10 (granted by rtkit)"));
+    f.link.close();
+    QCOMPARE(reader->text(), QStringLiteral("no port open"));
 }
 
 QTEST_MAIN(PanelPcClockTest)

@@ -19,9 +19,12 @@ Status FakeSerialLink::open()
 
 void FakeSerialLink::close()
 {
+    const bool was = m_open;
     if (m_open)
         ++closeCount;
     m_open = false;
+    if (was)
+        emit readerPriorityChanged();
 }
 
 Status FakeSerialLink::discardInput()
@@ -60,6 +63,12 @@ void FakeSerialLink::inject(const QByteArray &bytes, const link::ReadStamp &stam
 {
     if (m_open)
         emit received(bytes, stamp);
+}
+
+void FakeSerialLink::setReaderPriority(const QString &text)
+{
+    m_priority = text;
+    emit readerPriorityChanged();
 }
 
 void FakeSerialLink::loseLine(const QString &description)

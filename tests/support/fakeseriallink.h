@@ -23,6 +23,7 @@ public:
     void close() override;
     Status discardInput() override;
     Status write(const QByteArray &bytes) override;
+    QString readerPriority() const override { return m_open ? m_priority : QString(); }
 
     // Ports whose open fails, with the description it fails with.
     QList<int> unopenable;
@@ -44,10 +45,13 @@ public:
     std::function<link::ReadStamp()> stamps = [] { return link::ReadStamp{link::Instant::now()}; };
     // The line fails under us: closes and reports, as the real link does.
     void loseLine(const QString &description);
+    // The reader's priority changes (rtkit answered), as the real link reports it.
+    void setReaderPriority(const QString &text);
 
 private:
     int m_port = 0;
     bool m_open = false;
+    QString m_priority;
 };
 
 } // namespace hv::test

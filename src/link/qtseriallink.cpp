@@ -104,6 +104,16 @@ QString openFailure(const QSerialPort &serial, const QString &device)
 }
 #endif
 
+#ifdef Q_OS_LINUX
+// What the reader has once rtkit answered: rtkit's grant, or why neither way worked.
+ReaderPriority afterRtkit(const ReaderPriority &own, const ReaderPriority &rtkit)
+{
+    if (rtkit.realtime())
+        return rtkit;
+    return {ReaderPriority::Kind::Normal, {}, own.why + QStringLiteral("; ") + rtkit.why};
+}
+#endif
+
 } // namespace
 
 QtSerialLink::QtSerialLink(QString portsDir, QObject *parent)
@@ -130,7 +140,7 @@ QtSerialLink::~QtSerialLink()
 void QtSerialLink::setPortNumber(int port)
 {
     // The open port keeps its number, so warnings about it keep naming the right device.
-    if (m_serial.isOpen())
+    if (isOpen())
         return;
     m_port = port;
 }
@@ -208,13 +218,9 @@ Status QtSerialLink::open()
     m_openDevice = entry;
     m_priority = m_reader.priority();
 #ifdef Q_OS_LINUX
-    if (!m_priority.realtime() && m_rtkitAsk == RtkitAsk::AtOpen) {
-        const ReaderPriority asked = link::askRtkit(m_reader.threadId(), m_rtkitBus());
-        m_priority =
-            asked.realtime()
-                ? asked
-                : ReaderPriority{asked.kind, {}, m_priority.why + QStringLiteral("; ") + asked.why};
-    } else if (!m_priority.realtime() && m_rtkitAsk == RtkitAsk::OnFirstBytes) {
+    if (!m_priority.realtime() && m_rtkitAsk == RtkitAsk::AtOpen)
+        m_priority = afterRtkit(m_priority, link::askRtkit(m_reader.threadId(), m_rtkitBus()));
+    else if (!m_priority.realtime() && m_rtkitAsk == RtkitAsk::OnFirstBytes) {
         m_priority.kind = ReaderPriority::Kind::Asking;
     }
 #endif
@@ -316,17 +322,19 @@ void QtSerialLink::startRtkitRequest()
 
 void QtSerialLink::rtkitAnswered(const ReaderPriority &priority, quint64 session)
 {
+#ifdef Q_OS_LINUX
     if (session != m_session)
         return;
     // Its last act was to hand this over.
     m_rtkit.join();
     if (m_priority.kind != ReaderPriority::Kind::Asking)
         return;
-    m_priority = priority.realtime()
-                     ? priority
-                     : ReaderPriority{
-                           priority.kind, {}, m_priority.why + QStringLiteral("; ") + priority.why};
+    m_priority = afterRtkit(m_priority, priority);
     emit readerPriorityChanged();
+#else
+    Q_UNUSED(priority);
+    Q_UNUSED(session);
+#endif
 }
 
 void QtSerialLink::onError(QSerialPort::SerialPortError error)

@@ -13,9 +13,9 @@
 //       A pseudo-terminal linked as PORTS_DIR/com1. Once a panel has opened it (its read-device
 //       request arrives; with --now at once, for a program that asks nothing), sends FRAMES time
 //       frames of UTC, one a second, byte by byte at the pace of a 9600-baud line (the first
-//       byte 1 ms after the second), and writes "<frame's UTC second> <ns past that second on
-//       CLOCK_REALTIME just after its last byte was written> <ns the latest byte was behind its
-//       pace>" per frame. Prints "done" after the last, then waits to be ended.
+//       byte 1 ms after the second), and writes "<frame's UTC second> <ns past that second at
+//       which its last byte was due on CLOCK_REALTIME> <ns the latest byte was written behind
+//       its moment>" per frame. Prints "done" after the last, then waits to be ended.
 //   benchkit flood PORTS_DIR SECONDS
 //       The same pseudo-terminal; once a panel has opened it, writes time frames as fast as the
 //       panel takes them for SECONDS, waits until it has read them all, and prints "<bytes>
@@ -308,22 +308,22 @@ void sleepUntil(long long monotonicNs)
 
 // Writes `frame` byte by byte as a UART sends it, byte k k byte times after `startRealNs`
 // (CLOCK_REALTIME): asleep until just before each byte, then busy-waiting on the monotonic clock
-// for its moment, so the pace is exact and the CPU stays free between bytes, as a UART leaves
-// it. Returns CLOCK_REALTIME just after the last byte's write; `worstNs` is how late the
-// latest byte was written.
-long long writePaced(int fd, const std::string &frame, long long startRealNs, long long &worstNs)
+// for its moment, so the CPU stays free between bytes, as a UART leaves it. Returns how late
+// the latest byte was written: a late write only delays what the reader sees, since the line's
+// time of each byte is its moment.
+long long writePaced(int fd, const std::string &frame, long long startRealNs)
 {
     const long long start = nanos(CLOCK_MONOTONIC) + (startRealNs - nanos(CLOCK_REALTIME));
-    worstNs = 0;
+    long long worst = 0;
     for (size_t k = 0; k < frame.size(); ++k) {
         const long long due = start + static_cast<long long>(k) * ByteNs;
-        sleepUntil(due - 200000);
+        sleepUntil(due - 500000);
         while (nanos(CLOCK_MONOTONIC) < due) {
         }
-        worstNs = std::max(worstNs, nanos(CLOCK_MONOTONIC) - due);
+        worst = std::max(worst, nanos(CLOCK_MONOTONIC) - due);
         writeAll(fd, frame.substr(k, 1));
     }
-    return nanos(CLOCK_REALTIME);
+    return worst;
 }
 
 int clockFrames(int argc, char **argv)
@@ -350,11 +350,10 @@ int clockFrames(int argc, char **argv)
         // The next second with room for the wake-up before its first byte.
         const long long second = (nanos(CLOCK_REALTIME) + 3000000) / 1000000000LL + 1;
         const long long at = second * 1000000000LL;
-        long long worst = 0;
-        const long long late = writePaced(pty.master, timeFrame(static_cast<time_t>(second)),
-                                          at + FirstByteNs, worst) -
-                               at;
-        std::fprintf(stamps, "%lld %lld %lld\n", second, late, worst);
+        const std::string frame = timeFrame(static_cast<time_t>(second));
+        const long long worst = writePaced(pty.master, frame, at + FirstByteNs);
+        const long long lastByte = FirstByteNs + static_cast<long long>(frame.size() - 1) * ByteNs;
+        std::fprintf(stamps, "%lld %lld %lld\n", second, lastByte, worst);
         std::fflush(stamps);
         drainOutput(pty.master);
     }

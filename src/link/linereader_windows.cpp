@@ -81,7 +81,7 @@ void LineReader::runPort(const QString &portName, std::function<void(const Statu
         opened(Status::failure(port.errorString()));
         return;
     }
-    m_byteTime = ClockLineByteTime;
+    m_byteTime = byteTime(port);
     m_threadId = static_cast<long long>(::GetCurrentThreadId());
     // The highest a normal process may give a thread of its own; Windows asks nobody.
     m_priority = ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL)

@@ -160,15 +160,6 @@ bool QtSerialLink::isOpen() const
 #endif
 }
 
-std::chrono::nanoseconds QtSerialLink::byteTime() const
-{
-    const int stopTenths = m_serial.stopBits() == QSerialPort::OneAndHalfStop ? 15
-                           : m_serial.stopBits() == QSerialPort::TwoStop      ? 20
-                                                                              : 10;
-    return link::byteTime(m_serial.baudRate(), m_serial.dataBits(),
-                          m_serial.parity() != QSerialPort::NoParity, stopTenths);
-}
-
 QString QtSerialLink::readerPriority() const
 {
     return isOpen() ? m_priority.text() : QString();
@@ -203,8 +194,8 @@ Status QtSerialLink::open()
     if (!timer.isEmpty())
         m_adapterHint += (m_adapterHint.isEmpty() ? QString() : QStringLiteral("\n")) + timer;
     ++m_session;
-    if (const Status reading =
-            m_reader.start(static_cast<int>(m_serial.handle()), device, byteTime(), readerEvents());
+    if (const Status reading = m_reader.start(static_cast<int>(m_serial.handle()), device,
+                                              link::byteTime(m_serial), readerEvents());
         !reading.ok()) {
         m_serial.close();
         m_adapterHint.clear();

@@ -43,8 +43,6 @@ public:
 
     void setRtkitAsk(RtkitAsk when) { m_rtkitAsk = when; }
     void setRtkitBus(BusOpener bus) { m_rtkitBus = std::move(bus); }
-    // How long a byte takes on the line as the port is set: start bit, data, parity, stop bits.
-    std::chrono::nanoseconds byteTime() const;
 
 private:
     ReaderEvents readerEvents();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "readstamp.h"
 
+#include <QSerialPort>
+
 #include <cmath>
 
 namespace hv::link {
@@ -28,6 +30,15 @@ std::chrono::nanoseconds byteTime(int baud, int dataBits, bool parity, int stopT
 {
     const double tenthsOfBits = 10.0 * (1 + dataBits + (parity ? 1 : 0)) + stopTenths;
     return std::chrono::nanoseconds(std::llround(tenthsOfBits * 1e8 / baud));
+}
+
+std::chrono::nanoseconds byteTime(const QSerialPort &port)
+{
+    const int stopTenths = port.stopBits() == QSerialPort::OneAndHalfStop ? 15
+                           : port.stopBits() == QSerialPort::TwoStop      ? 20
+                                                                          : 10;
+    return byteTime(port.baudRate(), port.dataBits(), port.parity() != QSerialPort::NoParity,
+                    stopTenths);
 }
 
 } // namespace hv::link

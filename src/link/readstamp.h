@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+class QSerialPort;
+
 namespace hv::link {
 
 // One moment on both of the PC's clocks, read together: the steady one to measure intervals by,
@@ -25,6 +27,8 @@ bool operator==(const Instant &a, const Instant &b);
 // How long one byte takes on a serial line: a start bit, the data bits, a parity bit if any,
 // the stop bits (1.5 given as 15 tenths), at `baud` bits a second.
 std::chrono::nanoseconds byteTime(int baud, int dataBits, bool parity, int stopTenths);
+// The same for `port` as it is set.
+std::chrono::nanoseconds byteTime(const QSerialPort &port);
 // The clock's line: 9600 baud, 8 data bits, no parity, one stop bit; ten bits a byte.
 inline const std::chrono::nanoseconds ClockLineByteTime = byteTime(9600, 8, false, 10);
 

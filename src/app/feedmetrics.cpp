@@ -3,6 +3,7 @@
 
 #include <QSaveFile>
 
+#include <cstddef>
 #include <utility>
 
 namespace hv::app {
@@ -44,6 +45,13 @@ public:
     {
         m_text += QByteArray("horavane3_") + m_name + '{' + m_port +
                   (moreLabels.isEmpty() ? QByteArray() : ',' + moreLabels) + "} " + value + '\n';
+    }
+    // A state family: one series per state, 1 for the one it is in.
+    template<typename State, std::size_t N>
+    void states(const std::pair<State, const char *> (&all)[N], State current)
+    {
+        for (const auto &[state, label] : all)
+            sample(state == current ? "1" : "0", QByteArray("state=\"") + label + '"');
     }
     QByteArray text() const { return m_text; }
 
@@ -97,14 +105,12 @@ QByteArray FeedMetrics::text() const
              "The serial port: open (frames arrive), silent (open, no frame for 10 s), lost "
              "(waiting for it to return) or stopped (the feed has ended); 1 for the state it "
              "is in.");
-    for (const auto &[state, label] : PortStates)
-        w.sample(state == portState ? "1" : "0", QByteArray("state=\"") + label + '"');
+    w.states(PortStates, portState);
     w.family("chrony_state", "gauge",
              "The feed towards chrony: waiting (nothing sent yet), feeding, not_running (no "
              "socket), stale (nobody reads the socket), not_permitted or failed; 1 for the "
              "state it is in.");
-    for (const auto &[state, label] : ChronyStates)
-        w.sample(state == chrony ? "1" : "0", QByteArray("state=\"") + label + '"');
+    w.states(ChronyStates, chrony);
     return w.text();
 }
 

@@ -31,6 +31,10 @@ public:
     // What the user could do about the open adapter's timing (a USB latency timer above 1 ms),
     // with the fix; empty when nothing.
     virtual QString adapterHint() const { return QString(); }
+    // The ports-folder entry (.../ports/comN) this port was opened through and that is gone
+    // now: the port keeps to it, never to another device, so it stays closed until the entry
+    // is back. Empty otherwise.
+    virtual QString missingEntry() const { return QString(); }
 
 signals:
     // Received bytes in arrival order; every byte is delivered exactly once.

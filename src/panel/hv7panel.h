@@ -5,6 +5,7 @@
 #include "config/settingsframes.h"
 #include "link/receivewindow.h"
 #include "panel/warnings.h"
+#include "reports/framesilence.h"
 #include "reports/pcclock_time.h"
 #include "reports/pcclockupdate.h"
 #include "reports/pctimepipeline.h"
@@ -98,6 +99,11 @@ public:
     // The displays turn grey: no time frame for SilenceMs, or the line is closed or lost. Their
     // tool tips say since when; the next frame makes them live again.
     void showStale();
+    // The status line says once when the open port has had no time frame for
+    // FrameSilence::SayAfter, and once when frames come again. The timer runs saySilence() when
+    // that is due; tests call it themselves.
+    QTimer *quietTimer() { return m_quiet; }
+    void saySilence();
 
     // The frame the PC's clock will be set from is stamped as it arrives, and a CPU left idle
     // can take tenths of a millisecond to wake for it. So the panel wakes this long before that
@@ -280,6 +286,8 @@ private:
     void onLineLost(const QString &description);
     void timeFrameArrived(std::chrono::steady_clock::time_point arrived);
     void showLive();
+    void countSilenceOnPort(); // the port opened, or closed or lost
+    void countSilence();
     void armTick();
     void refreshDisplayTips();
 
@@ -379,6 +387,8 @@ private:
     QString m_heldBecause;         // why the last due update was not made
     QString m_notUpdated;          // the notice once updates have stopped; empty while they run
     QTimer *m_silence = nullptr;
+    reports::FrameSilence m_frameSilence;
+    QTimer *m_quiet = nullptr;
     QTimer *m_warmUp = nullptr; // wakes the event loop and does nothing else; see WarmUpLeadMs
     QTime m_lastFrameAt;        // the PC's time of day when the last time frame arrived
     std::int16_t m_lastFramePort = 0; // the port that frame came in on

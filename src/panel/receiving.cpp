@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What arrives from the clock: bytes into the receive window, a lost line, the tick that turns
 // waiting frames into the display, the PC's clock and the settings controls within 10 ms, and
-// the dimming of the displays when the clock goes quiet.
+// the dimming of the displays and the status line's word when the clock goes quiet.
 #include "panel/hv7panel.h"
 
 #include "link/seriallink.h"
@@ -27,6 +27,9 @@ void Hv7Panel::connectReceiving()
     m_silence->setSingleShot(true);
     m_silence->setInterval(SilenceMs);
     connect(m_silence, &QTimer::timeout, this, &Hv7Panel::showStale);
+    m_quiet = new QTimer(this);
+    m_quiet->setSingleShot(true);
+    connect(m_quiet, &QTimer::timeout, this, &Hv7Panel::saySilence);
 
     // Started by the tick, which runs Timer1's interval after a frame: it fires WarmUpLeadMs
     // before the next one, a second after the last.
@@ -74,12 +77,45 @@ void Hv7Panel::timeFrameArrived(std::chrono::steady_clock::time_point arrived)
     m_lastFramePort = CommNum;
     m_silence->start();
     showLive();
+    const QString again = m_frameSilence.frame(arrived, m_readings.system());
+    if (!again.isEmpty())
+        say(again);
+    countSilence();
 }
 
 void Hv7Panel::onLineLost(const QString &description)
 {
     showStale();
+    countSilenceOnPort();
     m_warnings.warn(withPortNextStep(description));
+}
+
+void Hv7Panel::countSilenceOnPort()
+{
+    if (m_link.isOpen())
+        m_frameSilence.opened(CommNum, m_readings.steady(), m_readings.system());
+    else
+        m_frameSilence.closed();
+    countSilence();
+}
+
+void Hv7Panel::countSilence()
+{
+    // One wake-up when the silence would be due, not a timer running every second.
+    const auto due = m_frameSilence.dueIn(m_readings.steady());
+    if (due)
+        m_quiet->start(static_cast<int>(due->count()));
+    else
+        m_quiet->stop();
+}
+
+void Hv7Panel::saySilence()
+{
+    const QString quiet = m_frameSilence.check(m_readings.steady());
+    if (!quiet.isEmpty())
+        say(quiet);
+    // A timer that fired a little early tries again for the rest.
+    countSilence();
 }
 
 void Hv7Panel::tick()

@@ -213,6 +213,7 @@ void Hv7Panel::portSelection()
     }
     m_link.setPortNumber(CommNum);
     guard(m_link.open());
+    countSilenceOnPort();
     if (PortError == 0) {
         say(tr("%1 open").arg(m_link.portLabel()));
         stored(m_prefs.storePort(CommNum));

@@ -62,6 +62,8 @@ private slots:
     void dateBeforeTheBuildGivesOneBoxAndNoStep();
     void displaysDimWhenTheClockGoesQuiet();
     void displaysDimWhenTheLineIsLost();
+    void statusLineSaysSilenceAndReturnOnce_data();
+    void statusLineSaysSilenceAndReturnOnce();
     void bothFlagsTimeFirstThenDump();
     void productZeroDumpFillsEveryControl();
     void productOneTurnsThePanelOver();
@@ -545,6 +547,76 @@ void PanelReportsTest::displaysDimWhenTheLineIsLost()
     QCOMPARE(w.SatNum->palette().color(QPalette::WindowText), QColor(0x90, 0x90, 0x90));
     f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 12));
     QCOMPARE(w.SatNum->palette().color(QPalette::WindowText), QColor(Qt::yellow));
+}
+
+void PanelReportsTest::statusLineSaysSilenceAndReturnOnce_data()
+{
+    // Events at seconds after start-up (14:07:00 on the PC): "frame@1" a time frame arrives,
+    // "quiet@12" the silence timer runs, "lose@3" the line is lost, "pick@20" Com1 is picked
+    // again. `lines` are the status line's texts as the events changed it.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("quiet, then back")
+        << "frame@1 frame@2 quiet@11 quiet@12 quiet@20 frame@27 frame@28"
+        << QStringList{"14:07:12 Com1: no frames since 14:07:02 (10 s)",
+                       "14:07:27 Com1: frames again after 25 s"};
+    QTest::newRow("a port that never spoke")
+        << "quiet@9 quiet@10 quiet@30 frame@75"
+        << QStringList{"14:07:10 Com1: no frames since it opened at 14:07:00 (10 s)",
+                       "14:08:15 Com1: first frames 75 s after it opened"};
+    QTest::newRow("a lost port is not silent; picked again it is")
+        << "frame@1 lose@3 quiet@30 pick@40 quiet@49 quiet@50"
+        << QStringList{"14:07:03 Com1 (/dev/fake1): the device hung up - Check the cable and "
+                       "the adapter, then pick Com1 again in the Serial Port list.",
+                       "14:07:40 Com1 (/dev/fake1) open",
+                       "14:07:50 Com1: no frames since 14:07:01 (49 s)"};
+}
+
+void PanelReportsTest::statusLineSaysSilenceAndReturnOnce()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, lines);
+
+    using namespace std::chrono;
+    PanelFixture f;
+    auto &w = f.create();
+    // Both of the panel's clocks stand still until the script moves them.
+    auto now = std::make_shared<steady_clock::time_point>(hours(1));
+    const auto start = *now;
+    const system_clock::time_point pcStart(
+        milliseconds(QDateTime(QDate(2025, 3, 9), QTime(14, 7, 0)).toMSecsSinceEpoch()));
+    w.setSteadyClock([now] { return *now; });
+    w.setClockReadings({[now, start, pcStart] {
+                            return pcStart + duration_cast<system_clock::duration>(*now - start);
+                        },
+                        [now] { return *now; }});
+    w.startUp();
+    w.stopTicking();
+
+    QStringList seen;
+    QString last = w.StatusLine->text(); // what start-up said
+    for (const QString &event : script.split(QLatin1Char(' '))) {
+        const QString what = event.section(QLatin1Char('@'), 0, 0);
+        const int at = event.section(QLatin1Char('@'), 1).toInt();
+        *now = start + seconds(at);
+        if (what == QLatin1String("frame"))
+            f.link.inject(timeFrame(at % 60, 9, 3, 25, 14, 7 + at / 60, 8));
+        else if (what == QLatin1String("quiet"))
+            w.saySilence();
+        else if (what == QLatin1String("lose"))
+            f.link.loseLine(QStringLiteral("the device hung up"));
+        else if (what == QLatin1String("pick"))
+            emit w.CommSel->activated(0);
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown event ") + event));
+        if (w.StatusLine->text() != last) {
+            last = w.StatusLine->text();
+            seen << last;
+        }
+    }
+    QCOMPARE(seen, lines);
+    QCOMPARE(f.warnings.texts.size(), script.contains(QLatin1String("lose")) ? 1 : 0);
 }
 
 void PanelReportsTest::bothFlagsTimeFirstThenDump()

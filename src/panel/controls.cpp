@@ -160,6 +160,7 @@ QGroupBox *frame(QWidget *parent, const char *name, const QString &title, QRect 
 QLabel *display(QWidget *parent, const char *name, QRect rect)
 {
     auto *l = make<QLabel>(parent, name, rect);
+    l->setTextFormat(Qt::PlainText); // the clock's values, never read as markup
     l->setAlignment(Qt::AlignCenter);
     l->setFrameStyle(QFrame::Box | QFrame::Plain);
     l->setLineWidth(1);

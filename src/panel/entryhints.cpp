@@ -2,6 +2,7 @@
 #include "panel/entryhints.h"
 
 #include "panel/appearance.h"
+#include "panel/plaintext.h"
 
 #include <QFocusFrame>
 #include <QLineEdit>
@@ -56,7 +57,7 @@ void EntryHint::follow(const QString &text)
             m_ownDescription = m_box->accessibleDescription();
             m_frame->setWidget(m_box);
         }
-        m_box->setToolTip(m_note);
+        m_box->setToolTip(plainToolTip(m_note));
         m_box->setAccessibleDescription(m_note);
     } else {
         m_frame->setWidget(nullptr);

@@ -85,9 +85,11 @@ QString defaultSaveFileChooser(QWidget *parent, const QString &suggested)
                                         suggested, PcClockWindow::tr("CSV files (*.csv)"));
 }
 
-// Text a keyboard can reach and a screen reader can read, like a read-only field.
+// Text a keyboard can reach and a screen reader can read, like a read-only field. It holds paths
+// and the system's words: shown as they stand, never as markup.
 void makeReadable(QLabel *label, const QString &name)
 {
+    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setFocusPolicy(Qt::StrongFocus);
     label->setAccessibleName(name);
@@ -299,6 +301,9 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     m_stepMode->setObjectName(QStringLiteral("stepMode"));
     m_chronyMode = new QRadioButton(tr("Feed chrony"), modeBox);
     m_chronyMode->setObjectName(QStringLiteral("chronyMode"));
+    m_chronyMode->setToolTip(
+        tr("Each confirmed time frame goes to chrony, which keeps the PC's clock; %1")
+            .arg(reports::chronyGroupText()));
     m_modes = new QButtonGroup(this);
     m_modes->addButton(m_stepMode, int(Mode::StepPcClock));
     m_modes->addButton(m_chronyMode, int(Mode::FeedChrony));

@@ -7,6 +7,7 @@
 #include "link/seriallink.h"
 #include "panel/appearance.h"
 #include "panel/nextstep.h"
+#include "panel/plaintext.h"
 #include "panel/warnings.h"
 #include "reports/timereport.h"
 
@@ -187,15 +188,14 @@ void Hv7Panel::refreshDisplayTips()
     QString timeTip = m_stale ? quiet : m_liveTip;
     if (!m_notUpdated.isEmpty())
         timeTip += QLatin1Char('\n') + m_notUpdated;
-    Timedis->setToolTip(timeTip);
+    // The notice may carry the time service's own words: shown as text, never as markup.
+    Timedis->setToolTip(plainToolTip(timeTip));
     SatNum->setToolTip(m_stale ? quiet : QString());
     QString readoutTip = m_readoutTip;
     if (m_stale)
         readoutTip = quiet + QStringLiteral("; last measured: ") + readoutTip;
     readoutTip += QLatin1Char('\n') + pcTimeStateText();
-    // It names a stored path: shown as text, never as markup.
-    PcClockReadout->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>") +
-                               readoutTip.toHtmlEscaped() + QStringLiteral("</p>"));
+    PcClockReadout->setToolTip(plainToolTip(readoutTip));
 }
 
 } // namespace hv::panel

@@ -22,6 +22,8 @@ public:
     Status discardInput() override;
     Status write(const QByteArray &bytes) override;
 
+    // The device portLabel() names; /dev/fakeN when empty.
+    QString device;
     // Ports whose open fails, with the description it fails with.
     QList<int> unopenable;
     QString openFailure = QStringLiteral("No such file or directory");

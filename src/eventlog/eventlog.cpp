@@ -99,11 +99,14 @@ void EventLog::append(Kind kind, const QString &text, bool toSink)
     if (m_entries.size() >= m_bound)
         m_entries.pop_front();
     m_entries.push_back(e);
-    emit added(m_entries.back());
+
+    // Written before listeners hear of it, so a line a listener adds follows it in the file as
+    // in memory; they get the local copy, which a line they add cannot push out of the ring.
+    const Status written = toSink && m_sink ? m_sink->write(e.line()) : Status::success();
+    emit added(e);
 
     if (!toSink || !m_sink)
         return;
-    const Status written = m_sink->write(e.line());
     if (!written.ok() && !m_sinkFailing) {
         // Once per spell of failures: a full disk must not turn every line into two.
         m_sinkFailing = true;

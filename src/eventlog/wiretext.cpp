@@ -161,9 +161,9 @@ QString commandWords(std::uint8_t code, const QByteArray &args, std::optional<in
         {c::FactoryDefaults, 0, "restore factory defaults"},
         {c::TimeCode, 1, "time code"},
         {c::DstHeader, 5, "DST table header"},
-        {c::DstPart1, 32, "DST table part 1"},
-        {c::DstPart2, 32, "DST table part 2"},
-        {c::DstPart3, 32, "DST table part 3"},
+        {c::DstPart1, 32, "DST table bytes 1-32"},
+        {c::DstPart2, 32, "DST table bytes 33-64"},
+        {c::DstPart3, 32, "DST table bytes 65-96"},
         {c::DisplayFormat, 1, "display format"},
     };
     if (code == c::GnssMessage) {

@@ -135,9 +135,9 @@ void TestWireText::sentFrames_data()
     QTest::newRow("DST upload: four frames, one write")
         << wire::dstUpload(header, table) << 0
         << QStringList{"TX 05 04 03 02 01 15 FA 85  DST table header",
-                       "TX " + repeatedHex("07", 32) + " 16 FA 85  DST table part 1",
-                       "TX " + repeatedHex("07", 32) + " 17 FA 85  DST table part 2",
-                       "TX " + repeatedHex("07", 32) + " 18 FA 85  DST table part 3"};
+                       "TX " + repeatedHex("07", 32) + " 16 FA 85  DST table bytes 1-32",
+                       "TX " + repeatedHex("07", 32) + " 17 FA 85  DST table bytes 33-64",
+                       "TX " + repeatedHex("07", 32) + " 18 FA 85  DST table bytes 65-96"};
     QTest::newRow("GNSS date from the builder")
         << gnss::receiverDateCommand(QDate(2024, 3, 15)) << 0
         << QStringList{"TX 40 40 47 62 03 0F 07 E8 00 00 00 00 00 00 C6 0D 0A 1B FA 85  GNSS "

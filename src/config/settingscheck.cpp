@@ -146,10 +146,10 @@ QList<ReadDifference> reportDifferences(const reports::DumpFields &first,
     const QStringList relay = relayRows();
     for (std::size_t i = 0; i < 4; ++i) {
         const QString number = QString::number(i + 1);
-        c.list(QStringLiteral("Relay %1 minute").arg(number), first.relayMin[i],
-               second.relayMin[i], relay);
-        c.list(QStringLiteral("Relay %1 second").arg(number), first.relaySec[i],
-               second.relaySec[i], relay);
+        c.list(QStringLiteral("Relay %1 minute").arg(number), first.relayMin[i], second.relayMin[i],
+               relay);
+        c.list(QStringLiteral("Relay %1 second").arg(number), first.relaySec[i], second.relaySec[i],
+               relay);
     }
     return std::move(c).differences();
 }
@@ -214,8 +214,8 @@ SettingsCheck checkSettings(const PanelSettings &sent, int prodId,
     }
     check.compared = c.compared();
     for (const ReadDifference &d : std::move(c).differences())
-        check.differences << QStringLiteral("%1: sent %2, the clock holds %3")
-                                 .arg(d.caption, d.first, d.second);
+        check.differences
+            << QStringLiteral("%1: sent %2, the clock holds %3").arg(d.caption, d.first, d.second);
     return check;
 }
 

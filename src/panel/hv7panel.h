@@ -424,7 +424,7 @@ private:
         QVariant sent;
     };
     std::vector<SettingControl> m_settingControls;
-    QStringList m_changed; // the captions of the settings changed and not sent
+    QStringList m_changed;  // the captions of the settings changed and not sent
     bool m_filling = false; // a report is being written into the controls
     config::SettingsConfirmation m_confirmation;
     std::optional<reports::DumpFields> m_shownReport; // the report the controls were filled from

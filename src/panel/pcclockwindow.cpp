@@ -457,8 +457,7 @@ void PcClockWindow::setMismatch(const QString &text)
     historyChanged();
 }
 
-QString PcClockWindow::mismatchText(const reports::Measurement &frame,
-                                    std::optional<int> clockZone)
+QString PcClockWindow::mismatchText(const reports::Measurement &frame, std::optional<int> clockZone)
 {
     if (!frame.measured() || !frame.large())
         return QString();
@@ -475,11 +474,11 @@ QString PcClockWindow::statsText(const QString &window, const reports::OffsetSta
     if (stats.count == 0)
         return mismatch.isEmpty() ? tr("%1: no confirmed frame").arg(window)
                                   : tr("%1: %2").arg(window, mismatch);
-    const QString text = tr("%1, %2: last %3, mean %4, std dev %5, min %6, max %7")
-                             .arg(window, pointCount(qsizetype(stats.count)),
-                                  signedMs(stats.lastMs), signedMs(stats.meanMs),
-                                  QString::asprintf("%.3f ms", stats.stdDevMs),
-                                  signedMs(stats.minMs), signedMs(stats.maxMs));
+    const QString text =
+        tr("%1, %2: last %3, mean %4, std dev %5, min %6, max %7")
+            .arg(window, pointCount(qsizetype(stats.count)), signedMs(stats.lastMs),
+                 signedMs(stats.meanMs), QString::asprintf("%.3f ms", stats.stdDevMs),
+                 signedMs(stats.minMs), signedMs(stats.maxMs));
     return mismatch.isEmpty() ? text : tr("%1; since then %2").arg(text, mismatch);
 }
 

@@ -347,10 +347,9 @@ void Hv7Panel::sendSettings()
     }
     // Unconfirmed values could be a damaged report's: the user says whether they go out.
     if (!m_unconfirmed.isEmpty() &&
-        !m_warnings.ask(
-            tr("The clock's settings could not be confirmed (%1). Send what is shown?")
-                .arg(m_unconfirmed),
-            tr("Send"), tr("Cancel"))) {
+        !m_warnings.ask(tr("The clock's settings could not be confirmed (%1). Send what is shown?")
+                            .arg(m_unconfirmed),
+                        tr("Send"), tr("Cancel"))) {
         say(tr("Settings not sent: the clock's settings are not confirmed; press READ DEVICE to "
                "read them again"));
         return;

@@ -113,19 +113,15 @@ void TestSettingsConfirmation::differences_data()
     QTest::newRow("VR-610's sync polarity")
         << 1 << Change([](DumpFields &f) { f.syncPolarity = 1; })
         << QStringList{"Sync Polarity: HIGH, then LOW"};
-    QTest::newRow("unknown model has neither")
-        << 2 << Change([](DumpFields &f) {
-               f.syncPolarity = 1;
-               f.secondCode = 11;
-           })
-        << QStringList();
+    QTest::newRow("unknown model has neither") << 2 << Change([](DumpFields &f) {
+        f.syncPolarity = 1;
+        f.secondCode = 11;
+    }) << QStringList();
     // Another model reads the shared bits otherwise: only the model is named for them.
-    QTest::newRow("another model")
-        << 0 << Change([](DumpFields &f) {
-               f.prodId = 5;
-               f.secondCode = 11;
-           })
-        << QStringList{"Model: VR-730, then product code 5"};
+    QTest::newRow("another model") << 0 << Change([](DumpFields &f) {
+        f.prodId = 5;
+        f.secondCode = 11;
+    }) << QStringList{"Model: VR-730, then product code 5"};
 }
 
 void TestSettingsConfirmation::differences()
@@ -176,8 +172,8 @@ void TestSettingsConfirmation::rounds()
     QCOMPARE(taken.join(QLatin1Char(' ')), steps);
     QCOMPARE(round.confirmed() ? round.confirmed()->zoneCode : -1, confirmedZone);
     QCOMPARE(round.disagreements(), disagreements);
-    QCOMPARE(round.running(), taken.last() == QLatin1String("first") ||
-                                  taken.last() == QLatin1String("differs"));
+    QCOMPARE(round.running(),
+             taken.last() == QLatin1String("first") || taken.last() == QLatin1String("differs"));
 }
 
 void TestSettingsConfirmation::restartForgetsTheRound()

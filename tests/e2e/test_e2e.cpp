@@ -371,7 +371,8 @@ void EndToEndTest::setDefaultsRestoresTheFactorySettings()
     QVERIFY(f.takeDump());
 
     QCOMPARE(test::describe(f.sim.clock().settings()), test::describe(clocksim::factorySettings()));
-    QCOMPARE(f.sim.stats().commandsAccepted - before.commandsAccepted, 2);
+    // The defaults, the read-device request and the one that confirms its report.
+    QCOMPARE(f.sim.stats().commandsAccepted - before.commandsAccepted, 3);
     QCOMPARE(test::settingsPicture(w, model), test::factoryPicture(model));
     QCOMPARE(f.warnings.texts, QStringList());
 }

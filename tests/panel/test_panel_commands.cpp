@@ -5,8 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFocusFrame>
 #include <QFile>
+#include <QFocusFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -480,9 +480,10 @@ void PanelCommandsTest::changedSettingsMarkedUntilSentOrRead_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("status"); // after it
     QTest::newRow("SEND SETTINGS")
-        << "SendButton" << "Settings sent to Com1 (17 frames); waiting for the clock's report";
-    QTest::newRow("READ DEVICE")
-        << "ReRead" << "Settings requested from Com1; waiting for the clock's report";
+        << "SendButton"
+        << "Settings sent to Com1 (17 frames); waiting for the clock's report";
+    QTest::newRow("READ DEVICE") << "ReRead"
+                                 << "Settings requested from Com1; waiting for the clock's report";
 }
 
 void PanelCommandsTest::changedSettingsMarkedUntilSentOrRead()

@@ -535,8 +535,8 @@ void PanelReportsTest::damagedFramesAreNotShown()
     QCOMPARE(f.pcClock.steps.size(), stepsBefore + (sound ? 1 : 0));
     QCOMPARE(w.Timedis->toolTip(),
              sound ? liveTip
-                   : liveTip + QStringLiteral(
-                                   "\n1 damaged frame in the last minute; last at 14:07:02"));
+                   : liveTip +
+                         QStringLiteral("\n1 damaged frame in the last minute; last at 14:07:02"));
     // It is not taken for a signal either: the silence runs from the sound one.
     QCOMPARE(w.Timedis->palette().color(QPalette::WindowText), QColor(Qt::yellow));
     QCOMPARE(f.warnings.texts, QStringList());
@@ -765,9 +765,8 @@ void PanelReportsTest::settingsConfirmedByASecondReport_data()
                                          "again");
     const QString eastern = QStringLiteral("-5        (Eastern)");
 
-    QTest::newRow("agree at once")
-        << QList<QByteArray>{sound, sound} << QStringList{received, confirmed} << eastern
-        << QStringList();
+    QTest::newRow("agree at once") << QList<QByteArray>{sound, sound}
+                                   << QStringList{received, confirmed} << eastern << QStringList();
     QTest::newRow("one damaged, then two sound")
         << QList<QByteArray>{central, sound, sound} << QStringList{received, again, confirmed}
         << eastern << QStringList();

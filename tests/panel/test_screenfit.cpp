@@ -176,8 +176,8 @@ void ScreenFitTest::wheelChangesOnlyAFocusedControl()
     w.stopTicking();
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    f.link.inject(test::dumpFrame(test::bytes(
-        {0x05, 0x00, 0x00, 0, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0x28, 0})));
+    f.link.inject(test::dumpFrame(
+        test::bytes({0x05, 0x00, 0x00, 0, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0x28, 0})));
     w.tick();
     auto *target = w.findChild<QWidget *>(control);
     QVERIFY(target);

@@ -149,8 +149,7 @@ void TestTimeReport::soundFrames_data()
     QTest::addColumn<TimePayload>("payload");
     QTest::addColumn<bool>("sound");
     QTest::newRow("sound") << timePayload(5, 9, 3, 25, 14, 7, 8) << true;
-    QTest::newRow("last second of a leap year")
-        << timePayload(59, 31, 12, 24, 23, 59, 99) << true;
+    QTest::newRow("last second of a leap year") << timePayload(59, 31, 12, 24, 23, 59, 99) << true;
     QTest::newRow("leap day") << timePayload(0, 29, 2, 24, 12, 0, 0) << true;
     QTest::newRow("second 60") << timePayload(60, 9, 3, 25, 14, 7, 8) << false;
     QTest::newRow("minute 96") << timePayload(5, 9, 3, 25, 14, 96, 8) << false;
@@ -180,7 +179,8 @@ void TestTimeReport::damagedFramesOfTheLastMinute()
     DamagedFrames damaged;
     QCOMPARE(damaged.text(t0), QString());
     damaged.add(t0, QStringLiteral("14:07:08"));
-    QCOMPARE(damaged.text(t0), QStringLiteral("1 damaged frame in the last minute; last at 14:07:08"));
+    QCOMPARE(damaged.text(t0),
+             QStringLiteral("1 damaged frame in the last minute; last at 14:07:08"));
     damaged.add(t0 + seconds(20), QStringLiteral("14:07:28"));
     damaged.add(t0 + seconds(59), QStringLiteral("14:08:07"));
     QCOMPARE(damaged.text(t0 + seconds(59)),

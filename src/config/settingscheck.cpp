@@ -5,6 +5,7 @@
 #include "config/valuetables.h"
 #include "models/clockmodels.h"
 
+#include <array>
 #include <cstddef>
 
 namespace hv::config {
@@ -109,6 +110,50 @@ private:
     QList<ReadDifference> m_differences;
 };
 
+// The settings every model has, as list rows and check boxes, whichever side they come from.
+struct CommonSettings
+{
+    bool autoDst;
+    int timeCode, kr1Mode, displayFormat, smpteMode, smpteDate, smpteWindow;
+    bool resyncEnable;
+    std::array<int, 4> relayMin, relaySec;
+};
+
+CommonSettings commonSettings(const PanelSettings &s)
+{
+    return {s.autoDst,   s.orlixMode,   s.kr1Mode,      s.displayMode, s.smpteMode,
+            s.smpteDate, s.smpteWindow, s.resyncEnable, s.relayMin,    s.relaySec};
+}
+
+CommonSettings commonSettings(const reports::DumpFields &f)
+{
+    return {f.autoDst,   f.timeCode,    f.kr1Mode,      f.displayFormat, f.smpteMode,
+            f.smpteDate, f.smpteWindow, f.resyncEnable, f.relayMin,      f.relaySec};
+}
+
+// From "Auto DST" to "Resync SMPTE", in the order they are sent.
+void compareModes(Comparison &c, const CommonSettings &a, const CommonSettings &b)
+{
+    c.checkBox(QStringLiteral("Auto DST"), a.autoDst, b.autoDst);
+    c.list(QStringLiteral("Orlix Time Code"), a.timeCode, b.timeCode, timeCodeRows());
+    c.list(QStringLiteral("KR1 Hour Format"), a.kr1Mode, b.kr1Mode, hourFormatRows());
+    c.list(QStringLiteral("Display Format"), a.displayFormat, b.displayFormat, hourFormatRows());
+    c.list(QStringLiteral("SMPTE Mode"), a.smpteMode, b.smpteMode, smpteModeRows());
+    c.list(QStringLiteral("SMPTE Date"), a.smpteDate, b.smpteDate, smpteDateRows());
+    c.list(QStringLiteral("SMPTE Window"), a.smpteWindow, b.smpteWindow, smpteWindowRows());
+    c.checkBox(QStringLiteral("Resync SMPTE"), a.resyncEnable, b.resyncEnable);
+}
+
+void compareRelays(Comparison &c, const CommonSettings &a, const CommonSettings &b)
+{
+    const QStringList relay = relayRows();
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QString number = QString::number(i + 1);
+        c.list(QStringLiteral("Relay %1 minute").arg(number), a.relayMin[i], b.relayMin[i], relay);
+        c.list(QStringLiteral("Relay %1 second").arg(number), a.relaySec[i], b.relaySec[i], relay);
+    }
+}
+
 } // namespace
 
 QList<ReadDifference> reportDifferences(const reports::DumpFields &first,
@@ -119,16 +164,7 @@ QList<ReadDifference> reportDifferences(const reports::DumpFields &first,
               modelText(second.prodId));
     c.compare(QStringLiteral("Time Zone"), first.zoneCode, second.zoneCode,
               zoneNumber(first.zoneCode), zoneNumber(second.zoneCode));
-    c.checkBox(QStringLiteral("Auto DST"), first.autoDst, second.autoDst);
-    c.list(QStringLiteral("Orlix Time Code"), first.timeCode, second.timeCode, timeCodeRows());
-    c.list(QStringLiteral("KR1 Hour Format"), first.kr1Mode, second.kr1Mode, hourFormatRows());
-    c.list(QStringLiteral("Display Format"), first.displayFormat, second.displayFormat,
-           hourFormatRows());
-    c.list(QStringLiteral("SMPTE Mode"), first.smpteMode, second.smpteMode, smpteModeRows());
-    c.list(QStringLiteral("SMPTE Date"), first.smpteDate, second.smpteDate, smpteDateRows());
-    c.list(QStringLiteral("SMPTE Window"), first.smpteWindow, second.smpteWindow,
-           smpteWindowRows());
-    c.checkBox(QStringLiteral("Resync SMPTE"), first.resyncEnable, second.resyncEnable);
+    compareModes(c, commonSettings(first), commonSettings(second));
     c.text(QStringLiteral("Resync SMPTE At"), first.resyncTime, second.resyncTime);
 
     // The bits of the model settings mean what the model makes of them.
@@ -143,14 +179,7 @@ QList<ReadDifference> reportDifferences(const reports::DumpFields &first,
                syncPolarityRows());
     }
 
-    const QStringList relay = relayRows();
-    for (std::size_t i = 0; i < 4; ++i) {
-        const QString number = QString::number(i + 1);
-        c.list(QStringLiteral("Relay %1 minute").arg(number), first.relayMin[i], second.relayMin[i],
-               relay);
-        c.list(QStringLiteral("Relay %1 second").arg(number), first.relaySec[i], second.relaySec[i],
-               relay);
-    }
+    compareRelays(c, commonSettings(first), commonSettings(second));
     return std::move(c).differences();
 }
 
@@ -172,15 +201,7 @@ SettingsCheck checkSettings(const PanelSettings &sent, int prodId,
     if (sent.timeZoneCode >= 0)
         c.compare(QStringLiteral("Time Zone"), sent.timeZoneCode, report.zoneCode,
                   zoneText(sent.timeZoneCode), zoneText(report.zoneCode));
-    c.checkBox(QStringLiteral("Auto DST"), sent.autoDst, report.autoDst);
-    c.list(QStringLiteral("Orlix Time Code"), sent.orlixMode, report.timeCode, timeCodeRows());
-    c.list(QStringLiteral("KR1 Hour Format"), sent.kr1Mode, report.kr1Mode, hourFormatRows());
-    c.list(QStringLiteral("Display Format"), sent.displayMode, report.displayFormat,
-           hourFormatRows());
-    c.list(QStringLiteral("SMPTE Mode"), sent.smpteMode, report.smpteMode, smpteModeRows());
-    c.list(QStringLiteral("SMPTE Date"), sent.smpteDate, report.smpteDate, smpteDateRows());
-    c.list(QStringLiteral("SMPTE Window"), sent.smpteWindow, report.smpteWindow, smpteWindowRows());
-    c.checkBox(QStringLiteral("Resync SMPTE"), sent.resyncEnable, report.resyncEnable);
+    compareModes(c, commonSettings(sent), commonSettings(report));
 
     // Compared as the clock stores the capped fields, in the box's own HHMMSS form.
     const TypedEntry resync = typedTime(sent.resyncTime);
@@ -204,14 +225,7 @@ SettingsCheck checkSettings(const PanelSettings &sent, int prodId,
                syncPolarityRows());
     }
 
-    const QStringList relay = relayRows();
-    for (std::size_t i = 0; i < 4; ++i) {
-        const QString number = QString::number(i + 1);
-        c.list(QStringLiteral("Relay %1 minute").arg(number), sent.relayMin[i], report.relayMin[i],
-               relay);
-        c.list(QStringLiteral("Relay %1 second").arg(number), sent.relaySec[i], report.relaySec[i],
-               relay);
-    }
+    compareRelays(c, commonSettings(sent), commonSettings(report));
     check.compared = c.compared();
     for (const ReadDifference &d : std::move(c).differences())
         check.differences

@@ -2,6 +2,7 @@
 #include "panel/hv7panel.h"
 
 #include "panel/accessroles.h"
+#include "panel/attentionmark.h"
 #include "panel/plaintext.h"
 #include "panel/screenfit.h"
 #include "panel/warnings.h"

@@ -454,14 +454,37 @@ void PcClockWindow::takePath()
     emit socketPathChanged(typed);
 }
 
-QString PcClockWindow::statsText(const QString &window, const reports::OffsetStats &stats)
+void PcClockWindow::setMismatch(const QString &text)
 {
+    if (text == m_mismatch)
+        return;
+    m_mismatch = text;
+    historyChanged();
+}
+
+QString PcClockWindow::mismatchText(const reports::Measurement &frame, std::optional<int> clockZone)
+{
+    if (!frame.measured() || !frame.large())
+        return QString();
+    const QString zones = reports::zoneMismatch(*frame.at.offset, clockZone, frame.at.pcAtArrival);
+    if (zones.isEmpty())
+        return tr("the clock and the PC are %1 apart").arg(reports::spanText(*frame.at.offset));
+    return tr("the clock and the PC keep different zones (%1)").arg(zones);
+}
+
+QString PcClockWindow::statsText(const QString &window, const reports::OffsetStats &stats,
+                                 const QString &mismatch)
+{
+    // A mismatch is no offset: its frames are confirmed, but none is plotted.
     if (stats.count == 0)
-        return tr("%1: no confirmed frame").arg(window);
-    return tr("%1, %2: last %3, mean %4, std dev %5, min %6, max %7")
-        .arg(window, pointCount(qsizetype(stats.count)), signedMs(stats.lastMs),
-             signedMs(stats.meanMs), QString::asprintf("%.3f ms", stats.stdDevMs),
-             signedMs(stats.minMs), signedMs(stats.maxMs));
+        return mismatch.isEmpty() ? tr("%1: no confirmed frame").arg(window)
+                                  : tr("%1: %2").arg(window, mismatch);
+    const QString text =
+        tr("%1, %2: last %3, mean %4, std dev %5, min %6, max %7")
+            .arg(window, pointCount(qsizetype(stats.count)), signedMs(stats.lastMs),
+                 signedMs(stats.meanMs), QString::asprintf("%.3f ms", stats.stdDevMs),
+                 signedMs(stats.minMs), signedMs(stats.maxMs));
+    return mismatch.isEmpty() ? text : tr("%1; since then %2").arg(text, mismatch);
 }
 
 void PcClockWindow::historyChanged()
@@ -483,8 +506,8 @@ void PcClockWindow::refresh()
 {
     m_stale = false;
     const steady_clock::time_point now = m_now();
-    m_minuteStats->setText(statsText(tr("Last minute"), m_history.lastMinute(now)));
-    m_hourStats->setText(statsText(tr("Last hour"), m_history.lastHour(now)));
+    m_minuteStats->setText(statsText(tr("Last minute"), m_history.lastMinute(now), m_mismatch));
+    m_hourStats->setText(statsText(tr("Last hour"), m_history.lastHour(now), m_mismatch));
     m_plot->setNow(now);
 }
 

@@ -181,6 +181,8 @@ void Hv7Panel::showOffset(const reports::Measurement &frame)
                             reports::localText(frame.at.pcAtArrival).mid(11));
     refreshDisplayTips();
     if (m_pcClockWindow) {
+        m_pcClockWindow->setMismatch(
+            PcClockWindow::mismatchText(frame, m_time.keeper().clockZone()));
         m_pcClockWindow->historyChanged();
         m_pcClockWindow->setStateText(pcTimeStateText());
     }
@@ -279,6 +281,8 @@ PcClockWindow *Hv7Panel::openPcClockWindow()
                                  ? PcClockWindow::Mode::FeedChrony
                                  : PcClockWindow::Mode::StepPcClock);
     m_pcClockWindow->setStateText(pcTimeStateText());
+    m_pcClockWindow->setMismatch(
+        PcClockWindow::mismatchText(m_time.keeper().last(), m_time.keeper().clockZone()));
     m_pcClockWindow->setAdapterHint(m_link.adapterHint());
     m_pcClockWindow->show();
     m_pcClockWindow->raise();

@@ -48,8 +48,12 @@ void Hv7Panel::onReceived(const QByteArray &bytes)
             return;
         const auto frame = rx.push(static_cast<std::uint8_t>(c), now);
         if (frame == link::ReceiveWindow::Frame::Time) {
-            SatNum->setText(reports::satelliteText(rx.TimeData));
-            timeFrameArrived(now);
+            if (reports::soundFrame(rx.TimeData)) {
+                timeFrameArrived(now);
+                SatNum->setText(reports::satelliteText(rx.TimeData));
+            } else {
+                damagedFrameArrived(now);
+            }
         }
         if (frame != link::ReceiveWindow::Frame::None)
             armTick();
@@ -82,11 +86,32 @@ void Hv7Panel::timeFrameArrived(std::chrono::steady_clock::time_point arrived)
     if (!again.isEmpty())
         say(again);
     countSilence();
+    noteDamage(arrived);
+}
+
+void Hv7Panel::damagedFrameArrived(std::chrono::steady_clock::time_point arrived)
+{
+    // It still breaks the run of frames that vouch for each other; otherwise it is as if it
+    // never came: nothing shows it, counts it for the PC's clock or takes it for a signal.
+    m_time.arrived(rx.TimeData, arrived);
+    m_timeConfirmed = false;
+    rx.TimeFlag = 0;
+    m_damaged.add(arrived, timeOfDayNow());
+    noteDamage(arrived);
+}
+
+void Hv7Panel::noteDamage(std::chrono::steady_clock::time_point now)
+{
+    const QString tip = m_damaged.text(now);
+    if (tip == m_damageTip)
+        return;
+    m_damageTip = tip;
+    refreshDisplayTips();
 }
 
 void Hv7Panel::onLineLost(const QString &description)
 {
-    showStale();
+    showStaleAs(tr("PORT LOST"));
     countSilenceOnPort();
     m_warnings.warn(withPortNextStep(description));
 }
@@ -138,7 +163,8 @@ void Hv7Panel::tick()
         const reports::Measurement &frame = m_time.take(report, m_timeConfirmed, rx.timeArrived);
         pcClockFrame(due.value_or(false));
         showOffset(frame);
-        Timedis->setText(reports::displayText(report));
+        m_lastShown = reports::displayText(report);
+        Timedis->setText(m_lastShown);
         if (UpdateEnable->isChecked() && (m_updatePending || Secctr == 1))
             m_warmUp->start();
         else
@@ -156,11 +182,19 @@ void Hv7Panel::tick()
 
 void Hv7Panel::showStale()
 {
+    showStaleAs(m_link.isOpen() ? tr("NO SIGNAL") : tr("PORT CLOSED"));
+}
+
+void Hv7Panel::showStaleAs(const QString &words)
+{
     m_silence->stop();
     // Before the first frame the displays are empty: there is nothing to dim.
-    if (m_stale || m_lastFrameAt.isNull())
+    if (m_lastFrameAt.isNull() || (m_stale && Timedis->text() == words))
         return;
     m_stale = true;
+    // Words, not the last time: a dimmed time still reads as the time from across a room.
+    Timedis->setText(words);
+    SatNum->setText(QStringLiteral("--"));
     look::setDisplayLive(Timedis, false);
     look::setDisplayLive(SatNum, false);
     look::setReadoutLive(PcClockReadout, false);
@@ -172,6 +206,8 @@ void Hv7Panel::showLive()
     if (!m_stale)
         return;
     m_stale = false;
+    // The new frame shows at the tick; until then the last one stands.
+    Timedis->setText(m_lastShown);
     look::setDisplayLive(Timedis, true);
     look::setDisplayLive(SatNum, true);
     look::setReadoutLive(PcClockReadout, true);
@@ -185,7 +221,13 @@ void Hv7Panel::refreshDisplayTips()
     const QString quiet = tr("No time report from Com%1 since %2")
                               .arg(m_lastFramePort)
                               .arg(m_lastFrameAt.toString(QStringLiteral("HH:mm:ss")));
-    QString timeTip = m_stale ? quiet : m_liveTip;
+    QString timeTip = m_liveTip;
+    if (m_stale)
+        timeTip = m_lastShown.isEmpty()
+                      ? quiet
+                      : quiet + tr("; the last read %1").arg(m_lastShown.simplified());
+    if (!m_damageTip.isEmpty())
+        timeTip += QLatin1Char('\n') + m_damageTip;
     if (!m_notUpdated.isEmpty())
         timeTip += QLatin1Char('\n') + m_notUpdated;
     // The notice may carry the time service's own words: shown as text, never as markup.

@@ -23,6 +23,7 @@ private slots:
     void init() { qputenv("TZ", "UTC0"); }
     void readoutChangesOnConfirmedFramesAndDims();
     void windowOpensByKeyboardWithOnePointPerConfirmedFrame();
+    void windowNamesAZoneMismatch();
     void chronyModeFeedsAndNeverSteps();
     void modeAndLineDelayAreStoredInTheirOwnGroup();
 };
@@ -92,6 +93,36 @@ void PanelPcClockTest::windowOpensByKeyboardWithOnePointPerConfirmedFrame()
                  ->text()
                  .contains(QStringLiteral("5 points")),
              qPrintable(window->findChild<QLabel *>(QStringLiteral("minuteStats"))->text()));
+}
+
+void PanelPcClockTest::windowNamesAZoneMismatch()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    QByteArray eastern(17, '\0');
+    eastern[0] = 0x05;
+    test::confirmedReport(f, eastern);
+    // The clock keeps its zone, five hours behind the PC's UTC: confirmed frames, no offset.
+    for (int sec = 3; sec <= 6; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 9, 7, 8));
+        w.tick();
+    }
+    panel::PcClockWindow *window = w.openPcClockWindow();
+    const auto stats = [window](const char *name) {
+        return window->findChild<QLabel *>(QLatin1String(name))->text();
+    };
+    const QString zones = QStringLiteral("the clock and the PC keep different zones (the clock is "
+                                         "set to UTC-05:00, the PC keeps UTC)");
+    QCOMPARE(stats("minuteStats"), QStringLiteral("Last minute: ") + zones);
+    QCOMPARE(stats("hourStats"), QStringLiteral("Last hour: ") + zones);
+
+    // The zones agree again: the next confirmed frame is an offset once more.
+    for (int sec = 7; sec <= 8; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+    }
+    QVERIFY2(stats("minuteStats").startsWith(QStringLiteral("Last minute, 1 point: last +0.000")),
+             qPrintable(stats("minuteStats")));
 }
 
 void PanelPcClockTest::chronyModeFeedsAndNeverSteps()

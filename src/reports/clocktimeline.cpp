@@ -47,11 +47,12 @@ ClockTimeline::Verdict ClockTimeline::take(system_clock::time_point clockAt,
     if (m_new && arrived - m_new->line.seen <= LongestGap && keepsTo(m_new->line, value, arrived))
         m_new->line = Line{value, arrived};
     else
-        m_new = NewLine{Line{value, arrived}, arrived, pcAt};
+        m_new = NewLine{Line{value, arrived}, arrived, pcAt, value - m_line->value};
     if (arrived - m_new->since < LastingTime)
         return Verdict::Jumped;
     m_line = m_new->line;
     m_new.reset();
+    m_fromPc = false;
     return Verdict::Followed;
 }
 
@@ -61,14 +62,30 @@ void ClockTimeline::hold()
         return;
     m_line = m_last;
     m_new.reset();
+    m_fromPc = false;
+}
+
+void ClockTimeline::holdPc(system_clock::time_point pcAt, steady_clock::time_point arrived)
+{
+    m_line = Line{duration_cast<microseconds>(pcAt.time_since_epoch()) -
+                      duration_cast<microseconds>(arrived.time_since_epoch()),
+                  arrived};
+    m_new.reset();
+    m_fromPc = true;
+}
+
+void ClockTimeline::release()
+{
+    m_line.reset();
+    m_new.reset();
+    m_fromPc = false;
 }
 
 std::optional<ClockJump> ClockTimeline::jump() const
 {
     if (!m_line || !m_new)
         return std::nullopt;
-    return ClockJump{m_new->line.value - m_line->value, m_new->pcAt,
-                     m_new->line.seen - m_new->since};
+    return ClockJump{m_new->size, m_new->pcAt, m_new->line.seen - m_new->since, m_fromPc};
 }
 
 } // namespace hv::reports

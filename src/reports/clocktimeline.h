@@ -14,6 +14,8 @@ struct ClockJump
     std::chrono::system_clock::time_point pcAt{};
     // How long the new time has held so far, frame after frame.
     std::chrono::steady_clock::duration held{};
+    // The time held was the PC's own: the clock has not been followed yet.
+    bool fromPc = false;
 };
 
 // The clock's time held against the PC's monotonic clock once the PC follows the clock. A
@@ -48,7 +50,13 @@ public:
                  std::chrono::system_clock::time_point pcAt);
     // The PC was set from, or fed, the frame last taken: its line is the one held from now on.
     void hold();
+    // Before the PC follows the clock, the PC's own time stands for the line: its clock read
+    // `pcAt` at `arrived`. release() lets it go again.
+    void holdPc(std::chrono::system_clock::time_point pcAt,
+                std::chrono::steady_clock::time_point arrived);
+    void release();
     bool holding() const { return m_line.has_value(); }
+    bool holdingPc() const { return m_line && m_fromPc; }
     // The jump waiting to hold; empty while the frames keep to the line.
     std::optional<ClockJump> jump() const;
 
@@ -64,6 +72,7 @@ private:
         Line line;
         std::chrono::steady_clock::time_point since{};
         std::chrono::system_clock::time_point pcAt{};
+        std::chrono::microseconds size{}; // as first seen, so the jump is told in one way
     };
 
     static bool keepsTo(const Line &line, std::chrono::microseconds value,
@@ -72,6 +81,7 @@ private:
     std::optional<Line> m_line;
     std::optional<NewLine> m_new;
     std::optional<Line> m_last; // the frame last taken
+    bool m_fromPc = false;      // the line held is the PC's own time
 };
 
 } // namespace hv::reports

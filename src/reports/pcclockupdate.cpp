@@ -119,6 +119,8 @@ const Measurement &PcClockKeeper::take(const ClockReport &frame, bool confirmed,
         m_last.at.pcAtArrival +
         std::chrono::duration_cast<std::chrono::system_clock::duration>(*m_last.at.offset);
     *m_last.at.offset += m_lineDelay;
+    if (m_pcHeldAtStart && !m_timeline.holding())
+        m_timeline.holdPc(m_last.at.pcAtArrival, asOf);
     switch (m_timeline.take(clockAt, asOf, m_last.at.pcAtArrival)) {
     case ClockTimeline::Verdict::Jumped:
         m_last.jump = m_timeline.jump();
@@ -219,6 +221,14 @@ UpdateDecision PcClockKeeper::jumped(microseconds step) const
     return {UpdateAction::Ask, Hold::Jumped, step, text};
 }
 
+void PcClockKeeper::setPcHeldAtStart(bool on)
+{
+    m_pcHeldAtStart = on;
+    // Stepping sets the PC from the clock: the PC's own time is no line to keep to.
+    if (!on && m_timeline.holdingPc())
+        m_timeline.release();
+}
+
 void PcClockKeeper::stepped()
 {
     m_setThisRun = true;
@@ -265,7 +275,10 @@ QString pcAgainstClock(microseconds offset)
 
 QString jumpText(const ClockJump &jump)
 {
-    return QStringLiteral("the clock jumped %1 at %2; waiting until it holds (%3 of %4 s)")
+    return (jump.fromPc ? QStringLiteral("the clock reads %1 from the PC's clock since %2; "
+                                         "waiting until it holds (%3 of %4 s)")
+                        : QStringLiteral("the clock jumped %1 at %2; waiting until it holds (%3 "
+                                         "of %4 s)"))
         .arg(signedSeconds(jump.size), localText(jump.pcAt).mid(11))
         .arg(std::chrono::duration_cast<seconds>(jump.held).count())
         .arg(ClockTimeline::LastingTime.count());

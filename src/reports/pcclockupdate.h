@@ -125,6 +125,9 @@ public:
     void stepped();
     // The frame last taken was fed to chrony: the PC follows the clock's time from it.
     void fed() { m_timeline.hold(); }
+    // While chrony keeps the PC's clock, the PC's own time is the one to keep to until the
+    // clock's is fed: a clock that starts on a wrong time (a stuck bit) must hold it first.
+    void setPcHeldAtStart(bool on);
     // The user answered "Leave it" to a step of `step`.
     void leaveAlone(std::chrono::microseconds step) { m_leftAlone = step; }
     // The user answered "Leave it" to a jump of the clock's time: jumps to the same step wait
@@ -152,6 +155,7 @@ private:
     Measurement m_last;
     ClockTimeline m_timeline;
     bool m_setThisRun = false;
+    bool m_pcHeldAtStart = false;
     std::optional<std::chrono::microseconds> m_leftAlone;
     std::optional<std::chrono::microseconds> m_jumpWaits;
 };
@@ -174,7 +178,8 @@ private:
 QString spanText(std::chrono::microseconds span);
 // Where the PC stands against the clock: "the PC is 5 h 00 min behind the clock".
 QString pcAgainstClock(std::chrono::microseconds offset);
-// "the clock jumped +32.000 s at 14:07:08; waiting until it holds (12 of 2400 s)".
+// "the clock jumped +32.000 s at 14:07:08; waiting until it holds (12 of 2400 s)"; before
+// the clock was followed, "the clock reads +32.000 s from the PC's clock since 14:07:08; ...".
 QString jumpText(const ClockJump &jump);
 // Said once the clock's new time has held and the PC follows it.
 QString jumpHeldText();

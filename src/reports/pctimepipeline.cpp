@@ -61,8 +61,8 @@ const Measurement &PcTimePipeline::take(const ClockReport &frame, bool confirmed
     // A jump of the clock's time that has not held is neither plotted nor fed, whatever it
     // looks like. Nor is a mismatch of zones or years, which is no offset (chrony's default
     // makestep would step the PC by it at its start), nor a date before this program, whatever
-    // the PC reads.
-    if (m.jump) {
+    // the PC reads, nor, before anything was fed, a time off the PC's that has not held.
+    if (m.jump && !m.jump->fromPc) {
         m_notFed = jumpText(*m.jump);
         return m;
     }
@@ -73,6 +73,10 @@ const Measurement &PcTimePipeline::take(const ClockReport &frame, bool confirmed
     if (frame.day && *frame.day < m_keeper.buildDay().addDays(-1)) {
         m_notFed =
             QStringLiteral("the clock reports %1, earlier than this program").arg(frame.date);
+        return m;
+    }
+    if (m.jump) {
+        m_notFed = jumpText(*m.jump);
         return m;
     }
     const auto clockTime =

@@ -39,7 +39,11 @@ public:
     // The PC was stepped on the frame last taken.
     void stepped();
 
-    void setMode(PcTimeMode mode) { m_mode = mode; }
+    void setMode(PcTimeMode mode)
+    {
+        m_mode = mode;
+        m_keeper.setPcHeldAtStart(mode == PcTimeMode::FeedChrony);
+    }
     PcTimeMode mode() const { return m_mode; }
     void setReadings(ClockReadings now);
     void setSender(ChronySender &sender);

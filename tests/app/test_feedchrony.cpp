@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "capabilities.h"
 #include "chronyd.h"
+#include "samplereceiver.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,7 +16,9 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <linux/capability.h>
+#include <sys/time.h>
 
 using hv::test::Chronyd;
 
@@ -87,6 +92,26 @@ int count(const QString &text, const QString &part)
     return static_cast<int>(text.count(part));
 }
 
+// chrony's struct sock_sample as chrony's own source declares it: the offset is what is read.
+struct SockSample
+{
+    struct timeval tv;
+    double offset;
+    int pulse;
+    int leap;
+    int _pad;
+    int magic;
+};
+
+std::optional<double> sampleOffset(const QByteArray &datagram)
+{
+    if (datagram.size() != qsizetype(sizeof(SockSample)))
+        return std::nullopt;
+    double offset = 0;
+    std::memcpy(&offset, datagram.constData() + offsetof(SockSample, offset), sizeof offset);
+    return offset;
+}
+
 } // namespace
 
 // horavane3 --feed-chrony: the clock's time fed to chrony without a window.
@@ -97,6 +122,7 @@ private slots:
     void portThatCannotOpenEndsWithStatus1();
     void lostPortIsSaidOnceAndReopened();
     void chronySelectsTheClockFedBySimulator();
+    void stuckBitIsNeitherFedNorFollowed();
 };
 
 void TestFeedChrony::portThatCannotOpenEndsWithStatus1()
@@ -202,6 +228,53 @@ void TestFeedChrony::chronySelectsTheClockFedBySimulator()
             QStringLiteral("estimate %1 s, expected %2 s").arg(source->estimate()).arg(expected)));
     QVERIFY2(f.said().contains(QStringLiteral("chrony: feeding")), qPrintable(f.said()));
     QVERIFY2(f.said().contains(QStringLiteral("first sample")), qPrintable(f.said()));
+
+    ::kill(static_cast<pid_t>(f.feed.processId()), SIGTERM);
+    QVERIFY(f.feed.waitForFinished(10000));
+    QCOMPARE(f.feed.exitCode(), 0);
+}
+
+// Bit 0x10 of the seconds stuck: seconds 0-15 read 16-31 and 32-43 read 48-59, each stretch
+// confirming itself frame by frame, then the right time comes back. Started on a wrong
+// stretch, the feed keeps to the PC's time until the clock's right time is fed; from then on it
+// keeps to that: it says each once and feeds nothing 16 s off.
+void TestFeedChrony::stuckBitIsNeitherFedNorFollowed()
+{
+    hv::test::SampleReceiver chrony;
+    QVERIFY2(chrony.error().isEmpty(), qPrintable(chrony.error()));
+    FeedAndClock f;
+    QVERIFY(f.startSimulator({QStringLiteral("--stuck-bit"), QStringLiteral("6:0x10")}));
+    const auto second = [] { return QTime::currentTime().second(); };
+    QVERIFY(QTest::qWaitFor([&] { return second() >= 2 && second() <= 8; }, 65000));
+    f.startFeed({QStringLiteral("--socket"), chrony.path()});
+    QVERIFY(f.feed.waitForStarted());
+
+    const QRegularExpression offPc(QStringLiteral(
+        "not fed to chrony: the clock reads \\+1[56]\\.\\d{3} s from the PC's "
+        "clock since \\d\\d:\\d\\d:\\d\\d; waiting until it holds \\(0 of 2400 s\\)"));
+    const QRegularExpression jumped(
+        QStringLiteral("not fed to chrony: the clock jumped \\+1[56]\\.\\d{3} s at "
+                       "\\d\\d:\\d\\d:\\d\\d; waiting until it holds \\(0 of 2400 s\\)"));
+    QList<double> before;
+    QList<double> after;
+    QElapsedTimer running;
+    running.start();
+    while (running.elapsed() < 75000 && after.size() < 3) {
+        QCoreApplication::processEvents(); // the feed's words come in through the event loop
+        const QByteArray datagram = chrony.receive(200);
+        if (datagram.isEmpty())
+            continue;
+        const auto offset = sampleOffset(datagram);
+        QVERIFY2(offset, qPrintable(QStringLiteral("a datagram of %1 bytes").arg(datagram.size())));
+        (f.said().contains(jumped) ? after : before) << *offset;
+    }
+    const QString said = f.said();
+    QVERIFY2(!before.isEmpty() && after.size() == 3, qPrintable(said));
+    for (const double offset : before + after)
+        QVERIFY2(std::abs(offset) < 0.5,
+                 qPrintable(QStringLiteral("fed %1 s\n%2").arg(offset).arg(said)));
+    QCOMPARE(static_cast<int>(said.count(offPc)), 1);
+    QCOMPARE(static_cast<int>(said.count(jumped)), 1);
 
     ::kill(static_cast<pid_t>(f.feed.processId()), SIGTERM);
     QVERIFY(f.feed.waitForFinished(10000));

@@ -311,6 +311,19 @@ void TestPcTimePipeline::oneSetOfRules_data()
         << "the clock jumped +32.000 s at 14:07:01; waiting until it holds "
            "(0 of 2400 s)"
         << 0;
+    // Until the clock's time was fed, the PC's is the one to keep to: a feed that starts on a
+    // wrong stretch waits for the right time instead of holding to the wrong one.
+    QTest::newRow("stuck seconds bit, chrony, started on a wrong stretch")
+        << utc0 << "2026-06-15T14:07:05.000Z"
+        << "2026-06-15T14:07:05.000Z" << QString() << 150 << "stuck 6:0x20"
+        << "chrony"
+        << "0@28" << 56 << 0 << "the clock reads +31.997 s from the PC's clock since 14:07:06" << 0;
+    // The price: a PC a few seconds off gets its first sample once the clock's time has held.
+    QTest::newRow("PC 3 s behind, chrony")
+        << utc0 << at1406 << "2026-06-15T14:06:37.000Z" << QString() << 2450 << QString()
+        << "chrony"
+        << "+3@2401" << 49 << 0 << "the clock reads +2.997 s from the PC's clock since 14:06:38"
+        << 0;
     // Asked once; "Leave it" lets every later jump of the same size wait without a question.
     QTest::newRow("stuck seconds bit, step")
         << utc0 << at1406 << at1406 << QString() << 150 << "stuck 6:0x20"

@@ -16,9 +16,8 @@
 
 #include <cmath>
 #include <csignal>
-#include <cstring>
+#include <cstddef>
 #include <linux/capability.h>
-#include <sys/time.h>
 
 using hv::test::Chronyd;
 
@@ -92,24 +91,12 @@ int count(const QString &text, const QString &part)
     return static_cast<int>(text.count(part));
 }
 
-// chrony's struct sock_sample as chrony's own source declares it: the offset is what is read.
-struct SockSample
-{
-    struct timeval tv;
-    double offset;
-    int pulse;
-    int leap;
-    int _pad;
-    int magic;
-};
-
 std::optional<double> sampleOffset(const QByteArray &datagram)
 {
-    if (datagram.size() != qsizetype(sizeof(SockSample)))
+    using hv::test::ChronyMirror;
+    if (datagram.size() != qsizetype(sizeof(ChronyMirror)))
         return std::nullopt;
-    double offset = 0;
-    std::memcpy(&offset, datagram.constData() + offsetof(SockSample, offset), sizeof offset);
-    return offset;
+    return hv::test::fieldAt<double>(datagram, offsetof(ChronyMirror, offset));
 }
 
 } // namespace

@@ -14,10 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstddef>
 #include <linux/capability.h>
+#include <vector>
 
 using hv::test::Chronyd;
 
@@ -194,21 +196,22 @@ void TestFeedChrony::chronySelectsTheClockFedBySimulator()
     QFile log(simLog);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QRegularExpression written(QStringLiteral("written ([0-9.]+) ms past"));
-    double lateMs = 0;
-    int frames = 0;
+    std::vector<double> lateMs;
     for (const QByteArray &line : log.readAll().split('\n')) {
         const auto match = written.match(QString::fromUtf8(line));
-        if (match.hasMatch()) {
-            lateMs += match.captured(1).toDouble();
-            ++frames;
-        }
+        if (match.hasMatch())
+            lateMs.push_back(match.captured(1).toDouble());
     }
-    QVERIFY(frames > 0);
-    const double expected = -lateMs / frames / 1000.0;
+    QVERIFY(!lateMs.empty());
+    // The median: a write held up by a loaded machine arrives late, and late frames are not fed.
+    std::sort(lateMs.begin(), lateMs.end());
+    const double medianMs = lateMs[lateMs.size() / 2];
+    const double expected = -medianMs / 1000.0;
     qInfo("chrony selected the feed %.1f s after it started; estimate %+.3f ms from %d samples "
-          "%.1f s after the start; the simulator wrote %.3f ms past the second on average",
+          "%.1f s after the start; the simulator wrote %.3f ms past the second (median), up to "
+          "%.3f ms",
           selectedAfter, source->estimate() * 1e3, source->samples, double(since.elapsed()) / 1000,
-          lateMs / frames);
+          medianMs, lateMs.back());
     QVERIFY2(
         std::abs(source->estimate() - expected) < 0.002,
         qPrintable(

@@ -150,6 +150,8 @@ private:
         if (!m_pipeline.fedLast())
             return;
         m_refusals.clear();
+        if (m_pipeline.keeper().last().jumpHeld)
+            say(reports::jumpHeldText());
         if (!m_firstSent && m_pipeline.chrony().state() == reports::ChronyFeed::State::Feeding) {
             m_firstSent = true;
             const auto &last = m_pipeline.history().points().back();

@@ -295,6 +295,9 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     m_hourStats = new QLabel(this);
     m_hourStats->setObjectName(QStringLiteral("hourStats"));
     makeReadable(m_hourStats, tr("Last hour"));
+    m_lateFrames = new QLabel(this);
+    m_lateFrames->setObjectName(QStringLiteral("lateFrames"));
+    makeReadable(m_lateFrames, tr("Late frames"));
 
     auto *modeBox = new QGroupBox(tr("Keeping the PC's time"), this);
     m_stepMode = new QRadioButton(tr("Step the PC clock"), modeBox);
@@ -369,6 +372,7 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     layout->addWidget(m_plot, 1);
     layout->addWidget(m_minuteStats);
     layout->addWidget(m_hourStats);
+    layout->addWidget(m_lateFrames);
     layout->addWidget(modeBox);
     layout->addWidget(m_hintBox);
     layout->addLayout(saveRow);
@@ -376,7 +380,8 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     // The keyboard's order is the reading order.
     setTabOrder(m_plot, m_minuteStats);
     setTabOrder(m_minuteStats, m_hourStats);
-    setTabOrder(m_hourStats, m_stepMode);
+    setTabOrder(m_hourStats, m_lateFrames);
+    setTabOrder(m_lateFrames, m_stepMode);
     setTabOrder(m_stepMode, m_chronyMode);
     setTabOrder(m_chronyMode, m_state);
     setTabOrder(m_state, m_path);
@@ -464,7 +469,7 @@ void PcClockWindow::setMismatch(const QString &text)
 
 QString PcClockWindow::mismatchText(const reports::Measurement &frame, std::optional<int> clockZone)
 {
-    if (!frame.measured() || !frame.large())
+    if (!frame.measured() || !frame.mismatch())
         return QString();
     const QString zones = reports::zoneMismatch(*frame.at.offset, clockZone, frame.at.pcAtArrival);
     if (zones.isEmpty())
@@ -508,6 +513,9 @@ void PcClockWindow::refresh()
     const steady_clock::time_point now = m_now();
     m_minuteStats->setText(statsText(tr("Last minute"), m_history.lastMinute(now), m_mismatch));
     m_hourStats->setText(statsText(tr("Last hour"), m_history.lastHour(now), m_mismatch));
+    // Frames held up on their way: shown, never stepped on or fed.
+    m_lateFrames->setText(
+        tr("late frames: %1 in the last hour").arg(m_history.lateInLastHour(now)));
     m_plot->setNow(now);
 }
 

@@ -136,6 +136,7 @@ private:
     OffsetPlot *m_plot;
     QLabel *m_minuteStats;
     QLabel *m_hourStats;
+    QLabel *m_lateFrames;
     QButtonGroup *m_modes;
     QRadioButton *m_stepMode;
     QRadioButton *m_chronyMode;

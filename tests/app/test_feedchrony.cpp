@@ -3,6 +3,7 @@
 #include "chronyd.h"
 #include "samplereceiver.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,10 +16,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <cstring>
+#include <cstddef>
 #include <linux/capability.h>
+#include <vector>
 
 using hv::test::Chronyd;
 
@@ -167,6 +170,14 @@ struct Metrics
     }
 };
 
+std::optional<double> sampleOffset(const QByteArray &datagram)
+{
+    using hv::test::ChronyMirror;
+    if (datagram.size() != qsizetype(sizeof(ChronyMirror)))
+        return std::nullopt;
+    return hv::test::fieldAt<double>(datagram, offsetof(ChronyMirror, offset));
+}
+
 } // namespace
 
 // horavane3 --feed-chrony: the clock's time fed to chrony without a window.
@@ -180,6 +191,7 @@ private slots:
     void metricsAfterAShortRun();
     void secondFeedToTheSameSocketIsRefused();
     void chronySelectsTheClockFedBySimulator();
+    void stuckBitIsNeitherFedNorFollowed();
 };
 
 void TestFeedChrony::portThatCannotOpenEndsWithStatus1()
@@ -309,11 +321,8 @@ void TestFeedChrony::metricsAfterAShortRun()
     QList<double> offsets; // each sample's clock minus the PC
     const auto take = [&](int timeoutMs) {
         const QByteArray sample = chrony.receive(timeoutMs);
-        if (sample.size() == 40) {
-            double offset = 0;
-            std::memcpy(&offset, sample.constData() + 16, sizeof offset);
-            offsets << offset;
-        }
+        if (const auto offset = sampleOffset(sample))
+            offsets << *offset;
         return !sample.isEmpty();
     };
     while (offsets.size() < 3 && take(5000)) {
@@ -440,27 +449,75 @@ void TestFeedChrony::chronySelectsTheClockFedBySimulator()
     QFile log(simLog);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QRegularExpression written(QStringLiteral("written ([0-9.]+) ms past"));
-    double lateMs = 0;
-    int frames = 0;
+    std::vector<double> lateMs;
     for (const QByteArray &line : log.readAll().split('\n')) {
         const auto match = written.match(QString::fromUtf8(line));
-        if (match.hasMatch()) {
-            lateMs += match.captured(1).toDouble();
-            ++frames;
-        }
+        if (match.hasMatch())
+            lateMs.push_back(match.captured(1).toDouble());
     }
-    QVERIFY(frames > 0);
-    const double expected = -lateMs / frames / 1000.0;
+    QVERIFY(!lateMs.empty());
+    // The median: a write held up by a loaded machine arrives late, and late frames are not fed.
+    std::sort(lateMs.begin(), lateMs.end());
+    const double medianMs = lateMs[lateMs.size() / 2];
+    const double expected = -medianMs / 1000.0;
     qInfo("chrony selected the feed %.1f s after it started; estimate %+.3f ms from %d samples "
-          "%.1f s after the start; the simulator wrote %.3f ms past the second on average",
+          "%.1f s after the start; the simulator wrote %.3f ms past the second (median), up to "
+          "%.3f ms",
           selectedAfter, source->estimate() * 1e3, source->samples, double(since.elapsed()) / 1000,
-          lateMs / frames);
+          medianMs, lateMs.back());
     QVERIFY2(
         std::abs(source->estimate() - expected) < 0.002,
         qPrintable(
             QStringLiteral("estimate %1 s, expected %2 s").arg(source->estimate()).arg(expected)));
     QVERIFY2(f.said().contains(QStringLiteral("chrony: feeding")), qPrintable(f.said()));
     QVERIFY2(f.said().contains(QStringLiteral("first sample")), qPrintable(f.said()));
+
+    ::kill(static_cast<pid_t>(f.feed.processId()), SIGTERM);
+    QVERIFY(f.feed.waitForFinished(10000));
+    QCOMPARE(f.feed.exitCode(), 0);
+}
+
+// Bit 0x10 of the seconds stuck: seconds 0-15 read 16-31 and 32-43 read 48-59, each stretch
+// confirming itself frame by frame, then the right time comes back. Started on a wrong
+// stretch, the feed keeps to the PC's time until the clock's right time is fed; from then on it
+// keeps to that: it says each once and feeds nothing 16 s off.
+void TestFeedChrony::stuckBitIsNeitherFedNorFollowed()
+{
+    hv::test::SampleReceiver chrony;
+    QVERIFY2(chrony.error().isEmpty(), qPrintable(chrony.error()));
+    FeedAndClock f;
+    QVERIFY(f.startSimulator({QStringLiteral("--stuck-bit"), QStringLiteral("6:0x10")}));
+    const auto second = [] { return QTime::currentTime().second(); };
+    QVERIFY(QTest::qWaitFor([&] { return second() >= 2 && second() <= 8; }, 65000));
+    f.startFeed({QStringLiteral("--socket"), chrony.path()});
+    QVERIFY(f.feed.waitForStarted());
+
+    const QRegularExpression offPc(QStringLiteral(
+        "not fed to chrony: the clock reads \\+1[56]\\.\\d{3} s from the PC's "
+        "clock since \\d\\d:\\d\\d:\\d\\d; waiting until it holds \\(0 of 2400 s\\)"));
+    const QRegularExpression jumped(
+        QStringLiteral("not fed to chrony: the clock jumped \\+1[56]\\.\\d{3} s at "
+                       "\\d\\d:\\d\\d:\\d\\d; waiting until it holds \\(0 of 2400 s\\)"));
+    QList<double> before;
+    QList<double> after;
+    QElapsedTimer running;
+    running.start();
+    while (running.elapsed() < 75000 && after.size() < 3) {
+        QCoreApplication::processEvents(); // the feed's words come in through the event loop
+        const QByteArray datagram = chrony.receive(200);
+        if (datagram.isEmpty())
+            continue;
+        const auto offset = sampleOffset(datagram);
+        QVERIFY2(offset, qPrintable(QStringLiteral("a datagram of %1 bytes").arg(datagram.size())));
+        (f.said().contains(jumped) ? after : before) << *offset;
+    }
+    const QString said = f.said();
+    QVERIFY2(!before.isEmpty() && after.size() == 3, qPrintable(said));
+    for (const double offset : before + after)
+        QVERIFY2(std::abs(offset) < 0.5,
+                 qPrintable(QStringLiteral("fed %1 s\n%2").arg(offset).arg(said)));
+    QCOMPARE(static_cast<int>(said.count(offPc)), 1);
+    QCOMPARE(static_cast<int>(said.count(jumped)), 1);
 
     ::kill(static_cast<pid_t>(f.feed.processId()), SIGTERM);
     QVERIFY(f.feed.waitForFinished(10000));

@@ -2,7 +2,9 @@
 #include "commandline.h"
 
 #include "common/buildinfo.h"
+#include "panel/preferences.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -75,7 +77,14 @@ void printHelp()
         "  --port N       with --feed-chrony: read the clock on Com N (default: the port\n"
         "                 the panel used last)\n"
         "  --socket PATH  with --feed-chrony: chrony's socket (default: the path stored in\n"
-        "                 the PC Clock window, else /run/chrony.horavane3.sock)\n"
+        "                 the PC Clock window, else /run/chrony.horavane3.sock); one feed\n"
+        "                 per socket\n"
+        "  --metrics PATH with --feed-chrony: keep a Prometheus text file there (for\n"
+        "                 node_exporter's textfile collector), renewed every 10 s and on\n"
+        "                 each change of state\n"
+        "  --line-delay MS\n"
+        "                 with --feed-chrony: the line's delay in milliseconds, -1000 to\n"
+        "                 1000 (default: the one stored in the PC Clock window)\n"
         "\n"
         "Qt's own options, such as -platform, -display or -reverse, are passed on to Qt;\n"
         "-style is accepted but has no effect: the panel always draws in its own style.\n"
@@ -134,6 +143,18 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
             if (socket->empty())
                 return badValue("--socket", *socket, "a socket path");
             request.socket = *socket;
+        } else if (const auto metrics = optionValue("--metrics", argc, argv, i)) {
+            if (metrics->empty())
+                return badValue("--metrics", *metrics, "a file path");
+            request.metrics = *metrics;
+        } else if (const auto delay = optionValue("--line-delay", argc, argv, i)) {
+            char *end = nullptr;
+            const double ms = std::strtod(delay->c_str(), &end);
+            if (delay->empty() || *end != '\0' || !std::isfinite(ms) ||
+                std::abs(ms) > hv::panel::LongestLineDelayMs)
+                return badValue("--line-delay", *delay,
+                                "a number of milliseconds from -1000 to 1000");
+            request.lineDelayMs = ms;
         } else {
             const bool option = arg.size() > 1 && arg[0] == '-';
             std::fprintf(stderr, "%s: %s '%s'; see %s --help\n", Program,
@@ -149,8 +170,11 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
         std::printf("%s %s\n", Program, hv::build::Version);
         return 0;
     }
-    if (!request.requested && (request.port || request.socket)) {
-        std::fprintf(stderr, "%s: --port and --socket go with --feed-chrony; see %s --help\n",
+    if (!request.requested &&
+        (request.port || request.socket || request.metrics || request.lineDelayMs)) {
+        std::fprintf(stderr,
+                     "%s: --port, --socket, --metrics and --line-delay go with --feed-chrony; "
+                     "see %s --help\n",
                      Program, Program);
         return 2;
     }

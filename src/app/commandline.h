@@ -4,12 +4,15 @@
 #include <optional>
 #include <string>
 
-// "--feed-chrony [--port N] [--socket PATH]": the headless feed instead of the window.
+// "--feed-chrony [--port N] [--socket PATH] [--metrics PATH] [--line-delay MS]": the headless
+// feed instead of the window.
 struct FeedRequest
 {
     bool requested = false;
-    std::optional<int> port;           // Com1 to Com50; none: the stored port
-    std::optional<std::string> socket; // none: the stored path
+    std::optional<int> port;            // Com1 to Com50; none: the stored port
+    std::optional<std::string> socket;  // none: the stored path
+    std::optional<std::string> metrics; // a Prometheus text file to keep; none: no metrics
+    std::optional<double> lineDelayMs;  // none: the stored line delay
 };
 
 // The program's own options, read before anything else happens: "--help" and "--version" answer

@@ -5,6 +5,7 @@
 #include "config/valuetables.h"
 #include "models/clockmodels.h"
 
+#include <array>
 #include <cstddef>
 
 namespace hv::config {
@@ -39,6 +40,15 @@ QString milliText(int code)
     return code >= 1 && code <= rows.size() ? rows[code - 1] : notInList(code);
 }
 
+// A zone's offset alone, as a report's difference names it: "-6", "+5.5".
+QString zoneNumber(int code)
+{
+    for (const ZoneRow &z : zoneRows())
+        if (z.code == code)
+            return z.text.section(QLatin1Char(' '), 0, 0);
+    return notInList(code);
+}
+
 QString onOff(bool on)
 {
     return on ? QStringLiteral("on") : QStringLiteral("off");
@@ -52,83 +62,146 @@ QString modelText(int productCode)
     return QStringLiteral("product code %1").arg(productCode);
 }
 
-// Gathers the comparisons of one report, in the order the settings were sent.
+// Compares two pictures of the clock's settings setting by setting, in the order they are sent:
+// what was sent with what the clock reports, or one report with the next.
 class Comparison
 {
 public:
     // A setting whose value is a number on the wire, shown by the texts given.
-    void compare(const QString &caption, int sent, int held, const QString &sentText,
-                 const QString &heldText)
+    void compare(const QString &caption, int first, int second, const QString &firstText,
+                 const QString &secondText)
     {
-        ++m_check.compared;
-        if (sent == held)
+        ++m_compared;
+        if (first == second)
             return;
         // Two entries can read alike (the relay lists' four "-"): then the numbers tell them apart.
-        const bool alike = sentText == heldText;
-        m_check.differences << QStringLiteral("%1: sent %2, the clock holds %3")
-                                   .arg(caption,
-                                        alike ? QStringLiteral("%1 (%2)").arg(sentText).arg(sent)
-                                              : sentText,
-                                        alike ? QStringLiteral("%1 (%2)").arg(heldText).arg(held)
-                                              : heldText);
+        const bool alike = firstText == secondText;
+        m_differences.append(
+            {caption, alike ? QStringLiteral("%1 (%2)").arg(firstText).arg(first) : firstText,
+             alike ? QStringLiteral("%1 (%2)").arg(secondText).arg(second) : secondText});
     }
 
-    // A list sent by its row; a list with no selection sent nothing and is left out.
-    void list(const QString &caption, int sentRow, int heldRow, const QStringList &rows)
+    // A list by its row; a list with no selection sent nothing and is left out.
+    void list(const QString &caption, int firstRow, int secondRow, const QStringList &rows)
     {
-        if (sentRow < 0)
+        if (firstRow < 0)
             return;
-        compare(caption, sentRow, heldRow, entryText(rows, sentRow), entryText(rows, heldRow));
+        compare(caption, firstRow, secondRow, entryText(rows, firstRow),
+                entryText(rows, secondRow));
     }
 
-    void checkBox(const QString &caption, bool sent, bool held)
+    void checkBox(const QString &caption, bool first, bool second)
     {
-        compare(caption, sent, held, onOff(sent), onOff(held));
+        compare(caption, first, second, onOff(first), onOff(second));
     }
 
-    void text(const QString &caption, const QString &sent, const QString &held)
+    void text(const QString &caption, const QString &first, const QString &second)
     {
-        ++m_check.compared;
-        if (sent != held)
-            m_check.differences
-                << QStringLiteral("%1: sent %2, the clock holds %3").arg(caption, sent, held);
+        ++m_compared;
+        if (first != second)
+            m_differences.append({caption, first, second});
     }
 
-    void note(const QString &difference) { m_check.differences << difference; }
-
-    SettingsCheck result() && { return std::move(m_check); }
+    int compared() const { return m_compared; }
+    QList<ReadDifference> differences() && { return std::move(m_differences); }
 
 private:
-    SettingsCheck m_check;
+    int m_compared = 0;
+    QList<ReadDifference> m_differences;
 };
 
+// The settings every model has, as list rows and check boxes, whichever side they come from.
+struct CommonSettings
+{
+    bool autoDst;
+    int timeCode, kr1Mode, displayFormat, smpteMode, smpteDate, smpteWindow;
+    bool resyncEnable;
+    std::array<int, 4> relayMin, relaySec;
+};
+
+CommonSettings commonSettings(const PanelSettings &s)
+{
+    return {s.autoDst,   s.orlixMode,   s.kr1Mode,      s.displayMode, s.smpteMode,
+            s.smpteDate, s.smpteWindow, s.resyncEnable, s.relayMin,    s.relaySec};
+}
+
+CommonSettings commonSettings(const reports::DumpFields &f)
+{
+    return {f.autoDst,   f.timeCode,    f.kr1Mode,      f.displayFormat, f.smpteMode,
+            f.smpteDate, f.smpteWindow, f.resyncEnable, f.relayMin,      f.relaySec};
+}
+
+// From "Auto DST" to "Resync SMPTE", in the order they are sent.
+void compareModes(Comparison &c, const CommonSettings &a, const CommonSettings &b)
+{
+    c.checkBox(QStringLiteral("Auto DST"), a.autoDst, b.autoDst);
+    c.list(QStringLiteral("Orlix Time Code"), a.timeCode, b.timeCode, timeCodeRows());
+    c.list(QStringLiteral("KR1 Hour Format"), a.kr1Mode, b.kr1Mode, hourFormatRows());
+    c.list(QStringLiteral("Display Format"), a.displayFormat, b.displayFormat, hourFormatRows());
+    c.list(QStringLiteral("SMPTE Mode"), a.smpteMode, b.smpteMode, smpteModeRows());
+    c.list(QStringLiteral("SMPTE Date"), a.smpteDate, b.smpteDate, smpteDateRows());
+    c.list(QStringLiteral("SMPTE Window"), a.smpteWindow, b.smpteWindow, smpteWindowRows());
+    c.checkBox(QStringLiteral("Resync SMPTE"), a.resyncEnable, b.resyncEnable);
+}
+
+void compareRelays(Comparison &c, const CommonSettings &a, const CommonSettings &b)
+{
+    const QStringList relay = relayRows();
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QString number = QString::number(i + 1);
+        c.list(QStringLiteral("Relay %1 minute").arg(number), a.relayMin[i], b.relayMin[i], relay);
+        c.list(QStringLiteral("Relay %1 second").arg(number), a.relaySec[i], b.relaySec[i], relay);
+    }
+}
+
 } // namespace
+
+QList<ReadDifference> reportDifferences(const reports::DumpFields &first,
+                                        const reports::DumpFields &second)
+{
+    Comparison c;
+    c.compare(QStringLiteral("Model"), first.prodId, second.prodId, modelText(first.prodId),
+              modelText(second.prodId));
+    c.compare(QStringLiteral("Time Zone"), first.zoneCode, second.zoneCode,
+              zoneNumber(first.zoneCode), zoneNumber(second.zoneCode));
+    compareModes(c, commonSettings(first), commonSettings(second));
+    c.text(QStringLiteral("Resync SMPTE At"), first.resyncTime, second.resyncTime);
+
+    // The bits of the model settings mean what the model makes of them.
+    const models::Extras extras = models::clockModel(first.prodId).extras;
+    if (first.prodId == second.prodId && extras == models::Extras::Offsets) {
+        c.list(QStringLiteral("Second Offset"), first.secondCode, second.secondCode,
+               secondOffsetRows());
+        c.compare(QStringLiteral("Millisecond Offset"), first.milliCode, second.milliCode,
+                  milliText(first.milliCode), milliText(second.milliCode));
+    } else if (first.prodId == second.prodId && extras == models::Extras::StepsAndPolarity) {
+        c.list(QStringLiteral("Sync Polarity"), first.syncPolarity, second.syncPolarity,
+               syncPolarityRows());
+    }
+
+    compareRelays(c, commonSettings(first), commonSettings(second));
+    return std::move(c).differences();
+}
 
 SettingsCheck checkSettings(const PanelSettings &sent, int prodId,
                             const reports::DumpFields &report)
 {
     Comparison c;
+    SettingsCheck check;
 
     // The model settings go out by the model the panel knew; another model's report carries
     // other settings in the same bits.
     const models::Extras extras = models::clockModel(prodId).extras;
     const bool sameExtras = models::clockModel(report.prodId).extras == extras;
     if (!sameExtras)
-        c.note(QStringLiteral("Model: the settings were sent for %1, the clock reports %2")
-                   .arg(modelText(prodId), modelText(report.prodId)));
+        check.differences << QStringLiteral(
+                                 "Model: the settings were sent for %1, the clock reports %2")
+                                 .arg(modelText(prodId), modelText(report.prodId));
 
     if (sent.timeZoneCode >= 0)
         c.compare(QStringLiteral("Time Zone"), sent.timeZoneCode, report.zoneCode,
                   zoneText(sent.timeZoneCode), zoneText(report.zoneCode));
-    c.checkBox(QStringLiteral("Auto DST"), sent.autoDst, report.autoDst);
-    c.list(QStringLiteral("Orlix Time Code"), sent.orlixMode, report.timeCode, timeCodeRows());
-    c.list(QStringLiteral("KR1 Hour Format"), sent.kr1Mode, report.kr1Mode, hourFormatRows());
-    c.list(QStringLiteral("Display Format"), sent.displayMode, report.displayFormat,
-           hourFormatRows());
-    c.list(QStringLiteral("SMPTE Mode"), sent.smpteMode, report.smpteMode, smpteModeRows());
-    c.list(QStringLiteral("SMPTE Date"), sent.smpteDate, report.smpteDate, smpteDateRows());
-    c.list(QStringLiteral("SMPTE Window"), sent.smpteWindow, report.smpteWindow, smpteWindowRows());
-    c.checkBox(QStringLiteral("Resync SMPTE"), sent.resyncEnable, report.resyncEnable);
+    compareModes(c, commonSettings(sent), commonSettings(report));
 
     // Compared as the clock stores the capped fields, in the box's own HHMMSS form.
     const TypedEntry resync = typedTime(sent.resyncTime);
@@ -152,15 +225,12 @@ SettingsCheck checkSettings(const PanelSettings &sent, int prodId,
                syncPolarityRows());
     }
 
-    const QStringList relay = relayRows();
-    for (std::size_t i = 0; i < 4; ++i) {
-        const QString number = QString::number(i + 1);
-        c.list(QStringLiteral("Relay %1 minute").arg(number), sent.relayMin[i], report.relayMin[i],
-               relay);
-        c.list(QStringLiteral("Relay %1 second").arg(number), sent.relaySec[i], report.relaySec[i],
-               relay);
-    }
-    return std::move(c).result();
+    compareRelays(c, commonSettings(sent), commonSettings(report));
+    check.compared = c.compared();
+    for (const ReadDifference &d : std::move(c).differences())
+        check.differences
+            << QStringLiteral("%1: sent %2, the clock holds %3").arg(d.caption, d.first, d.second);
+    return check;
 }
 
 } // namespace hv::config

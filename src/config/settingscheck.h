@@ -28,4 +28,19 @@ struct SettingsCheck
 SettingsCheck checkSettings(const PanelSettings &sent, int prodId,
                             const reports::DumpFields &report);
 
+// One setting that two settings reports read differently, in the words of the panel's lists:
+// {"Time Zone", "-6", "-5"}.
+struct ReadDifference
+{
+    QString caption;
+    QString first;
+    QString second;
+};
+
+// The settings that two reports read differently, in the order they are sent: the model, and
+// of the rest what the panel shows for it (the offsets for a model with offsets, the sync
+// polarity for one with it; none of them when the models differ). Empty: the two agree.
+QList<ReadDifference> reportDifferences(const reports::DumpFields &first,
+                                        const reports::DumpFields &second);
+
 } // namespace hv::config

@@ -24,4 +24,8 @@ QString resolvedDevice(const QString &entry);
 // The lock of a device path as it stands now.
 PortLock portLock(const QString &device);
 
+// The first of the folders QSerialPort keeps locks in that this user may read and write, for
+// locks of our own beside the serial ones; empty when there is none.
+QString lockFolder();
+
 } // namespace hv::link

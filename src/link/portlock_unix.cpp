@@ -66,4 +66,14 @@ PortLock portLock(const QString &device)
     return lock;
 }
 
+QString lockFolder()
+{
+    for (const char *folder : LockFolders) {
+        const QFileInfo info{QLatin1String(folder)};
+        if (info.isDir() && info.isReadable() && info.isWritable())
+            return info.filePath();
+    }
+    return QString();
+}
+
 } // namespace hv::link

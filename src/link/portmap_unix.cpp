@@ -10,7 +10,7 @@ namespace hv::link {
 QString deviceForPort(int port, const QString &portsDir)
 {
     if (!portsDir.isEmpty()) {
-        const QString entry = portsDir + QStringLiteral("/com%1").arg(port);
+        const QString entry = portEntry(port, portsDir);
         // A dangling link still wins: its open then fails naming the entry, instead of quietly
         // reaching for a built-in port the user did not mean.
         const QFileInfo info(entry);
@@ -18,6 +18,11 @@ QString deviceForPort(int port, const QString &portsDir)
             return entry;
     }
     return QStringLiteral("/dev/ttyS%1").arg(port - 1);
+}
+
+QString portEntry(int port, const QString &portsDir)
+{
+    return portsDir.isEmpty() ? QString() : portsDir + QStringLiteral("/com%1").arg(port);
 }
 
 QString defaultPortsDir()

@@ -9,6 +9,13 @@ QString deviceForPort(int port, const QString &portsDir)
     return QStringLiteral("COM%1").arg(port);
 }
 
+QString portEntry(int port, const QString &portsDir)
+{
+    Q_UNUSED(port);
+    Q_UNUSED(portsDir);
+    return QString(); // no ports folder
+}
+
 QString defaultPortsDir()
 {
     return QString(); // Windows names its ports itself

@@ -8,6 +8,8 @@
 #include "rtkit.h"
 #endif
 
+#include <QFileInfo>
+
 #ifdef Q_OS_UNIX
 #include "portdevice.h"
 #include "portlock.h"
@@ -142,13 +144,28 @@ void QtSerialLink::setPortNumber(int port)
     // The open port keeps its number, so warnings about it keep naming the right device.
     if (isOpen())
         return;
+    if (port != m_port)
+        m_keptEntry.clear();
     m_port = port;
 }
 
 QString QtSerialLink::portLabel() const
 {
-    const QString device = isOpen() ? m_openDevice : deviceForPort(m_port, m_portsDir);
+    const QString device = isOpen() ? m_openDevice : entryToOpen();
     return labelFor(m_port, device);
+}
+
+QString QtSerialLink::entryToOpen() const
+{
+    return m_keptEntry.isEmpty() ? deviceForPort(m_port, m_portsDir) : m_keptEntry;
+}
+
+QString QtSerialLink::missingEntry() const
+{
+    if (isOpen() || m_keptEntry.isEmpty())
+        return QString();
+    const QFileInfo entry(m_keptEntry);
+    return entry.exists() || entry.isSymLink() ? QString() : m_keptEntry;
 }
 
 bool QtSerialLink::isOpen() const
@@ -170,7 +187,7 @@ Status QtSerialLink::open()
     if (isOpen())
         return Status::failure(withLabel(portLabel(), QStringLiteral("the port is already open")));
 
-    const QString entry = deviceForPort(m_port, m_portsDir);
+    const QString entry = entryToOpen();
     const QString label = labelFor(m_port, entry);
 #ifdef Q_OS_UNIX
     // QSerialPort names its lock after the path it opens: through the entry's link it would
@@ -207,6 +224,8 @@ Status QtSerialLink::open()
         return Status::failure(withLabel(label, opened.description()));
 #endif
     m_openDevice = entry;
+    if (entry == portEntry(m_port, m_portsDir))
+        m_keptEntry = entry;
     m_priority = m_reader.priority();
 #ifdef Q_OS_LINUX
     if (!m_priority.realtime() && m_rtkitAsk == RtkitAsk::AtOpen)

@@ -40,11 +40,14 @@ public:
     Status write(const QByteArray &bytes) override;
     QString adapterHint() const override { return m_adapterHint; }
     QString readerPriority() const override;
+    QString missingEntry() const override;
 
     void setRtkitAsk(RtkitAsk when) { m_rtkitAsk = when; }
     void setRtkitBus(BusOpener bus) { m_rtkitBus = std::move(bus); }
 
 private:
+    // The ports entry once the port was opened through it, else what the port number maps to.
+    QString entryToOpen() const;
     ReaderEvents readerEvents();
     void deliver(const QByteArray &bytes, const ReadStamp &stamp, quint64 session, quint64 round);
     void readerFailed(const QString &description, quint64 session);
@@ -55,7 +58,10 @@ private:
     QString m_portsDir;
     int m_port = 0;
     QSerialPort m_serial;
-    QString m_openDevice;  // the device actually opened, while open
+    QString m_openDevice; // the device actually opened, while open
+    // The ports entry the port was opened through: the port keeps to it even when it goes, so
+    // that the clock's name never lands on a built-in serial port.
+    QString m_keptEntry;
     QString m_adapterHint; // what the open adapter's timing costs, and the fix
     LineReader m_reader;
     quint64 m_session = 0; // one per open: what a reader handed over before belongs to no one

@@ -35,6 +35,10 @@ public:
     // What priority the thread reading the line got, in words ("real-time (SCHED_FIFO 10)...");
     // empty while closed, or where no thread of its own reads.
     virtual QString readerPriority() const { return QString(); }
+    // The ports-folder entry (.../ports/comN) this port was opened through and that is gone
+    // now: the port keeps to it, never to another device, so it stays closed until the entry
+    // is back. Empty otherwise.
+    virtual QString missingEntry() const { return QString(); }
 
 signals:
     // Received bytes in arrival order; every byte is delivered exactly once. One emission is

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -28,6 +29,34 @@ static void initPanelResources()
 }
 
 namespace hv::panel {
+
+namespace {
+
+// A list or check box that the wheel merely passes over changes nothing: unless it has the
+// keyboard focus, the wheel scrolls the window instead.
+class WheelOnlyWithFocus : public QObject
+{
+public:
+    WheelOnlyWithFocus(QScrollArea *area, QObject *parent)
+        : QObject(parent)
+        , m_area(area)
+    {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel || static_cast<QWidget *>(watched)->hasFocus())
+            return false;
+        QCoreApplication::sendEvent(m_area->viewport(), event);
+        event->accept(); // scrolled or not, it goes no further
+        return true;
+    }
+
+private:
+    QScrollArea *m_area;
+};
+
+} // namespace
 
 // Links each focusable control to the one built before it, so the tab order is the build order.
 class TabChain
@@ -160,6 +189,7 @@ QGroupBox *frame(QWidget *parent, const char *name, const QString &title, QRect 
 QLabel *display(QWidget *parent, const char *name, QRect rect)
 {
     auto *l = make<QLabel>(parent, name, rect);
+    l->setTextFormat(Qt::PlainText); // the clock's values, never read as markup
     l->setAlignment(Qt::AlignCenter);
     l->setFrameStyle(QFrame::Box | QFrame::Plain);
     l->setLineWidth(1);
@@ -272,6 +302,15 @@ void Hv7Panel::buildControls()
     AboutButton->setToolTip(QStringLiteral("About Horavane 3 (F1)"));
     AboutButton->setAccessibleName(QStringLiteral("About Horavane 3"));
     nameFields();
+
+    // Lists take the wheel only with the keyboard focus, and never the focus from the wheel.
+    auto *wheel = new WheelOnlyWithFocus(ClientArea, this);
+    for (QComboBox *list : Canvas->findChildren<QComboBox *>()) {
+        list->setFocusPolicy(Qt::StrongFocus);
+        list->installEventFilter(wheel);
+    }
+    for (QCheckBox *box : Canvas->findChildren<QCheckBox *>())
+        box->installEventFilter(wheel);
 }
 
 void Hv7Panel::resizeEvent(QResizeEvent *event)

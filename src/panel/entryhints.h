@@ -2,16 +2,16 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 
 namespace hv::panel {
 
-class MarkFrame;
+class AttentionMark;
 
 // Marks a typed-value box whose text SEND will change or not send at all: a coloured frame
 // around it and the note as its tool tip; otherwise the box keeps its own look and tool tip.
@@ -27,8 +27,8 @@ public:
     ~EntryHint() override;
 
     // The note the box shows; empty while it is not marked.
-    QString note() const { return m_note; }
-    bool marked() const { return !m_note.isEmpty(); }
+    QString note() const;
+    bool marked() const;
 
 signals:
     void markChanged();
@@ -36,12 +36,8 @@ signals:
 private:
     void follow(const QString &text);
 
-    QLineEdit *m_box;
     Describe m_describe;
-    QPointer<MarkFrame> m_frame; // a child of the box's parent while shown
-    QString m_note;
-    QString m_ownToolTip; // the box's own, while a note stands in for it
-    QString m_ownDescription;
+    std::unique_ptr<AttentionMark> m_mark;
 };
 
 } // namespace hv::panel

@@ -2,6 +2,8 @@
 #include "panel/hv7panel.h"
 
 #include "panel/accessroles.h"
+#include "panel/attentionmark.h"
+#include "panel/plaintext.h"
 #include "panel/screenfit.h"
 #include "panel/warnings.h"
 #include "reports/chronysocket.h"
@@ -80,7 +82,7 @@ void Hv7Panel::say(const QString &text)
                             .replace(QStringLiteral(":\n"), QStringLiteral(": "))
                             .replace(QLatin1Char('\n'), QStringLiteral(" - ")));
     // The line shows what fits; the tool tip holds all of it, as the box had it.
-    StatusLine->setToolTip(said);
+    StatusLine->setToolTip(plainToolTip(said));
 }
 
 void Hv7Panel::connectWindowKeys()

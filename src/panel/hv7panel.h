@@ -2,9 +2,11 @@
 #pragma once
 
 #include "common/status.h"
+#include "config/settingsconfirmation.h"
 #include "config/settingsframes.h"
 #include "link/receivewindow.h"
 #include "panel/warnings.h"
+#include "reports/framesilence.h"
 #include "reports/pcclock_time.h"
 #include "reports/pcclockupdate.h"
 #include "reports/pctimepipeline.h"
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTime>
+#include <QVariant>
 #include <QWidget>
 
 #include <array>
@@ -43,6 +46,7 @@ struct DumpFields;
 } // namespace hv::reports
 namespace hv::panel {
 
+class AttentionMark;
 class DriveList;
 class FileList;
 class FolderList;
@@ -90,9 +94,15 @@ public:
     // How long the clock may stay silent before the displays dim, and what dims them.
     static constexpr int SilenceMs = 3000;
     QTimer *silenceTimer() { return m_silence; }
-    // The displays turn grey: no time frame for SilenceMs, or the line is closed or lost. Their
-    // tool tips say since when; the next frame makes them live again.
+    // The displays turn grey and say so in words: "NO SIGNAL" after SilenceMs without a sound
+    // time frame, "PORT CLOSED" while the line is closed. Their tool tips say since when and
+    // what the last frame read; the next sound frame makes them live again.
     void showStale();
+    // The status line says once when the open port has had no time frame for
+    // FrameSilence::SayAfter, and once when frames come again. The timer runs saySilence() when
+    // that is due; tests call it themselves.
+    QTimer *quietTimer() { return m_quiet; }
+    void saySilence();
 
     // The frame the PC's clock will be set from is stamped as it arrives, and a CPU left idle
     // can take tenths of a millisecond to wake for it. So the panel wakes this long before that
@@ -274,9 +284,15 @@ private:
     void onReceived(const QByteArray &bytes, const link::ReadStamp &stamp);
     void onLineLost(const QString &description);
     void timeFrameArrived(const link::Instant &arrived);
+    // A time frame no clock can send: counted, never shown.
+    void damagedFrameArrived(std::chrono::steady_clock::time_point arrived);
+    void noteDamage(std::chrono::steady_clock::time_point now);
+    void showStaleAs(const QString &words);
     // The line reader's priority for the PC Clock window.
     QString readerText() const;
     void showLive();
+    void countSilenceOnPort(); // the port opened, or closed or lost
+    void countSilence();
     void armTick();
     void refreshDisplayTips();
 
@@ -298,10 +314,24 @@ private:
     config::PanelSettings settingsShown() const;
     void showSettings(const reports::DumpFields &f);
     void adaptToModel(const reports::DumpFields &f);
+    // A report into the controls, the caption and the model's layout; its boxes are kept for
+    // when it is confirmed.
+    void showReport(const reports::DumpFields &f);
     void settingsReport();
+    void reportConfirmed(const reports::DumpFields &f);
+    // The round ended without two reports in a row agreeing; `why` when none differed.
+    void reportUnconfirmed(const QString &why);
+    // One more read-device request of the round, and the wait for its report.
+    void askAgain(const QString &said);
     void sendSettings();
-    // Starts the wait for the clock's settings report and says what was sent.
+    // The clock was asked for its settings anew: the next report opens a round of its own, and
+    // the controls count as sent. Starts the wait for the report and says what was sent.
     void awaitReport(const QString &sent);
+    // Controls that differ from the clock's last report (or what was last sent) wear the
+    // attention frame, and the status line names them.
+    void connectChangeMarks();
+    void markChanges();
+    void takeShownAsSent();
     // One box naming each setting the clock holds otherwise than it was sent; the status line
     // says how the report compared.
     void checkSentSettings(const reports::DumpFields &f);
@@ -373,6 +403,8 @@ private:
     QString m_heldBecause;         // why the last due update was not made
     QString m_notUpdated;          // the notice once updates have stopped; empty while they run
     QTimer *m_silence = nullptr;
+    reports::FrameSilence m_frameSilence;
+    QTimer *m_quiet = nullptr;
     QTimer *m_warmUp = nullptr; // wakes the event loop and does nothing else; see WarmUpLeadMs
     QTime m_lastFrameAt;        // the PC's time of day when the last time frame arrived
     std::int16_t m_lastFramePort = 0; // the port that frame came in on
@@ -385,6 +417,28 @@ private:
     bool m_startedUp = false; // start-up has settled the DST pickers' place
     // The folder and file row the pickers fell back to while the stored folder is missing.
     std::optional<std::pair<QString, int>> m_fallbackPlace;
+
+    // The settings controls with their captions, what each held when last filled or sent, and
+    // its mark.
+    struct SettingControl
+    {
+        QWidget *control;
+        QString caption;
+        std::unique_ptr<AttentionMark> mark;
+        QVariant sent;
+    };
+    std::vector<SettingControl> m_settingControls;
+    QStringList m_changed;  // the captions of the settings changed and not sent
+    bool m_filling = false; // a report is being written into the controls
+    config::SettingsConfirmation m_confirmation;
+    std::optional<reports::DumpFields> m_shownReport; // the report the controls were filled from
+    QStringList m_shownFailures; // what did not fit the controls of that report
+    // Why the controls' values are not the clock's confirmed ones ("Time Zone read as -6 and
+    // -5"); empty when they are, or when they hold what the user sent.
+    QString m_unconfirmed;
+    reports::DamagedFrames m_damaged;
+    QString m_damageTip; // "3 damaged frames in the last minute; last at 14:07:08"; or empty
+    QString m_lastShown; // what Timedis showed of the last sound frame
 
     QTimer *m_reportWait = nullptr;      // runs while a settings report is awaited
     std::optional<SentSettings> m_sent;  // set from SEND SETTINGS until its report or timeout

@@ -85,9 +85,11 @@ QString defaultSaveFileChooser(QWidget *parent, const QString &suggested)
                                         suggested, PcClockWindow::tr("CSV files (*.csv)"));
 }
 
-// Text a keyboard can reach and a screen reader can read, like a read-only field.
+// Text a keyboard can reach and a screen reader can read, like a read-only field. It holds paths
+// and the system's words: shown as they stand, never as markup.
 void makeReadable(QLabel *label, const QString &name)
 {
+    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setFocusPolicy(Qt::StrongFocus);
     label->setAccessibleName(name);
@@ -293,12 +295,18 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     m_hourStats = new QLabel(this);
     m_hourStats->setObjectName(QStringLiteral("hourStats"));
     makeReadable(m_hourStats, tr("Last hour"));
+    m_lateFrames = new QLabel(this);
+    m_lateFrames->setObjectName(QStringLiteral("lateFrames"));
+    makeReadable(m_lateFrames, tr("Late frames"));
 
     auto *modeBox = new QGroupBox(tr("Keeping the PC's time"), this);
     m_stepMode = new QRadioButton(tr("Step the PC clock"), modeBox);
     m_stepMode->setObjectName(QStringLiteral("stepMode"));
     m_chronyMode = new QRadioButton(tr("Feed chrony"), modeBox);
     m_chronyMode->setObjectName(QStringLiteral("chronyMode"));
+    m_chronyMode->setToolTip(
+        tr("Each confirmed time frame goes to chrony, which keeps the PC's clock; %1")
+            .arg(reports::chronyGroupText()));
     m_modes = new QButtonGroup(this);
     m_modes->addButton(m_stepMode, int(Mode::StepPcClock));
     m_modes->addButton(m_chronyMode, int(Mode::FeedChrony));
@@ -371,6 +379,7 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     layout->addWidget(m_plot, 1);
     layout->addWidget(m_minuteStats);
     layout->addWidget(m_hourStats);
+    layout->addWidget(m_lateFrames);
     layout->addWidget(modeBox);
     layout->addWidget(m_hintBox);
     layout->addLayout(saveRow);
@@ -378,7 +387,8 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     // The keyboard's order is the reading order.
     setTabOrder(m_plot, m_minuteStats);
     setTabOrder(m_minuteStats, m_hourStats);
-    setTabOrder(m_hourStats, m_stepMode);
+    setTabOrder(m_hourStats, m_lateFrames);
+    setTabOrder(m_lateFrames, m_stepMode);
     setTabOrder(m_stepMode, m_chronyMode);
     setTabOrder(m_chronyMode, m_state);
     setTabOrder(m_state, m_reader);
@@ -462,14 +472,37 @@ void PcClockWindow::takePath()
     emit socketPathChanged(typed);
 }
 
-QString PcClockWindow::statsText(const QString &window, const reports::OffsetStats &stats)
+void PcClockWindow::setMismatch(const QString &text)
 {
+    if (text == m_mismatch)
+        return;
+    m_mismatch = text;
+    historyChanged();
+}
+
+QString PcClockWindow::mismatchText(const reports::Measurement &frame, std::optional<int> clockZone)
+{
+    if (!frame.measured() || !frame.mismatch())
+        return QString();
+    const QString zones = reports::zoneMismatch(*frame.at.offset, clockZone, frame.at.pcAtArrival);
+    if (zones.isEmpty())
+        return tr("the clock and the PC are %1 apart").arg(reports::spanText(*frame.at.offset));
+    return tr("the clock and the PC keep different zones (%1)").arg(zones);
+}
+
+QString PcClockWindow::statsText(const QString &window, const reports::OffsetStats &stats,
+                                 const QString &mismatch)
+{
+    // A mismatch is no offset: its frames are confirmed, but none is plotted.
     if (stats.count == 0)
-        return tr("%1: no confirmed frame").arg(window);
-    return tr("%1, %2: last %3, mean %4, std dev %5, min %6, max %7")
-        .arg(window, pointCount(qsizetype(stats.count)), signedMs(stats.lastMs),
-             signedMs(stats.meanMs), QString::asprintf("%.3f ms", stats.stdDevMs),
-             signedMs(stats.minMs), signedMs(stats.maxMs));
+        return mismatch.isEmpty() ? tr("%1: no confirmed frame").arg(window)
+                                  : tr("%1: %2").arg(window, mismatch);
+    const QString text =
+        tr("%1, %2: last %3, mean %4, std dev %5, min %6, max %7")
+            .arg(window, pointCount(qsizetype(stats.count)), signedMs(stats.lastMs),
+                 signedMs(stats.meanMs), QString::asprintf("%.3f ms", stats.stdDevMs),
+                 signedMs(stats.minMs), signedMs(stats.maxMs));
+    return mismatch.isEmpty() ? text : tr("%1; since then %2").arg(text, mismatch);
 }
 
 void PcClockWindow::historyChanged()
@@ -491,8 +524,11 @@ void PcClockWindow::refresh()
 {
     m_stale = false;
     const steady_clock::time_point now = m_now();
-    m_minuteStats->setText(statsText(tr("Last minute"), m_history.lastMinute(now)));
-    m_hourStats->setText(statsText(tr("Last hour"), m_history.lastHour(now)));
+    m_minuteStats->setText(statsText(tr("Last minute"), m_history.lastMinute(now), m_mismatch));
+    m_hourStats->setText(statsText(tr("Last hour"), m_history.lastHour(now), m_mismatch));
+    // Frames held up on their way: shown, never stepped on or fed.
+    m_lateFrames->setText(
+        tr("late frames: %1 in the last hour").arg(m_history.lateInLastHour(now)));
     m_plot->setNow(now);
 }
 

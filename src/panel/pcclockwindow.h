@@ -2,6 +2,7 @@
 #pragma once
 
 #include "reports/offsethistory.h"
+#include "reports/pcclockupdate.h"
 
 #include <QWidget>
 
@@ -88,6 +89,9 @@ public:
     void setLineDelayMs(double ms);
     // Shown below the settings; empty hides it.
     void setAdapterHint(const QString &text);
+    // Why the frames now give no offset to plot (the clock and the PC keep different zones);
+    // empty while they measure one. The statistics say it instead of "no confirmed frame".
+    void setMismatch(const QString &text);
 
     Mode mode() const;
     QString socketPath() const { return m_socketPath; }
@@ -97,8 +101,13 @@ public:
     void setSaveFileChooser(SaveFileChooser chooser) { m_chooser = std::move(chooser); }
     void setSteadyNow(SteadyNow now) { m_now = std::move(now); }
 
-    // The statistics as the window shows them: "Last minute, 60 points: last +0.412 ms, ...".
-    static QString statsText(const QString &window, const reports::OffsetStats &stats);
+    // The statistics as the window shows them: "Last minute, 60 points: last +0.412 ms, ...";
+    // during a mismatch, what it is.
+    static QString statsText(const QString &window, const reports::OffsetStats &stats,
+                             const QString &mismatch = QString());
+    // A measured frame's mismatch in the window's words: "the clock and the PC keep different
+    // zones (the clock is set to UTC-05:00, the PC keeps UTC)"; empty when it measured an offset.
+    static QString mismatchText(const reports::Measurement &frame, std::optional<int> clockZone);
 
 public slots:
     // A point was added to the history (or it was cleared): plot and statistics follow.
@@ -122,12 +131,14 @@ private:
     SaveFileChooser m_chooser;
     SteadyNow m_now;
     QString m_socketPath;
+    QString m_mismatch;
     bool m_setting = false; // a setter is at work: changes are not the user's
     bool m_stale = true;    // the history changed while the window was hidden
 
     OffsetPlot *m_plot;
     QLabel *m_minuteStats;
     QLabel *m_hourStats;
+    QLabel *m_lateFrames;
     QButtonGroup *m_modes;
     QRadioButton *m_stepMode;
     QRadioButton *m_chronyMode;

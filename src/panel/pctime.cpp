@@ -39,6 +39,9 @@ QString troubleKey(reports::Hold hold, const QString &text)
         return QStringLiteral("before the build");
     case reports::Hold::NoLocalTime:
         return QStringLiteral("no such local time");
+    case reports::Hold::Jumped:
+        // One jump from its first frame on, however long it has held.
+        return text.section(QLatin1Char(';'), 0, 0);
     default:
         return text;
     }
@@ -59,6 +62,8 @@ void Hv7Panel::pcClockFrame(bool due)
             say(tr("Not fed to chrony: %1").arg(notFed));
         else if (m_time.fedLast())
             m_pcTroubles.clear();
+        if (m_time.fedLast() && m_time.keeper().last().jumpHeld)
+            say(tr("PC clock: %1").arg(reports::jumpHeldText()));
         return;
     }
     if (due && UpdateEnable->isChecked())
@@ -88,7 +93,8 @@ void Hv7Panel::updatePcClock()
     case reports::UpdateAction::Wait:
         // The update stays due: the next frame that qualifies makes it.
         qCDebug(lcPcClock) << "deferred:" << d.text;
-        if (d.hold == reports::Hold::Unsettled)
+        // A jump is said once; its count goes on in the PC Clock window.
+        if (d.hold == reports::Hold::Jumped && m_pcTroubles.begins(troubleKey(d.hold, d.text)))
             say(tr("PC clock: %1").arg(d.text));
         m_heldBecause = d.text;
         return;
@@ -106,6 +112,14 @@ void Hv7Panel::updatePcClock()
         // A stop signal may have closed the window while the question was open.
         if (m_shutDown)
             return;
+        if (!set && d.hold == reports::Hold::Jumped) {
+            // "Leave it" to a jump: the PC follows once it has held.
+            m_time.keeper().letJumpWait(d.step);
+            m_heldBecause = reports::jumpText(*m_time.keeper().last().jump);
+            m_pcTroubles.begins(troubleKey(d.hold, m_heldBecause));
+            say(tr("PC clock: %1").arg(m_heldBecause));
+            return;
+        }
         if (!set) {
             m_time.keeper().leaveAlone(d.step);
             const QString left =
@@ -172,8 +186,12 @@ void Hv7Panel::updateSwitched(bool on)
 void Hv7Panel::showOffset(const reports::Measurement &frame)
 {
     // Only a confirmed frame measures the PC; the readout keeps the last measurement until then.
-    if (!frame.measured())
+    if (!frame.measured()) {
+        // A late frame is counted in the window.
+        if (frame.late() && m_pcClockWindow)
+            m_pcClockWindow->historyChanged();
         return;
+    }
     PcClockReadout->setText(tr("PC clock %1").arg(reports::pcMinusClockText(frame)));
     const QString words = reports::pcMinusClockWords(frame, m_time.keeper().clockZone());
     m_readoutTip = tr("%1 at %2 (PC minus master clock; the line delay is counted in)")
@@ -181,6 +199,8 @@ void Hv7Panel::showOffset(const reports::Measurement &frame)
                             reports::localText(frame.at.pcAtArrival).mid(11));
     refreshDisplayTips();
     if (m_pcClockWindow) {
+        m_pcClockWindow->setMismatch(
+            PcClockWindow::mismatchText(frame, m_time.keeper().clockZone()));
         m_pcClockWindow->historyChanged();
         m_pcClockWindow->setStateText(pcTimeStateText());
     }
@@ -280,6 +300,8 @@ PcClockWindow *Hv7Panel::openPcClockWindow()
                                  : PcClockWindow::Mode::StepPcClock);
     m_pcClockWindow->setStateText(pcTimeStateText());
     m_pcClockWindow->setReaderText(readerText());
+    m_pcClockWindow->setMismatch(
+        PcClockWindow::mismatchText(m_time.keeper().last(), m_time.keeper().clockZone()));
     m_pcClockWindow->setAdapterHint(m_link.adapterHint());
     m_pcClockWindow->show();
     m_pcClockWindow->raise();

@@ -32,8 +32,6 @@ constexpr const char *KeySocket = "Socket";
 constexpr const char *KeyLineDelay = "LineDelayMs";
 const QString ModeStep = QStringLiteral("step");
 const QString ModeChrony = QStringLiteral("chrony");
-// A line delay beyond this is no adapter's: a typo, or a value meant in microseconds.
-constexpr double LongestLineDelayMs = 1000;
 
 // The stored text's number, rounded half to even; none when the text is not a finite number.
 std::optional<double> storedValue(const QString &text)

@@ -23,6 +23,8 @@ template<typename T> struct Stored
 // The serial ports the panel offers: Com1 to Com50.
 constexpr int FirstPort = 1;
 constexpr int LastPort = 50;
+// A line delay beyond this is no adapter's: a typo, or a value meant in microseconds.
+constexpr double LongestLineDelayMs = 1000;
 
 // The six start-up preferences in group "Startup" of HV7PANEL's per-user store: their keys,
 // their defaults and how stored text becomes a number. Nothing else knows the keys.

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // What arrives from the clock: bytes into the receive window, a lost line, the tick that turns
 // waiting frames into the display, the PC's clock and the settings controls within 10 ms, and
-// the dimming of the displays when the clock goes quiet.
+// the dimming of the displays and the status line's word when the clock goes quiet.
 #include "panel/hv7panel.h"
 
 #include "link/seriallink.h"
 #include "panel/appearance.h"
 #include "panel/nextstep.h"
 #include "panel/pcclockwindow.h"
+#include "panel/plaintext.h"
 #include "panel/warnings.h"
 #include "reports/timereport.h"
 
@@ -32,6 +33,9 @@ void Hv7Panel::connectReceiving()
     m_silence->setSingleShot(true);
     m_silence->setInterval(SilenceMs);
     connect(m_silence, &QTimer::timeout, this, &Hv7Panel::showStale);
+    m_quiet = new QTimer(this);
+    m_quiet->setSingleShot(true);
+    connect(m_quiet, &QTimer::timeout, this, &Hv7Panel::saySilence);
 
     // Started by the tick, which runs Timer1's interval after a frame: it fires WarmUpLeadMs
     // before the next one, a second after the last.
@@ -49,8 +53,12 @@ void Hv7Panel::onReceived(const QByteArray &bytes, const link::ReadStamp &stamp)
         const int later = static_cast<int>(bytes.size() - 1 - i);
         const auto frame = rx.push(static_cast<std::uint8_t>(bytes[i]), stamp, later);
         if (frame == link::ReceiveWindow::Frame::Time) {
-            SatNum->setText(reports::satelliteText(rx.TimeData));
-            timeFrameArrived(rx.timeArrived);
+            if (reports::soundFrame(rx.TimeData)) {
+                timeFrameArrived(rx.timeArrived);
+                SatNum->setText(reports::satelliteText(rx.TimeData));
+            } else {
+                damagedFrameArrived(rx.timeArrived.monotonic);
+            }
         }
         if (frame != link::ReceiveWindow::Frame::None)
             armTick();
@@ -85,12 +93,66 @@ void Hv7Panel::timeFrameArrived(const link::Instant &arrived)
     m_lastFramePort = CommNum;
     m_silence->start();
     showLive();
+    const QString again = m_frameSilence.frame(arrived.monotonic, m_readings.system());
+    if (!again.isEmpty())
+        say(again);
+    countSilence();
+    noteDamage(arrived.monotonic);
+}
+
+void Hv7Panel::damagedFrameArrived(std::chrono::steady_clock::time_point arrived)
+{
+    // It still breaks the run of frames that vouch for each other; otherwise it is as if it
+    // never came: nothing shows it, counts it for the PC's clock or takes it for a signal.
+    m_time.arrived(rx.TimeData, arrived);
+    m_timeConfirmed = false;
+    rx.TimeFlag = 0;
+    m_damaged.add(arrived, timeOfDayNow());
+    noteDamage(arrived);
+}
+
+void Hv7Panel::noteDamage(std::chrono::steady_clock::time_point now)
+{
+    const QString tip = m_damaged.text(now);
+    if (tip == m_damageTip)
+        return;
+    m_damageTip = tip;
+    refreshDisplayTips();
 }
 
 void Hv7Panel::onLineLost(const QString &description)
 {
-    showStale();
+    showStaleAs(tr("PORT LOST"));
+    countSilenceOnPort();
     m_warnings.warn(withPortNextStep(description));
+}
+
+void Hv7Panel::countSilenceOnPort()
+{
+    if (m_link.isOpen())
+        m_frameSilence.opened(CommNum, m_readings.steady(), m_readings.system());
+    else
+        m_frameSilence.closed();
+    countSilence();
+}
+
+void Hv7Panel::countSilence()
+{
+    // One wake-up when the silence would be due, not a timer running every second.
+    const auto due = m_frameSilence.dueIn(m_readings.steady());
+    if (due)
+        m_quiet->start(static_cast<int>(due->count()));
+    else
+        m_quiet->stop();
+}
+
+void Hv7Panel::saySilence()
+{
+    const QString quiet = m_frameSilence.check(m_readings.steady());
+    if (!quiet.isEmpty())
+        say(quiet);
+    // A timer that fired a little early tries again for the rest.
+    countSilence();
 }
 
 void Hv7Panel::tick()
@@ -112,7 +174,8 @@ void Hv7Panel::tick()
         const reports::Measurement &frame = m_time.take(report, m_timeConfirmed, rx.timeArrived);
         pcClockFrame(due.value_or(false));
         showOffset(frame);
-        Timedis->setText(reports::displayText(report));
+        m_lastShown = reports::displayText(report);
+        Timedis->setText(m_lastShown);
         if (UpdateEnable->isChecked() && (m_updatePending || Secctr == 1))
             m_warmUp->start();
         else
@@ -130,11 +193,19 @@ void Hv7Panel::tick()
 
 void Hv7Panel::showStale()
 {
+    showStaleAs(m_link.isOpen() ? tr("NO SIGNAL") : tr("PORT CLOSED"));
+}
+
+void Hv7Panel::showStaleAs(const QString &words)
+{
     m_silence->stop();
     // Before the first frame the displays are empty: there is nothing to dim.
-    if (m_stale || m_lastFrameAt.isNull())
+    if (m_lastFrameAt.isNull() || (m_stale && Timedis->text() == words))
         return;
     m_stale = true;
+    // Words, not the last time: a dimmed time still reads as the time from across a room.
+    Timedis->setText(words);
+    SatNum->setText(QStringLiteral("--"));
     look::setDisplayLive(Timedis, false);
     look::setDisplayLive(SatNum, false);
     look::setReadoutLive(PcClockReadout, false);
@@ -146,6 +217,8 @@ void Hv7Panel::showLive()
     if (!m_stale)
         return;
     m_stale = false;
+    // The new frame shows at the tick; until then the last one stands.
+    Timedis->setText(m_lastShown);
     look::setDisplayLive(Timedis, true);
     look::setDisplayLive(SatNum, true);
     look::setReadoutLive(PcClockReadout, true);
@@ -159,18 +232,23 @@ void Hv7Panel::refreshDisplayTips()
     const QString quiet = tr("No time report from Com%1 since %2")
                               .arg(m_lastFramePort)
                               .arg(m_lastFrameAt.toString(QStringLiteral("HH:mm:ss")));
-    QString timeTip = m_stale ? quiet : m_liveTip;
+    QString timeTip = m_liveTip;
+    if (m_stale)
+        timeTip = m_lastShown.isEmpty()
+                      ? quiet
+                      : quiet + tr("; the last read %1").arg(m_lastShown.simplified());
+    if (!m_damageTip.isEmpty())
+        timeTip += QLatin1Char('\n') + m_damageTip;
     if (!m_notUpdated.isEmpty())
         timeTip += QLatin1Char('\n') + m_notUpdated;
-    Timedis->setToolTip(timeTip);
+    // The notice may carry the time service's own words: shown as text, never as markup.
+    Timedis->setToolTip(plainToolTip(timeTip));
     SatNum->setToolTip(m_stale ? quiet : QString());
     QString readoutTip = m_readoutTip;
     if (m_stale)
         readoutTip = quiet + QStringLiteral("; last measured: ") + readoutTip;
     readoutTip += QLatin1Char('\n') + pcTimeStateText();
-    // It names a stored path: shown as text, never as markup.
-    PcClockReadout->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>") +
-                               readoutTip.toHtmlEscaped() + QStringLiteral("</p>"));
+    PcClockReadout->setToolTip(plainToolTip(readoutTip));
 }
 
 } // namespace hv::panel

@@ -5,7 +5,9 @@
 
 #include "config/settingscheck.h"
 #include "config/settingsframes.h"
+#include "link/commandframe.h"
 #include "models/clockmodels.h"
+#include "panel/attentionmark.h"
 #include "panel/warnings.h"
 #include "reports/dumpdecode.h"
 
@@ -27,6 +29,40 @@ QString modelName(int productCode)
     return *name ? QLatin1String(name) : QObject::tr("product code %1").arg(productCode);
 }
 
+// A settings control's value, to tell whether it changed.
+QVariant valueOf(const QWidget *control)
+{
+    if (const auto *list = qobject_cast<const QComboBox *>(control))
+        return list->currentIndex();
+    if (const auto *box = qobject_cast<const QCheckBox *>(control))
+        return box->isChecked();
+    if (const auto *edit = qobject_cast<const QLineEdit *>(control))
+        return edit->text();
+    return {};
+}
+
+// That value as the control shows it.
+QString valueText(const QWidget *control, const QVariant &value)
+{
+    if (const auto *list = qobject_cast<const QComboBox *>(control)) {
+        const int row = value.toInt();
+        return row < 0 ? QObject::tr("no value") : list->itemText(row).simplified();
+    }
+    if (qobject_cast<const QCheckBox *>(control))
+        return value.toBool() ? QObject::tr("on") : QObject::tr("off");
+    const QString text = value.toString();
+    return text.isEmpty() ? QObject::tr("empty") : text;
+}
+
+// "Time Zone: -6, then -5; Second Offset: 0, then +3".
+QString differencesText(const QList<config::ReadDifference> &differences)
+{
+    QStringList parts;
+    for (const config::ReadDifference &d : differences)
+        parts << QObject::tr("%1: %2, then %3").arg(d.caption, d.first, d.second);
+    return parts.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 void Hv7Panel::connectSettings()
@@ -37,6 +73,74 @@ void Hv7Panel::connectSettings()
     m_reportWait->setSingleShot(true);
     m_reportWait->setInterval(ReportWaitMs);
     connect(m_reportWait, &QTimer::timeout, this, &Hv7Panel::reportOverdue);
+    connectChangeMarks();
+}
+
+void Hv7Panel::connectChangeMarks()
+{
+    // In the order SEND SETTINGS sends them, captions as the settings check names them.
+    std::vector<std::pair<QWidget *, QString>> settings{
+        {TimeZone, QStringLiteral("Time Zone")},
+        {DSTMode, QStringLiteral("Auto DST")},
+        {OrlixMode, QStringLiteral("Orlix Time Code")},
+        {KR1Mode, QStringLiteral("KR1 Hour Format")},
+        {DisplayMode, QStringLiteral("Display Format")},
+        {SMPTEMode, QStringLiteral("SMPTE Mode")},
+        {SMPTEDate, QStringLiteral("SMPTE Date")},
+        {SMPTEWin, QStringLiteral("SMPTE Window")},
+        {ResyncEN, QStringLiteral("Resync SMPTE")},
+        {SRT, QStringLiteral("Resync SMPTE At")},
+        {SecOffset, QStringLiteral("Second Offset")},
+        {MilliOffset, QStringLiteral("Millisecond Offset")},
+        {SyncPol, QStringLiteral("Sync Polarity")}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        settings.emplace_back(RlyMin[i], QStringLiteral("Relay %1 minute").arg(i + 1));
+        settings.emplace_back(RlySec[i], QStringLiteral("Relay %1 second").arg(i + 1));
+    }
+    for (auto &[control, caption] : settings) {
+        m_settingControls.push_back(
+            {control, caption, std::make_unique<AttentionMark>(control), valueOf(control)});
+        if (auto *list = qobject_cast<QComboBox *>(control))
+            connect(list, &QComboBox::currentIndexChanged, this, &Hv7Panel::markChanges);
+        else if (auto *box = qobject_cast<QCheckBox *>(control))
+            connect(box, &QCheckBox::toggled, this, &Hv7Panel::markChanges);
+        else if (auto *edit = qobject_cast<QLineEdit *>(control))
+            connect(edit, &QLineEdit::textChanged, this, &Hv7Panel::markChanges);
+    }
+}
+
+void Hv7Panel::markChanges()
+{
+    // A report writing the controls is no change of the user's.
+    if (m_filling)
+        return;
+    QStringList changed;
+    for (SettingControl &s : m_settingControls) {
+        const bool differs = valueOf(s.control) != s.sent;
+        s.mark->setNote(differs ? tr("Changed, not sent (was %1)").arg(valueText(s.control, s.sent))
+                                : QString());
+        if (differs)
+            changed << s.caption;
+    }
+    if (changed == m_changed)
+        return;
+    const bool had = !m_changed.isEmpty();
+    m_changed = changed;
+    if (!changed.isEmpty())
+        say((changed.size() == 1 ? tr("1 setting changed, not sent: %1")
+                                 : tr("%1 settings changed, not sent: %2").arg(changed.size()))
+                .arg(changed.join(QStringLiteral(", "))));
+    else if (had)
+        say(tr("No setting changed: the controls show the settings last read or sent"));
+}
+
+void Hv7Panel::takeShownAsSent()
+{
+    for (SettingControl &s : m_settingControls) {
+        s.sent = valueOf(s.control);
+        s.mark->setNote(QString());
+    }
+    m_changed.clear();
 }
 
 // Controls -> settings, for sending.
@@ -133,24 +237,90 @@ void Hv7Panel::adaptToModel(const reports::DumpFields &f)
     Label22->setVisible(model.gnss);
 }
 
-void Hv7Panel::settingsReport()
+void Hv7Panel::showReport(const reports::DumpFields &f)
 {
-    const reports::DumpFields f = reports::decodeDump(rx.DumpData);
-    m_reportWait->stop();
-    // What the clock holds is compared with what was sent before the controls show it.
-    if (m_sent)
-        checkSentSettings(f);
-    else
-        say(tr("Settings read from the clock (%1)").arg(modelName(f.prodId)));
     ProdID = static_cast<std::int16_t>(f.prodId);
     setWindowTitle(models::modelCaption(ProdID));
     QStringList failures;
     m_collecting = &failures;
+    m_filling = true;
     showSettings(f);
     adaptToModel(f);
+    m_filling = false;
     m_collecting = nullptr;
+    m_shownReport = f;
+    m_shownFailures = failures;
+    takeShownAsSent();
+}
+
+void Hv7Panel::settingsReport()
+{
+    const reports::DumpFields f = reports::decodeDump(rx.DumpData);
+    m_reportWait->stop();
+    switch (m_confirmation.take(f)) {
+    case config::SettingsConfirmation::Step::First:
+        // Shown at once, as before; named and trusted only once the next report reads the same.
+        m_unconfirmed = tr("no second report has come yet");
+        showReport(f);
+        askAgain(tr("Settings report received from Com%1; asking the clock again to confirm it")
+                     .arg(CommNum));
+        return;
+    case config::SettingsConfirmation::Step::Differs:
+        askAgain(tr("%1: line noise? Asking the clock again")
+                     .arg(differencesText(m_confirmation.differences())));
+        return;
+    case config::SettingsConfirmation::Step::Agrees:
+        reportConfirmed(f);
+        return;
+    case config::SettingsConfirmation::Step::Abandoned:
+        reportUnconfirmed(QString());
+        return;
+    }
+}
+
+void Hv7Panel::askAgain(const QString &said)
+{
+    if (!writeFrames({link::readDeviceFrame()})) {
+        m_confirmation.abandon();
+        reportUnconfirmed(tr("the clock could not be asked again"));
+        return;
+    }
+    say(said);
+    m_reportWait->start();
+}
+
+void Hv7Panel::reportConfirmed(const reports::DumpFields &f)
+{
+    m_unconfirmed.clear();
+    // What the clock holds is compared with what was sent before the controls show it.
+    if (m_sent)
+        checkSentSettings(f);
+    else
+        say(tr("Settings read from the clock (%1), confirmed by a second report")
+                .arg(modelName(f.prodId)));
+    // The controls take the values two reports agreed on; when those are the ones shown, a
+    // change the user made meanwhile stays.
+    if (!m_shownReport || !config::reportDifferences(*m_shownReport, f).isEmpty())
+        showReport(f);
     m_time.keeper().setClockZone(f.zoneCode);
-    settingsReportWarnings(failures);
+    settingsReportWarnings(m_shownFailures);
+}
+
+void Hv7Panel::reportUnconfirmed(const QString &why)
+{
+    const QStringList disagreements = m_confirmation.disagreements();
+    m_unconfirmed = disagreements.isEmpty() ? why : disagreements.join(QStringLiteral("; "));
+    if (m_sent) {
+        m_sent.reset();
+        say(tr("The clock's settings after SEND SETTINGS could not be confirmed (%1), so they "
+               "were not checked; press READ DEVICE to read them again")
+                .arg(m_unconfirmed));
+        return;
+    }
+    say(tr("The clock's settings could not be confirmed (%1): the controls show its first "
+           "report, and SEND SETTINGS asks before sending them; press READ DEVICE to read them "
+           "again")
+            .arg(m_unconfirmed));
 }
 
 void Hv7Panel::settingsReportWarnings(const QStringList &texts)
@@ -175,8 +345,19 @@ void Hv7Panel::sendSettings()
         m_warnings.warn(plan.refusal);
         return;
     }
+    // Unconfirmed values could be a damaged report's: the user says whether they go out.
+    if (!m_unconfirmed.isEmpty() &&
+        !m_warnings.ask(tr("The clock's settings could not be confirmed (%1). Send what is shown?")
+                            .arg(m_unconfirmed),
+                        tr("Send"), tr("Cancel"))) {
+        say(tr("Settings not sent: the clock's settings are not confirmed; press READ DEVICE to "
+               "read them again"));
+        return;
+    }
     if (!writeFrames(plan.writes))
         return;
+    // What is shown now is what the user chose to send.
+    m_unconfirmed.clear();
     // The writes end with the read-device request: the clock's answer is compared with this.
     m_sent = SentSettings{shown, ProdID};
     awaitReport(tr("Settings sent to Com%1 (%2 frames); waiting for the clock's report")
@@ -186,6 +367,8 @@ void Hv7Panel::sendSettings()
 
 void Hv7Panel::awaitReport(const QString &sent)
 {
+    m_confirmation.restart();
+    takeShownAsSent();
     say(sent);
     m_reportWait->start();
 }
@@ -193,6 +376,13 @@ void Hv7Panel::awaitReport(const QString &sent)
 void Hv7Panel::reportOverdue()
 {
     m_reportWait->stop();
+    if (m_confirmation.running()) {
+        m_confirmation.abandon();
+        reportUnconfirmed(tr("no answer from Com%1 within %2 s when asked again")
+                              .arg(CommNum)
+                              .arg(ReportWaitMs / 1000));
+        return;
+    }
     m_sent.reset();
     say(tr("The clock did not answer: no settings report from Com%1 within %2 s; check the "
            "cable and the port, then READ DEVICE")

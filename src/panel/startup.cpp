@@ -213,6 +213,11 @@ void Hv7Panel::portSelection()
     }
     m_link.setPortNumber(CommNum);
     guard(m_link.open());
+    countSilenceOnPort();
+    // A display that went quiet with the old port says what the new one brings: a port
+    // open, but nothing from it yet, or none open.
+    if (m_stale)
+        showStale();
     if (PortError == 0) {
         say(tr("%1 open").arg(m_link.portLabel()));
         stored(m_prefs.storePort(CommNum));

@@ -22,6 +22,16 @@ QString chronyWaitingText()
     return tr("waiting for a confirmed time frame");
 }
 
+QString chronyGroupText()
+{
+    // Anyone who may write to the socket moves this PC's clock for everyone on it, with no
+    // authorisation asked: a grant an administrator makes, not a side effect of using serial
+    // ports.
+    return tr("only members of the group %1 may feed chrony, since a sample moves this PC's "
+              "clock; an administrator adds a user (adduser USER %1, then log in again)")
+        .arg(QLatin1String(ChronyFeedGroup));
+}
+
 ChronyFeed::ChronyFeed(ChronySender &sender, QString path)
     : m_sender(sender)
     , m_path(std::move(path))
@@ -79,7 +89,8 @@ QString ChronyFeed::textFor(const SendOutcome &outcome, const QString &path)
     case State::Stale:
         return tr("chrony has stopped; the socket is stale");
     case State::NotPermitted:
-        return tr("this user may not write to %1; see README").arg(path);
+        return tr("this user may not write to %1: %2; see horavane3(1)")
+            .arg(path, chronyGroupText());
     case State::Failed:
         return outcome.systemMessage;
     }

@@ -10,6 +10,9 @@ namespace hv::reports {
 // Where chrony's SOCK reference clock listens unless the user says otherwise. Debian's AppArmor
 // profile for chronyd allows /run/chrony.*.sock; chrony's unit has a private /tmp.
 constexpr char DefaultChronySocket[] = "/run/chrony.horavane3.sock";
+// The group that may write to chrony's socket: the package makes it, and chrony's service (with
+// the drop-in among the examples) hands the socket to it.
+constexpr char ChronyFeedGroup[] = "_horavane3";
 
 // What became of one sample sent to chrony.
 struct SendOutcome
@@ -73,5 +76,8 @@ private:
 
 // The text of the state before anything was sent.
 QString chronyWaitingText();
+// Who may feed chrony, why, and how a user comes to: part of the refusal's text and of the
+// panel's own words on chrony mode.
+QString chronyGroupText();
 
 } // namespace hv::reports

@@ -49,6 +49,21 @@ bool OffsetHistory::add(const OffsetPoint &point)
     return true;
 }
 
+void OffsetHistory::noteLate(std::chrono::steady_clock::time_point arrived)
+{
+    m_late.push_back(arrived);
+    while (!m_late.empty() && m_late.front() <= arrived - Span)
+        m_late.pop_front();
+    while (m_late.size() > MaxPoints)
+        m_late.pop_front();
+}
+
+std::size_t OffsetHistory::lateInLastHour(std::chrono::steady_clock::time_point now) const
+{
+    return std::size_t(std::count_if(m_late.begin(), m_late.end(),
+                                     [now](auto t) { return t <= now && t > now - Span; }));
+}
+
 std::optional<OffsetPoint> OffsetHistory::last() const
 {
     if (m_points.empty())

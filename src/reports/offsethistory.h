@@ -53,7 +53,15 @@ public:
     // Adds a point; drops those an hour older than it and any beyond MaxPoints. A point that
     // arrived before the newest one kept is refused (false): the order is the steady clock's.
     bool add(const OffsetPoint &point);
-    void clear() { m_points.clear(); }
+    void clear()
+    {
+        m_points.clear();
+        m_late.clear();
+    }
+    // A frame that came later than usual within the second: not measured, only counted.
+    void noteLate(std::chrono::steady_clock::time_point arrived);
+    // The late frames that arrived within the hour before `now`.
+    std::size_t lateInLastHour(std::chrono::steady_clock::time_point now) const;
     // Says what was done with the newest point after all (the PC was stepped on it).
     void markLast(OffsetUse use)
     {
@@ -82,6 +90,7 @@ public:
 
 private:
     std::deque<OffsetPoint> m_points;
+    std::deque<std::chrono::steady_clock::time_point> m_late; // bounded like the points
 };
 
 // "stepped", "fed" or "measured", as the CSV writes it.

@@ -3,6 +3,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <vector>
+
 namespace hv::reports {
 
 namespace {
@@ -15,6 +18,26 @@ qint64 toEpochMsecs(system_clock::time_point t)
 {
     // Floor, not truncation, so times before 1970 still land on the right local second.
     return std::chrono::floor<milliseconds>(t.time_since_epoch()).count();
+}
+
+// Every instant at which the PC's zone reads `day` `time`: none in the hour a change to summer
+// time skips, two in the hour the change back repeats.
+std::vector<qint64> localInstants(const QDate &day, const QTime &time)
+{
+    constexpr qint64 DayMs = 86400000;
+    const qint64 wall = QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch();
+    std::vector<qint64> found;
+    // The zone's offsets a day either side hold both sides of any change near that time.
+    for (const qint64 probe : {wall - DayMs, wall, wall + DayMs}) {
+        const qint64 t =
+            wall -
+            qint64(QDateTime::fromMSecsSinceEpoch(probe, Qt::LocalTime).offsetFromUtc()) * 1000;
+        const QDateTime back = QDateTime::fromMSecsSinceEpoch(t, Qt::LocalTime);
+        if (back.date() == day && back.time() == time &&
+            std::find(found.begin(), found.end(), t) == found.end())
+            found.push_back(t);
+    }
+    return found;
 }
 
 } // namespace
@@ -43,15 +66,22 @@ FrameOffset frameOffset(const QDate &day, const QTime &time, const link::Instant
         result.refusal = QStringLiteral("the frame names no date and time");
         return result;
     }
-    const QDateTime local(day, time, Qt::LocalTime);
-    if (!local.isValid()) {
+    const std::vector<qint64> instants = localInstants(day, time);
+    if (instants.empty()) {
         result.refusal = QStringLiteral("%1 does not exist on %2 in the PC's time zone")
                              .arg(time.toString(QStringLiteral("HH:mm:ss")),
                                   day.toString(QStringLiteral("MM-dd-yyyy")));
         return result;
     }
-    const system_clock::time_point clockAt(milliseconds(local.toMSecsSinceEpoch()));
-    result.offset = std::chrono::duration_cast<microseconds>(clockAt - result.pcAtArrival);
+    // A time the autumn's change repeats is read as whichever of the two is nearer the PC's.
+    std::optional<microseconds> nearest;
+    for (const qint64 ms : instants) {
+        const system_clock::time_point clockAt{milliseconds(ms)};
+        const auto offset = std::chrono::duration_cast<microseconds>(clockAt - result.pcAtArrival);
+        if (!nearest || std::chrono::abs(offset) < std::chrono::abs(*nearest))
+            nearest = offset;
+    }
+    result.offset = nearest;
     return result;
 }
 

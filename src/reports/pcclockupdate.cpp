@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "pcclockupdate.h"
 
+#include "reports/usualarrival.h"
+
 #include <QDateTime>
 
 #include <cmath>
@@ -39,7 +41,8 @@ QString utcOffsetText(int offsetSeconds)
 
 // Zone codes run from UTC-12 to UTC+12, so two zones are at most a day and two hours apart.
 constexpr std::chrono::hours WidestZoneGap{26};
-constexpr std::chrono::minutes HalfHour{30};
+// Zones keep whole, half and quarter hours (Nepal +05:45, the Chatham Islands +12:45).
+constexpr std::chrono::minutes QuarterHour{15};
 constexpr std::chrono::minutes ZoneSlack{1};
 
 bool looksLikeZones(microseconds step)
@@ -47,9 +50,16 @@ bool looksLikeZones(microseconds step)
     const microseconds size = magnitude(step);
     if (size > WidestZoneGap)
         return false;
-    const auto halves = std::llround(static_cast<double>(size.count()) /
-                                     static_cast<double>(microseconds(HalfHour).count()));
-    return halves >= 1 && magnitude(size - halves * microseconds(HalfHour)) <= ZoneSlack;
+    const auto quarters = std::llround(static_cast<double>(size.count()) /
+                                       static_cast<double>(microseconds(QuarterHour).count()));
+    return quarters >= 1 && magnitude(size - quarters * microseconds(QuarterHour)) <= ZoneSlack;
+}
+
+QString pcZoneText(std::chrono::system_clock::time_point pcAt)
+{
+    const qint64 pcMs =
+        std::chrono::floor<std::chrono::milliseconds>(pcAt.time_since_epoch()).count();
+    return utcOffsetText(QDateTime::fromMSecsSinceEpoch(pcMs, Qt::LocalTime).offsetFromUtc());
 }
 
 } // namespace
@@ -76,9 +86,14 @@ bool FrameConfirmation::confirm(const link::TimePayload &payload,
     return confirmed;
 }
 
-bool Measurement::large() const
+bool Measurement::late() const
 {
-    return at.ok() && magnitude(*at.offset) > LargeStep;
+    return UsualArrival::late(lateBy);
+}
+
+bool Measurement::mismatch() const
+{
+    return at.ok() && (magnitude(*at.offset) > LargeStep || looksLikeZones(*at.offset));
 }
 
 PcClockKeeper::PcClockKeeper(QDate buildDay, ClockReadings now)
@@ -87,25 +102,35 @@ PcClockKeeper::PcClockKeeper(QDate buildDay, ClockReadings now)
 {}
 
 const Measurement &PcClockKeeper::take(const ClockReport &frame, bool confirmed,
-                                       const link::Instant &asOf)
+                                       const link::Instant &asOf,
+                                       std::optional<microseconds> lateBy)
 {
-    const int before = m_last.agreeing;
     m_last = Measurement{};
     m_last.frame = frame;
     m_last.confirmed = confirmed;
-    if (confirmed && frame.day && frame.timeOfDay) {
-        m_last.at = frameOffset(*frame.day, *frame.timeOfDay, asOf, m_now);
-        if (m_last.at.ok())
-            *m_last.at.offset += m_lineDelay;
-    }
-    if (!m_last.measured())
+    m_last.lateBy = lateBy;
+    if (!confirmed || m_last.late() || !frame.day || !frame.timeOfDay)
         return m_last;
-    const microseconds offset = *m_last.at.offset;
-    if (before > 0 && magnitude(offset - m_runStart) <= AgreeWithin) {
-        m_last.agreeing = before + 1;
-    } else {
-        m_runStart = offset;
-        m_last.agreeing = 1;
+    m_last.at = frameOffset(*frame.day, *frame.timeOfDay, asOf, m_now);
+    if (!m_last.at.ok())
+        return m_last;
+    // The line is the clock's own time: the line delay, which the user may change, stays out.
+    const auto clockAt =
+        m_last.at.pcAtArrival +
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(*m_last.at.offset);
+    *m_last.at.offset += m_lineDelay;
+    if (m_pcHeldAtStart && !m_timeline.holding())
+        m_timeline.holdPc(m_last.at.pcAtArrival, asOf.monotonic);
+    switch (m_timeline.take(clockAt, asOf.monotonic, m_last.at.pcAtArrival)) {
+    case ClockTimeline::Verdict::Jumped:
+        m_last.jump = m_timeline.jump();
+        break;
+    case ClockTimeline::Verdict::Followed:
+        m_last.jumpHeld = true;
+        break;
+    case ClockTimeline::Verdict::Free:
+    case ClockTimeline::Verdict::OnLine:
+        break;
     }
     return m_last;
 }
@@ -119,6 +144,14 @@ UpdateDecision PcClockKeeper::decide() const
                 {},
                 QStringLiteral("the clock's frames are not confirmed (a frame is trusted when the "
                                "one before it read one second less)")};
+    // Its stamp says less of the clock's second than usual; the next frame serves.
+    if (m.late())
+        return {UpdateAction::Wait,
+                Hold::Late,
+                {},
+                QStringLiteral("the clock's frame came %1 ms later than usual; the next one is "
+                               "used")
+                    .arg(static_cast<double>(m.lateBy->count()) / 1000.0, 0, 'f', 1)};
     // Setting the PC from the 00:00:00 frame is avoided altogether; the next second serves.
     if (m.frame.midnight)
         return {UpdateAction::Wait,
@@ -138,55 +171,69 @@ UpdateDecision PcClockKeeper::decide() const
             UpdateAction::Refuse, Hold::NoLocalTime, {}, settingFailed(m.at.refusal).description()};
 
     const microseconds step = *m.at.offset;
-    if (m_setThisRun && magnitude(step) > LastingStep && m.agreeing < AgreeingFrames)
-        return {UpdateAction::Wait, Hold::Unsettled, step,
-                QStringLiteral("waiting for %1 frames in a row to agree on a step of %2 (%3 so "
-                               "far)")
-                    .arg(AgreeingFrames)
-                    .arg(signedSeconds(step))
-                    .arg(m.agreeing)};
-    if (magnitude(step) > LargeStep)
+    if (m.jump)
+        return jumped(step);
+    if (m.mismatch())
         return large(step);
     return {UpdateAction::Step, Hold::None, step, QString()};
 }
 
-UpdateDecision PcClockKeeper::large(microseconds step) const
+QString PcClockKeeper::stepWords(microseconds step) const
 {
     const Measurement &m = m_last;
+    QString text = QStringLiteral("The clock reports %1 %2; the PC's clock read %3 at the same "
+                                  "moment: %4 (%5).")
+                       .arg(m.frame.date, m.frame.time, localText(m.at.pcAtArrival),
+                            pcAgainstClock(step), signedSeconds(step));
+    if (looksLikeZones(step)) {
+        text += QStringLiteral("\n\nThat is within a minute of a whole number of quarter hours: "
+                               "the time zones of the clock and the PC most likely differ (%1).")
+                    .arg(zoneMismatch(step, m_clockZone, m.at.pcAtArrival));
+    }
+    return text;
+}
+
+UpdateDecision PcClockKeeper::large(microseconds step) const
+{
     // A PC dated before this program was built has plainly lost its time (a flat battery).
     if (localDate(m_now.system()) < m_buildDay)
         return {UpdateAction::Step, Hold::None, step, QString()};
     if (m_leftAlone && magnitude(step - *m_leftAlone) <= LeftAloneSlack)
         return {UpdateAction::Refuse, Hold::LeftAlone, step,
                 QStringLiteral("left alone as you asked: %1").arg(pcAgainstClock(step))};
+    return {UpdateAction::Ask, Hold::TooLarge, step,
+            stepWords(step) + QStringLiteral("\n\nSet the PC clock to the clock's time?")};
+}
 
-    QString text = QStringLiteral("The clock reports %1 %2; the PC's clock read %3 at the same "
-                                  "moment: %4 (%5).")
-                       .arg(m.frame.date, m.frame.time, localText(m.at.pcAtArrival),
-                            pcAgainstClock(step), signedSeconds(step));
-    if (looksLikeZones(step)) {
-        const qint64 pcMs =
-            std::chrono::floor<std::chrono::milliseconds>(m.at.pcAtArrival.time_since_epoch())
-                .count();
-        const QString pcZone =
-            utcOffsetText(QDateTime::fromMSecsSinceEpoch(pcMs, Qt::LocalTime).offsetFromUtc());
-        text += QStringLiteral("\n\nThat is within a minute of a whole number of half hours: the "
-                               "time zones of the clock and the PC most likely differ (");
-        text += m_clockZone ? QStringLiteral("the clock is set to %1, the PC keeps %2)")
-                                  .arg(zoneCodeText(*m_clockZone), pcZone)
-                            : QStringLiteral("the PC keeps %1)").arg(pcZone);
-        text += QLatin1Char('.');
-    }
-    text += QStringLiteral("\n\nSet the PC clock to the clock's time?");
-    return {UpdateAction::Ask, Hold::TooLarge, step, text};
+UpdateDecision PcClockKeeper::jumped(microseconds step) const
+{
+    const ClockJump &jump = *m_last.jump;
+    if (m_jumpWaits && magnitude(step - *m_jumpWaits) <= LeftAloneSlack)
+        return {UpdateAction::Wait, Hold::Jumped, step, jumpText(jump)};
+    const QString text =
+        QStringLiteral("The clock's time jumped %1 at %2, and the PC follows such a change only "
+                       "once it has held for %3 min (%4 s so far): a stuck bit or a damaged "
+                       "byte moves the clock's time too.\n\n")
+            .arg(signedSeconds(jump.size), localText(jump.pcAt).mid(11))
+            .arg(ClockTimeline::LastingTime.count() / 60)
+            .arg(std::chrono::duration_cast<seconds>(jump.held).count()) +
+        stepWords(step) + QStringLiteral("\n\nSet the PC clock to the clock's time now?");
+    return {UpdateAction::Ask, Hold::Jumped, step, text};
+}
+
+void PcClockKeeper::setPcHeldAtStart(bool on)
+{
+    m_pcHeldAtStart = on;
+    // Stepping sets the PC from the clock: the PC's own time is no line to keep to.
+    if (!on && m_timeline.holdingPc())
+        m_timeline.release();
 }
 
 void PcClockKeeper::stepped()
 {
     m_setThisRun = true;
     m_leftAlone.reset();
-    // Offsets measured before the step say nothing of the PC after it.
-    m_last.agreeing = 0;
+    m_timeline.hold();
 }
 
 bool TroubleLatch::begins(const QString &trouble)
@@ -226,15 +273,29 @@ QString pcAgainstClock(microseconds offset)
              offset.count() > 0 ? QStringLiteral("behind") : QStringLiteral("ahead of"));
 }
 
+QString jumpText(const ClockJump &jump)
+{
+    return (jump.fromPc ? QStringLiteral("the clock reads %1 from the PC's clock since %2; "
+                                         "waiting until it holds (%3 of %4 s)")
+                        : QStringLiteral("the clock jumped %1 at %2; waiting until it holds (%3 "
+                                         "of %4 s)"))
+        .arg(signedSeconds(jump.size), localText(jump.pcAt).mid(11))
+        .arg(std::chrono::duration_cast<seconds>(jump.held).count())
+        .arg(ClockTimeline::LastingTime.count());
+}
+
+QString jumpHeldText()
+{
+    return QStringLiteral("the clock's new time has held for %1 s; the PC follows it")
+        .arg(ClockTimeline::LastingTime.count());
+}
+
 QString zoneMismatch(microseconds step, std::optional<int> clockZone,
                      std::chrono::system_clock::time_point pcAt)
 {
     if (!looksLikeZones(step))
         return QString();
-    const qint64 pcMs =
-        std::chrono::floor<std::chrono::milliseconds>(pcAt.time_since_epoch()).count();
-    const QString pcZone =
-        utcOffsetText(QDateTime::fromMSecsSinceEpoch(pcMs, Qt::LocalTime).offsetFromUtc());
+    const QString pcZone = pcZoneText(pcAt);
     return clockZone ? QStringLiteral("the clock is set to %1, the PC keeps %2")
                            .arg(zoneCodeText(*clockZone), pcZone)
                      : QStringLiteral("the PC keeps %1").arg(pcZone);

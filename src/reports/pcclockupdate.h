@@ -2,6 +2,7 @@
 #pragma once
 
 #include "link/receivewindow.h"
+#include "reports/clocktimeline.h"
 #include "reports/pcclock_time.h"
 #include "reports/timereport.h"
 
@@ -35,12 +36,6 @@ std::optional<qint64> frameSeconds(const link::TimePayload &payload);
 
 // Like ntpd's panic threshold: a step this large is made only for a reason.
 constexpr std::chrono::seconds LargeStep{1000};
-// Once the PC has been set in a run, a step beyond this must last: AgreeingFrames confirmed
-// frames in a row within AgreeWithin of each other (a change of the clock, not a burst of noise
-// or a stuck bit that two frames share).
-constexpr std::chrono::seconds LastingStep{2};
-constexpr int AgreeingFrames = 5;
-constexpr std::chrono::milliseconds AgreeWithin{100};
 // "Leave it" holds while the difference stays within this of the one left alone.
 constexpr std::chrono::seconds LeftAloneSlack{60};
 
@@ -49,16 +44,22 @@ struct Measurement
 {
     ClockReport frame;
     bool confirmed = false;
+    // How much later than usual within the second the frame arrived; empty while that is not
+    // known yet.
+    std::optional<std::chrono::microseconds> lateBy;
     // The clock minus the PC at the frame's last byte, line delay included; measured on
-    // confirmed frames only.
+    // confirmed frames that came on time only.
     FrameOffset at;
-    // Confirmed frames in a row, this one included, whose offsets agree within AgreeWithin.
-    int agreeing = 0;
+    // The frame is off the clock's time the PC follows, and its new time has not held yet.
+    std::optional<ClockJump> jump;
+    // With this frame the clock's new time has held long enough: the PC follows it now.
+    bool jumpHeld = false;
 
-    bool measured() const { return confirmed && at.ok(); }
-    // An offset past LargeStep is no offset but a mismatch (a zone, a date): it is never fed
-    // or plotted as one.
-    bool large() const;
+    bool late() const;
+    bool measured() const { return confirmed && !late() && at.ok(); }
+    // An offset past LargeStep, or within a minute of a whole number of quarter hours, is no
+    // offset but a mismatch (a zone, a date): it is never fed or plotted as one.
+    bool mismatch() const;
 };
 
 enum class UpdateAction {
@@ -72,8 +73,9 @@ enum class UpdateAction {
 enum class Hold {
     None,
     Unconfirmed, // wait: its predecessor does not vouch for the frame
+    Late,        // wait: the frame came later than usual within the second
     Midnight,    // wait: the 00:00:00 frame is skipped, the next second is taken instead
-    Unsettled,   // wait: the step must last (see LastingStep)
+    Jumped,      // ask, or wait once asked: the clock's time jumped and has not held yet
     BeforeBuild, // refuse: a date before this program was built
     NoLocalTime, // refuse: the frame's time does not exist in the PC's zone
     TooLarge,    // ask
@@ -109,32 +111,52 @@ public:
     void setClockZone(std::optional<int> zoneCode) { m_clockZone = zoneCode; }
     std::optional<int> clockZone() const { return m_clockZone; }
 
-    // Every time frame the tick takes, confirmed or not, with its last byte's stamp.
-    const Measurement &take(const ClockReport &frame, bool confirmed, const link::Instant &asOf);
+    // Every time frame the tick takes, confirmed or not, with its last byte's stamp and how
+    // much later than usual it came.
+    const Measurement &take(const ClockReport &frame, bool confirmed, const link::Instant &asOf,
+                            std::optional<std::chrono::microseconds> lateBy = std::nullopt);
     const Measurement &last() const { return m_last; }
     // An update is due on the frame last taken: what to do with it.
     UpdateDecision decide() const;
 
-    // A step was made: the PC has been set in this run.
+    // A step was made: the PC has been set in this run, and follows the clock's time from the
+    // frame last taken.
     void stepped();
+    // The frame last taken was fed to chrony: the PC follows the clock's time from it.
+    void fed() { m_timeline.hold(); }
+    // While chrony keeps the PC's clock, the PC's own time is the one to keep to until the
+    // clock's is fed: a clock that starts on a wrong time (a stuck bit) must hold it first.
+    void setPcHeldAtStart(bool on);
     // The user answered "Leave it" to a step of `step`.
     void leaveAlone(std::chrono::microseconds step) { m_leftAlone = step; }
+    // The user answered "Leave it" to a jump of the clock's time: jumps to the same step wait
+    // without asking.
+    void letJumpWait(std::chrono::microseconds step) { m_jumpWaits = step; }
     // The user asked for updates again: what they left alone is asked about again.
-    void restart() { m_leftAlone.reset(); }
+    void restart()
+    {
+        m_leftAlone.reset();
+        m_jumpWaits.reset();
+    }
 
     bool setThisRun() const { return m_setThisRun; }
 
 private:
+    // What the frame says of the PC, for a question: "The clock reports ...".
+    QString stepWords(std::chrono::microseconds step) const;
     UpdateDecision large(std::chrono::microseconds step) const;
+    UpdateDecision jumped(std::chrono::microseconds step) const;
 
     QDate m_buildDay;
     ClockReadings m_now;
     std::chrono::microseconds m_lineDelay{};
     std::optional<int> m_clockZone;
     Measurement m_last;
-    std::chrono::microseconds m_runStart{};
+    ClockTimeline m_timeline;
     bool m_setThisRun = false;
+    bool m_pcHeldAtStart = false;
     std::optional<std::chrono::microseconds> m_leftAlone;
+    std::optional<std::chrono::microseconds> m_jumpWaits;
 };
 
 // One box per trouble: a trouble is shown when it begins and again only after things went
@@ -155,7 +177,12 @@ private:
 QString spanText(std::chrono::microseconds span);
 // Where the PC stands against the clock: "the PC is 5 h 00 min behind the clock".
 QString pcAgainstClock(std::chrono::microseconds offset);
-// When `step` is within a minute of a whole number of half hours (and no wider than two zones
+// "the clock jumped +32.000 s at 14:07:08; waiting until it holds (12 of 2400 s)"; before
+// the clock was followed, "the clock reads +32.000 s from the PC's clock since 14:07:08; ...".
+QString jumpText(const ClockJump &jump);
+// Said once the clock's new time has held and the PC follows it.
+QString jumpHeldText();
+// When `step` is within a minute of a whole number of quarter hours (and no wider than two zones
 // can be apart): which zones the clock and the PC keep, "the clock is set to UTC-05:00, the PC
 // keeps UTC" (the clock's part only when its zone is known). Empty otherwise.
 QString zoneMismatch(std::chrono::microseconds step, std::optional<int> clockZone,

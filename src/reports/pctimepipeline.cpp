@@ -36,6 +36,10 @@ void PcTimePipeline::setSender(ChronySender &sender)
 bool PcTimePipeline::arrived(const link::TimePayload &payload,
                              std::chrono::steady_clock::time_point at)
 {
+    m_lastArrival = at;
+    m_lastLateBy = m_usual.take(at);
+    if (UsualArrival::late(m_lastLateBy))
+        m_history.noteLate(at);
     return m_confirmation.confirm(payload, at);
 }
 
@@ -45,19 +49,34 @@ const Measurement &PcTimePipeline::take(const ClockReport &frame, bool confirmed
     m_fedLast = false;
     m_chronyChanged = false;
     m_notFed.clear();
-    const Measurement &m = m_keeper.take(frame, confirmed, asOf);
-    if (!m.measured())
+    // The lateness judged when the frame arrived, if this is that frame.
+    const auto lateBy = asOf.monotonic == m_lastArrival ? m_lastLateBy : std::nullopt;
+    const Measurement &m = m_keeper.take(frame, confirmed, asOf, lateBy);
+    if (!m.measured()) {
+        // A time the PC's zone skips is no instant at all.
+        if (!m.at.refusal.isEmpty())
+            m_notFed = m.at.refusal;
         return m;
-    // A mismatch of hours or years is no offset: it is neither plotted nor fed (chrony's
-    // default makestep would step the PC by it at its start). Nor is a date before this
-    // program, whatever the PC reads.
-    if (m.large()) {
+    }
+    // A jump of the clock's time that has not held is neither plotted nor fed, whatever it
+    // looks like. Nor is a mismatch of zones or years, which is no offset (chrony's default
+    // makestep would step the PC by it at its start), nor a date before this program, whatever
+    // the PC reads, nor, before anything was fed, a time off the PC's that has not held.
+    if (m.jump && !m.jump->fromPc) {
+        m_notFed = jumpText(*m.jump);
+        return m;
+    }
+    if (m.mismatch()) {
         m_notFed = pcMinusClockWords(m, m_keeper.clockZone());
         return m;
     }
     if (frame.day && *frame.day < m_keeper.buildDay().addDays(-1)) {
         m_notFed =
             QStringLiteral("the clock reports %1, earlier than this program").arg(frame.date);
+        return m;
+    }
+    if (m.jump) {
+        m_notFed = jumpText(*m.jump);
         return m;
     }
     const auto clockTime =
@@ -69,6 +88,7 @@ const Measurement &PcTimePipeline::take(const ClockReport &frame, bool confirmed
         m_chronyChanged = m_chrony.send(m.at.pcAtArrival, toMs(*m.at.offset) / 1000.0);
         m_fedLast = true;
         point.use = OffsetUse::Fed;
+        m_keeper.fed();
     }
     m_history.add(point);
     return m;
@@ -85,7 +105,7 @@ QString pcMinusClockText(const Measurement &m)
     if (!m.measured())
         return QString();
     const microseconds pcMinusClock = -*m.at.offset;
-    if (m.large())
+    if (m.mismatch())
         return spanText(pcMinusClock) +
                (pcMinusClock.count() > 0 ? QStringLiteral(" ahead") : QStringLiteral(" behind"));
     const double ms = toMs(pcMinusClock);
@@ -100,7 +120,7 @@ QString pcMinusClockWords(const Measurement &m, std::optional<int> clockZone)
     if (!m.measured())
         return QString();
     const microseconds offset = *m.at.offset;
-    if (m.large()) {
+    if (m.mismatch()) {
         QString words = pcAgainstClock(offset);
         const QString zones = zoneMismatch(offset, clockZone, m.at.pcAtArrival);
         if (!zones.isEmpty())

@@ -5,6 +5,7 @@
 #include "reports/chronyfeed.h"
 #include "reports/offsethistory.h"
 #include "reports/pcclockupdate.h"
+#include "reports/usualarrival.h"
 
 #include <QString>
 
@@ -17,25 +18,31 @@ namespace hv::reports {
 enum class PcTimeMode { Step, FeedChrony };
 
 // The clock's time frames on their way to the PC's time: each frame confirmed by the one
-// before it, measured against the PC, kept for the last hour and, while chrony keeps the PC's
-// clock, sent to it as one sample. One object, widget-free: the window drives it from its
-// tick, the headless feed from each frame as it comes.
+// before it, judged by when it came within the second, measured against the PC and against the
+// clock's time the PC follows, kept for the last hour and, while chrony keeps the PC's clock,
+// sent to it as one sample. The same rules hold whether the PC is stepped or chrony is fed. One
+// object, widget-free: the window drives it from its tick, the headless feed from each frame as
+// it comes.
 class PcTimePipeline
 {
 public:
     PcTimePipeline(QDate buildDay, ChronySender &sender, ClockReadings now = ClockReadings::real());
 
     // Every time frame as it arrives, at its last byte: true when its predecessor vouches
-    // for it.
+    // for it. A frame that came late is counted in the history.
     bool arrived(const link::TimePayload &payload, std::chrono::steady_clock::time_point at);
-    // A frame as it is handled (the newest that arrived): measured when confirmed, kept in
-    // the history, and fed to chrony in that mode unless its offset is a mismatch (a zone, a
-    // date) that chrony must never be given.
+    // A frame as it is handled (the newest that arrived): measured when confirmed and on time,
+    // kept in the history, and fed to chrony in that mode unless its offset is a mismatch (a
+    // zone, a date) or a jump of the clock's time that has not held yet.
     const Measurement &take(const ClockReport &frame, bool confirmed, const link::Instant &asOf);
     // The PC was stepped on the frame last taken.
     void stepped();
 
-    void setMode(PcTimeMode mode) { m_mode = mode; }
+    void setMode(PcTimeMode mode)
+    {
+        m_mode = mode;
+        m_keeper.setPcHeldAtStart(mode == PcTimeMode::FeedChrony);
+    }
     PcTimeMode mode() const { return m_mode; }
     void setReadings(ClockReadings now);
     void setSender(ChronySender &sender);
@@ -50,8 +57,8 @@ public:
     // changed with it (for one message per change, never one per sample).
     bool fedLast() const { return m_fedLast; }
     bool chronyChanged() const { return m_chronyChanged; }
-    // Why the last measured frame was not fed (chrony mode): a date before this program, or a
-    // mismatch of hours or years; empty otherwise.
+    // Why the last measured frame was not fed (chrony mode): a date before this program, a
+    // mismatch of zones or years, or a jump; empty otherwise.
     QString notFedBecause() const { return m_notFed; }
 
 private:
@@ -68,6 +75,9 @@ private:
 
     SwappableSender m_sender;
     FrameConfirmation m_confirmation;
+    UsualArrival m_usual;
+    std::chrono::steady_clock::time_point m_lastArrival{};
+    std::optional<std::chrono::microseconds> m_lastLateBy;
     PcClockKeeper m_keeper;
     OffsetHistory m_history;
     ChronyFeed m_chrony;
@@ -78,7 +88,7 @@ private:
 };
 
 // How far the PC's clock is from the clock, as the readout shows it: the PC minus the clock,
-// "+0.4 ms" (the PC ahead), "-2.350 s"; a mismatch past LargeStep as its span.
+// "+0.4 ms" (the PC ahead), "-2.350 s"; a mismatch as its span.
 QString pcMinusClockText(const Measurement &m);
 // The same in words, for a tool tip or a log line: "the PC's clock is 0.4 ms ahead of the
 // master clock", or for a mismatch "the PC is 5 h 00 min behind the clock: their time zones

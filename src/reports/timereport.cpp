@@ -52,6 +52,30 @@ ClockReport clockReport(const link::TimePayload &payload)
     return report;
 }
 
+bool soundFrame(const link::TimePayload &payload)
+{
+    return frameTime(payload) && frameDate(payload) && payload[Satellites] <= MostSatellites;
+}
+
+void DamagedFrames::add(std::chrono::steady_clock::time_point at, const QString &timeOfDay)
+{
+    m_at.push_back(at);
+    m_lastAt = timeOfDay;
+}
+
+QString DamagedFrames::text(std::chrono::steady_clock::time_point now)
+{
+    while (!m_at.empty() && now - m_at.front() >= Window)
+        m_at.pop_front();
+    if (m_at.empty())
+        return QString();
+    return m_at.size() == 1
+               ? QStringLiteral("1 damaged frame in the last minute; last at %1").arg(m_lastAt)
+               : QStringLiteral("%1 damaged frames in the last minute; last at %2")
+                     .arg(m_at.size())
+                     .arg(m_lastAt);
+}
+
 QString displayText(const ClockReport &report)
 {
     return report.date + QStringLiteral("     ") + report.time;

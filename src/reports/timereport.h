@@ -7,7 +7,9 @@
 #include <QString>
 #include <QTime>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 namespace hv::reports {
@@ -30,6 +32,30 @@ ClockReport clockReport(const link::TimePayload &payload);
 // The values alone, without the texts.
 std::optional<QTime> frameTime(const link::TimePayload &payload);
 std::optional<QDate> frameDate(const link::TimePayload &payload);
+
+// The most satellites any receiver tracks; a count above it is a damaged byte.
+constexpr int MostSatellites = 99;
+
+// A time frame carries no checksum, so a damaged byte shows only as a field no clock can send:
+// a second or minute above 59, an hour above 23, a day that is not in the calendar (month 0 or
+// above 12, 31 April, a year beyond the century) or more than MostSatellites satellites.
+bool soundFrame(const link::TimePayload &payload);
+
+// The damaged time frames of the last minute, counted for the time display's tool tip.
+class DamagedFrames
+{
+public:
+    static constexpr std::chrono::seconds Window{60};
+
+    // One damaged frame; `timeOfDay` is the PC's, "14:07:08".
+    void add(std::chrono::steady_clock::time_point at, const QString &timeOfDay);
+    // "3 damaged frames in the last minute; last at 14:07:08"; empty when none is left in it.
+    QString text(std::chrono::steady_clock::time_point now);
+
+private:
+    std::deque<std::chrono::steady_clock::time_point> m_at;
+    QString m_lastAt;
+};
 
 // What Timedis shows: the date, five spaces, the time.
 QString displayText(const ClockReport &report);

@@ -63,10 +63,15 @@ void TestCommandLine::answersWithoutOpeningAnything_data()
         << QStringList{"--baud", "3"} << 2 << QString()
         << QStringLiteral("horavane3: unknown option '--baud'; see horavane3 --help\n");
     // The headless feed's options: only with --feed-chrony, and only values that make sense.
+    const QString feedOnly =
+        QStringLiteral("horavane3: --port, --socket, --metrics and --line-delay go with "
+                       "--feed-chrony; see horavane3 --help\n");
     QTest::newRow("port without the feed")
-        << QStringList{"--port", "3"} << 2 << QString()
-        << QStringLiteral("horavane3: --port and --socket go with --feed-chrony; see horavane3 "
-                          "--help\n");
+        << QStringList{"--port", "3"} << 2 << QString() << feedOnly;
+    QTest::newRow("metrics without the feed")
+        << QStringList{"--metrics", "/tmp/x.prom"} << 2 << QString() << feedOnly;
+    QTest::newRow("line delay without the feed")
+        << QStringList{"--line-delay=5"} << 2 << QString() << feedOnly;
     QTest::newRow("port out of range")
         << QStringList{"--feed-chrony", "--port=51"} << 2 << QString()
         << QStringLiteral("horavane3: --port '51' is not a port number from 1 to 50; see "
@@ -74,6 +79,20 @@ void TestCommandLine::answersWithoutOpeningAnything_data()
     QTest::newRow("socket without a path")
         << QStringList{"--feed-chrony", "--socket"} << 2 << QString()
         << QStringLiteral("horavane3: --socket '' is not a socket path; see horavane3 --help\n");
+    QTest::newRow("metrics without a path")
+        << QStringList{"--feed-chrony", "--metrics="} << 2 << QString()
+        << QStringLiteral("horavane3: --metrics '' is not a file path; see horavane3 --help\n");
+    const QString delayWanted = QStringLiteral("is not a number of milliseconds from -1000 to "
+                                               "1000; see horavane3 --help\n");
+    QTest::newRow("line delay past a second")
+        << QStringList{"--feed-chrony", "--line-delay", "1000.5"} << 2 << QString()
+        << QStringLiteral("horavane3: --line-delay '1000.5' ") + delayWanted;
+    QTest::newRow("line delay with a unit")
+        << QStringList{"--feed-chrony", "--line-delay=12ms"} << 2 << QString()
+        << QStringLiteral("horavane3: --line-delay '12ms' ") + delayWanted;
+    QTest::newRow("line delay not finite")
+        << QStringList{"--feed-chrony", "--line-delay=nan"} << 2 << QString()
+        << QStringLiteral("horavane3: --line-delay 'nan' ") + delayWanted;
     QTest::newRow("unknown option beside --version")
         << QStringList{"--version", "-x"} << 2 << QString()
         << QStringLiteral("horavane3: unknown option '-x'; see horavane3 --help\n");

@@ -1,19 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "capabilities.h"
 #include "chronyd.h"
+#include "samplereceiver.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstddef>
 #include <linux/capability.h>
+#include <vector>
 
 using hv::test::Chronyd;
 
@@ -30,6 +38,7 @@ struct FeedAndClock
     QTemporaryDir root;
     QProcess sim;
     QProcess feed;
+    QProcess second; // a second feed
     QString config() const { return root.path(); }
 
     bool startSimulator(const QStringList &args = {})
@@ -44,7 +53,9 @@ struct FeedAndClock
                                10000);
     }
 
-    void startFeed(const QStringList &args)
+    void startFeed(const QStringList &args) { startFeed(feed, args); }
+    // Another feed beside the first; `args` name its port.
+    void startFeed(QProcess &process, const QStringList &args)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config());
@@ -55,12 +66,13 @@ struct FeedAndClock
         // Whatever it asks of rtkit goes nowhere: never to the machine's own.
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
                    QStringLiteral("unix:path=") + root.filePath(QStringLiteral("no-bus")));
-        feed.setProcessEnvironment(env);
-        feed.setChildProcessModifier([] { hv::test::dropForProgram({CAP_SYS_TIME}); });
-        feed.start(QStringLiteral(HORAVANE3),
-                   QStringList{QStringLiteral("--feed-chrony"), QStringLiteral("--port"),
-                               QStringLiteral("1")} +
-                       args);
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier([] { hv::test::dropForProgram({CAP_SYS_TIME}); });
+        const QStringList port = args.contains(QStringLiteral("--port"))
+                                     ? QStringList()
+                                     : QStringList{QStringLiteral("--port"), QStringLiteral("1")};
+        process.start(QStringLiteral(HORAVANE3),
+                      QStringList{QStringLiteral("--feed-chrony")} + port + args);
     }
 
     QString said()
@@ -69,9 +81,18 @@ struct FeedAndClock
         return m_said;
     }
 
+    // The ports entry of Com1, which the simulator makes and takes away again.
+    QString com1() const { return config() + QStringLiteral("/HV7PANEL/ports/com1"); }
+
+    // Waits for the feed to say `words`.
+    bool hears(const QString &words, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([&] { return said().contains(words); }, timeoutMs);
+    }
+
     ~FeedAndClock()
     {
-        for (QProcess *p : {&feed, &sim}) {
+        for (QProcess *p : {&second, &feed, &sim}) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
                 if (!p->waitForFinished(5000))
@@ -90,6 +111,76 @@ int count(const QString &text, const QString &part)
     return static_cast<int>(text.count(part));
 }
 
+// A metrics file as a monitoring system reads it: each series by its name, and for the state
+// families its state ("horavane3_port_state/open"), with its value. `error` tells of a series
+// that comes without its family's HELP and TYPE lines or without the port, or of a name, label
+// or value a query could not use.
+struct Metrics
+{
+    QMap<QString, double> series;
+    QString error;
+
+    explicit Metrics(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = path + QStringLiteral(": ") + file.errorString();
+            return;
+        }
+        static const QRegularExpression help(QStringLiteral("^# HELP (horavane3_[a-z_]+) \\S"));
+        static const QRegularExpression type(
+            QStringLiteral("^# TYPE (horavane3_[a-z_]+) (counter|gauge)$"));
+        static const QRegularExpression sample(QStringLiteral(
+            "^(horavane3_[a-z_]+)\\{port=\"Com1\"(?:,state=\"([a-z_]+)\")?\\} (\\S+)$"));
+        QString helped;
+        QString typed;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            if (line.isEmpty())
+                continue;
+            if (const auto h = help.match(line); h.hasMatch()) {
+                helped = h.captured(1);
+                continue;
+            }
+            if (const auto t = type.match(line); t.hasMatch()) {
+                typed = t.captured(1);
+                if (typed != helped || typed.endsWith(QLatin1String("_total")) !=
+                                           (t.captured(2) == QLatin1String("counter")))
+                    error += QStringLiteral("bad TYPE: ") + line + QLatin1Char('\n');
+                continue;
+            }
+            const auto m = sample.match(line);
+            bool number = false;
+            const double value = m.hasMatch() ? m.captured(3).toDouble(&number) : 0.0;
+            if (!m.hasMatch() || m.captured(1) != typed || !number) {
+                error += QStringLiteral("bad line: ") + line + QLatin1Char('\n');
+                continue;
+            }
+            const QString state = m.captured(2);
+            series.insert(state.isEmpty() ? typed : typed + QLatin1Char('/') + state, value);
+        }
+    }
+
+    double operator()(const QString &name) const { return series.value(name, qQNaN()); }
+    // The state a state family has at 1 (states joined by "+" if more than one had).
+    QString state(const QString &name) const
+    {
+        QStringList on;
+        for (auto i = series.begin(); i != series.end(); ++i) {
+            if (i.key().startsWith(name + QLatin1Char('/')) && i.value() == 1.0)
+                on << i.key().section(QLatin1Char('/'), 1);
+        }
+        return on.join(QLatin1Char('+'));
+    }
+};
+
+std::optional<double> sampleOffset(const QByteArray &datagram)
+{
+    using hv::test::ChronyMirror;
+    if (datagram.size() != qsizetype(sizeof(ChronyMirror)))
+        return std::nullopt;
+    return hv::test::fieldAt<double>(datagram, offsetof(ChronyMirror, offset));
+}
+
 } // namespace
 
 // horavane3 --feed-chrony: the clock's time fed to chrony without a window.
@@ -99,7 +190,11 @@ class TestFeedChrony : public QObject
 private slots:
     void portThatCannotOpenEndsWithStatus1();
     void lostPortIsSaidOnceAndReopened();
+    void silenceReturnAndAVanishedEntry();
+    void metricsAfterAShortRun();
+    void secondFeedToTheSameSocketIsRefused();
     void chronySelectsTheClockFedBySimulator();
+    void stuckBitIsNeitherFedNorFollowed();
 };
 
 void TestFeedChrony::portThatCannotOpenEndsWithStatus1()
@@ -148,6 +243,179 @@ void TestFeedChrony::lostPortIsSaidOnceAndReopened()
     QCOMPARE(f.feed.exitCode(), 0);
 }
 
+// One run through what a server room sees: the clock muted for a while, then gone with its
+// ports entry, then back. Each is said once; the port never becomes the machine's own
+// /dev/ttyS0 while its entry is away.
+void TestFeedChrony::silenceReturnAndAVanishedEntry()
+{
+    FeedAndClock f;
+    QVERIFY(f.startSimulator());
+    const QString metrics = f.root.filePath(QStringLiteral("feed.prom"));
+    f.startFeed({QStringLiteral("--socket"), f.root.filePath(QStringLiteral("no-chrony.sock")),
+                 QStringLiteral("--metrics"), metrics});
+    QVERIFY(f.feed.waitForStarted());
+    // Two frames have come once a sample was tried.
+    QVERIFY2(f.hears(QStringLiteral("chrony is not running")), qPrintable(f.said()));
+    QCOMPARE(Metrics(metrics).state(QStringLiteral("horavane3_port_state")),
+             QStringLiteral("open"));
+
+    // Muted (SIGUSR1 toggles it): said once, after 10 s, naming the last frame's time.
+    QCOMPARE(::kill(static_cast<pid_t>(f.sim.processId()), SIGUSR1), 0);
+    QVERIFY2(f.hears(QStringLiteral("no frames since"), 30000), qPrintable(f.said()));
+    const QRegularExpression silence(
+        QStringLiteral("Com1: no frames since \\d\\d:\\d\\d:\\d\\d \\((\\d+) s\\)\\n"));
+    const auto quiet = silence.match(f.said());
+    QVERIFY2(quiet.hasMatch(), qPrintable(f.said()));
+    QVERIFY2(quiet.captured(1).toInt() >= 10 && quiet.captured(1).toInt() <= 12,
+             qPrintable(quiet.captured(0)));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return Metrics(metrics).state(QStringLiteral("horavane3_port_state")) ==
+                   QLatin1String("silent");
+        },
+        5000));
+    QTest::qWait(2000); // no second word of it while the silence goes on
+    QCOMPARE(count(f.said(), QStringLiteral("no frames since")), 1);
+
+    QCOMPARE(::kill(static_cast<pid_t>(f.sim.processId()), SIGUSR1), 0);
+    QVERIFY2(f.hears(QStringLiteral("Com1: frames again after ")), qPrintable(f.said()));
+    const QRegularExpression back(QStringLiteral("Com1: frames again after (\\d+) s\\n"));
+    const auto again = back.match(f.said());
+    QVERIFY2(again.hasMatch() && again.captured(1).toInt() >= 12, qPrintable(f.said()));
+
+    // The simulator ends and takes its ports entry with it.
+    f.sim.terminate();
+    QVERIFY(f.sim.waitForFinished(10000));
+    QVERIFY(!QFileInfo::exists(f.com1()) && !QFileInfo(f.com1()).isSymLink());
+    QVERIFY2(f.hears(QStringLiteral("Com1: waiting for ") + f.com1()), qPrintable(f.said()));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return Metrics(metrics).state(QStringLiteral("horavane3_port_state")) ==
+                   QLatin1String("lost");
+        },
+        5000));
+    QTest::qWait(2500); // a reopening or two more
+    QCOMPARE(count(f.said(), QStringLiteral("waiting for")), 1);
+
+    // Back behind the same entry.
+    QVERIFY(f.startSimulator());
+    QVERIFY2(f.hears(QStringLiteral("Com1 (%1): open again").arg(f.com1())), qPrintable(f.said()));
+    QVERIFY2(!f.said().contains(QStringLiteral("/dev/ttyS")), qPrintable(f.said()));
+    QCOMPARE(count(f.said(), QStringLiteral("no frames since")), 1);
+    QCOMPARE(count(f.said(), QStringLiteral("frames again")), 1);
+
+    ::kill(static_cast<pid_t>(f.feed.processId()), SIGTERM);
+    QVERIFY(f.feed.waitForFinished(10000));
+    QCOMPARE(f.feed.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(f.feed.exitCode(), 0);
+    QCOMPARE(Metrics(metrics).state(QStringLiteral("horavane3_port_state")),
+             QStringLiteral("stopped"));
+}
+
+// A few seconds of feeding into a socket the test reads, then the clock muted and the feed
+// stopped: the file it leaves says what went on, in names a query can use.
+void TestFeedChrony::metricsAfterAShortRun()
+{
+    hv::test::SampleReceiver chrony;
+    QVERIFY2(chrony.error().isEmpty(), qPrintable(chrony.error()));
+    FeedAndClock f;
+    const QString simLog = f.root.filePath(QStringLiteral("clocksim.log"));
+    QVERIFY(
+        f.startSimulator({QStringLiteral("--log"), simLog, QStringLiteral("--log-time-frames")}));
+    const QString metrics = f.root.filePath(QStringLiteral("feed.prom"));
+    // A line delay of half a second: the PC looks that much behind the clock.
+    f.startFeed({QStringLiteral("--socket"), chrony.path(), QStringLiteral("--metrics"), metrics,
+                 QStringLiteral("--line-delay"), QStringLiteral("500")});
+    QVERIFY(f.feed.waitForStarted());
+    const double started = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
+
+    QList<double> offsets; // each sample's clock minus the PC
+    const auto take = [&](int timeoutMs) {
+        const QByteArray sample = chrony.receive(timeoutMs);
+        if (const auto offset = sampleOffset(sample))
+            offsets << *offset;
+        return !sample.isEmpty();
+    };
+    while (offsets.size() < 3 && take(5000)) {
+    }
+    QVERIFY2(offsets.size() >= 3, qPrintable(f.said()));
+    QCOMPARE(::kill(static_cast<pid_t>(f.sim.processId()), SIGUSR1), 0); // no more frames
+    while (take(1500)) {
+    }
+    ::kill(static_cast<pid_t>(f.feed.processId()), SIGTERM);
+    QVERIFY(f.feed.waitForFinished(10000));
+    QCOMPARE(f.feed.exitCode(), 0);
+
+    const Metrics m(metrics);
+    QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
+    const double frames = m(QStringLiteral("horavane3_frames_total"));
+    const double confirmed = m(QStringLiteral("horavane3_frames_confirmed_total"));
+    const double samples = double(offsets.size());
+    QVERIFY2(frames >= samples + 1 && confirmed >= samples && confirmed < frames,
+             qPrintable(QStringLiteral("%1 frames, %2 confirmed").arg(frames).arg(confirmed)));
+    QCOMPARE(m(QStringLiteral("horavane3_frames_damaged_total")), 0.0);
+    QCOMPARE(m(QStringLiteral("horavane3_chrony_samples_total")), samples);
+    QCOMPARE(m(QStringLiteral("horavane3_pc_minus_clock_seconds")), -offsets.last());
+    QVERIFY2(m(QStringLiteral("horavane3_pc_minus_clock_seconds")) < -0.4 &&
+                 m(QStringLiteral("horavane3_pc_minus_clock_seconds")) > -0.5,
+             qPrintable(QString::number(-offsets.last())));
+    const double lastFrame = m(QStringLiteral("horavane3_last_frame_timestamp_seconds"));
+    QVERIFY(lastFrame > started && lastFrame < double(QDateTime::currentMSecsSinceEpoch()) / 1000);
+    QCOMPARE(m.state(QStringLiteral("horavane3_port_state")), QStringLiteral("stopped"));
+    QCOMPARE(m.state(QStringLiteral("horavane3_chrony_state")), QStringLiteral("feeding"));
+
+    // The satellites of the last frame the simulator sent.
+    QFile log(simLog);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QRegularExpression sent(QStringLiteral(", (\\d+) satellites,"));
+    int satellites = -1;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (const auto match = sent.match(QString::fromUtf8(line)); match.hasMatch())
+            satellites = match.captured(1).toInt();
+    }
+    QCOMPARE(m(QStringLiteral("horavane3_satellites")), double(satellites));
+}
+
+// Two feeds into one socket would give chrony two samples a second: the second is refused
+// before it touches its port, naming the first, and the first's lock goes when it stops.
+void TestFeedChrony::secondFeedToTheSameSocketIsRefused()
+{
+    FeedAndClock f;
+    QVERIFY(f.startSimulator());
+    // The socket's folder reached through a link: the same socket all the same.
+    const QString socket = f.root.filePath(QStringLiteral("run/chrony.sock"));
+    QVERIFY(QDir().mkpath(f.root.filePath(QStringLiteral("run"))));
+    QVERIFY(QFile::link(f.root.filePath(QStringLiteral("run")),
+                        f.root.filePath(QStringLiteral("var-run"))));
+    f.startFeed({QStringLiteral("--socket"), socket});
+    QVERIFY(f.feed.waitForStarted());
+    QVERIFY2(f.hears(QStringLiteral("open; feeding chrony")), qPrintable(f.said()));
+
+    // Com2 leads nowhere: a second feed that got as far as its port would say so instead.
+    QVERIFY(QFile::link(f.root.filePath(QStringLiteral("unplugged")),
+                        f.config() + QStringLiteral("/HV7PANEL/ports/com2")));
+    f.startFeed(f.second,
+                {QStringLiteral("--port"), QStringLiteral("2"), QStringLiteral("--socket"),
+                 f.root.filePath(QStringLiteral("var-run/chrony.sock"))});
+    QVERIFY(f.second.waitForFinished(20000));
+    QCOMPARE(f.second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(f.second.exitCode(), 1);
+    const QString refusal = QString::fromLocal8Bit(f.second.readAllStandardError());
+    const QRegularExpression fedAlready(
+        QStringLiteral("^horavane3: \\S+/var-run/chrony.sock is fed already by process %1 "
+                       "\\(Com1\\); one feed per socket \\(lock (\\S+)\\)\\n$")
+            .arg(f.feed.processId()));
+    const auto m = fedAlready.match(refusal);
+    QVERIFY2(m.hasMatch(), qPrintable(refusal));
+    const QString lock = m.captured(1);
+    QVERIFY(QFile::exists(lock));
+
+    ::kill(static_cast<pid_t>(f.feed.processId()), SIGTERM);
+    QVERIFY(f.feed.waitForFinished(10000));
+    QCOMPARE(f.feed.exitCode(), 0);
+    QVERIFY2(!QFile::exists(lock), qPrintable(lock));
+}
+
 // The simulator keeps this machine's own clock and logs how far past each second it wrote each
 // frame: so the clock minus the PC, at the frame's last byte, is minus that lateness. chrony's
 // estimate must come within 2 ms of it.
@@ -192,27 +460,75 @@ void TestFeedChrony::chronySelectsTheClockFedBySimulator()
     QFile log(simLog);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QRegularExpression written(QStringLiteral("written ([0-9.]+) ms past"));
-    double lateMs = 0;
-    int frames = 0;
+    std::vector<double> lateMs;
     for (const QByteArray &line : log.readAll().split('\n')) {
         const auto match = written.match(QString::fromUtf8(line));
-        if (match.hasMatch()) {
-            lateMs += match.captured(1).toDouble();
-            ++frames;
-        }
+        if (match.hasMatch())
+            lateMs.push_back(match.captured(1).toDouble());
     }
-    QVERIFY(frames > 0);
-    const double expected = -lateMs / frames / 1000.0;
+    QVERIFY(!lateMs.empty());
+    // The median: a write held up by a loaded machine arrives late, and late frames are not fed.
+    std::sort(lateMs.begin(), lateMs.end());
+    const double medianMs = lateMs[lateMs.size() / 2];
+    const double expected = -medianMs / 1000.0;
     qInfo("chrony selected the feed %.1f s after it started; estimate %+.3f ms from %d samples "
-          "%.1f s after the start; the simulator wrote %.3f ms past the second on average",
+          "%.1f s after the start; the simulator wrote %.3f ms past the second (median), up to "
+          "%.3f ms",
           selectedAfter, source->estimate() * 1e3, source->samples, double(since.elapsed()) / 1000,
-          lateMs / frames);
+          medianMs, lateMs.back());
     QVERIFY2(
         std::abs(source->estimate() - expected) < 0.002,
         qPrintable(
             QStringLiteral("estimate %1 s, expected %2 s").arg(source->estimate()).arg(expected)));
     QVERIFY2(f.said().contains(QStringLiteral("chrony: feeding")), qPrintable(f.said()));
     QVERIFY2(f.said().contains(QStringLiteral("first sample")), qPrintable(f.said()));
+
+    ::kill(static_cast<pid_t>(f.feed.processId()), SIGTERM);
+    QVERIFY(f.feed.waitForFinished(10000));
+    QCOMPARE(f.feed.exitCode(), 0);
+}
+
+// Bit 0x10 of the seconds stuck: seconds 0-15 read 16-31 and 32-43 read 48-59, each stretch
+// confirming itself frame by frame, then the right time comes back. Started on a wrong
+// stretch, the feed keeps to the PC's time until the clock's right time is fed; from then on it
+// keeps to that: it says each once and feeds nothing 16 s off.
+void TestFeedChrony::stuckBitIsNeitherFedNorFollowed()
+{
+    hv::test::SampleReceiver chrony;
+    QVERIFY2(chrony.error().isEmpty(), qPrintable(chrony.error()));
+    FeedAndClock f;
+    QVERIFY(f.startSimulator({QStringLiteral("--stuck-bit"), QStringLiteral("6:0x10")}));
+    const auto second = [] { return QTime::currentTime().second(); };
+    QVERIFY(QTest::qWaitFor([&] { return second() >= 2 && second() <= 8; }, 65000));
+    f.startFeed({QStringLiteral("--socket"), chrony.path()});
+    QVERIFY(f.feed.waitForStarted());
+
+    const QRegularExpression offPc(QStringLiteral(
+        "not fed to chrony: the clock reads \\+1[56]\\.\\d{3} s from the PC's "
+        "clock since \\d\\d:\\d\\d:\\d\\d; waiting until it holds \\(0 of 2400 s\\)"));
+    const QRegularExpression jumped(
+        QStringLiteral("not fed to chrony: the clock jumped \\+1[56]\\.\\d{3} s at "
+                       "\\d\\d:\\d\\d:\\d\\d; waiting until it holds \\(0 of 2400 s\\)"));
+    QList<double> before;
+    QList<double> after;
+    QElapsedTimer running;
+    running.start();
+    while (running.elapsed() < 75000 && after.size() < 3) {
+        QCoreApplication::processEvents(); // the feed's words come in through the event loop
+        const QByteArray datagram = chrony.receive(200);
+        if (datagram.isEmpty())
+            continue;
+        const auto offset = sampleOffset(datagram);
+        QVERIFY2(offset, qPrintable(QStringLiteral("a datagram of %1 bytes").arg(datagram.size())));
+        (f.said().contains(jumped) ? after : before) << *offset;
+    }
+    const QString said = f.said();
+    QVERIFY2(!before.isEmpty() && after.size() == 3, qPrintable(said));
+    for (const double offset : before + after)
+        QVERIFY2(std::abs(offset) < 0.5,
+                 qPrintable(QStringLiteral("fed %1 s\n%2").arg(offset).arg(said)));
+    QCOMPARE(static_cast<int>(said.count(offPc)), 1);
+    QCOMPARE(static_cast<int>(said.count(jumped)), 1);
 
     ::kill(static_cast<pid_t>(f.feed.processId()), SIGTERM);
     QVERIFY(f.feed.waitForFinished(10000));

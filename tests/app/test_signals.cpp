@@ -30,6 +30,8 @@ private slots:
     void signalClosesTheWindow();
     void signalDuringTheMissingFolderBoxKeepsTheStoredPlace();
     void signalWithAnUnwritableConfigFolderEnds();
+    void feedSignalDuringStartUpLeavesNoLock_data();
+    void feedSignalDuringStartUpLeavesNoLock();
 };
 
 namespace {
@@ -64,7 +66,7 @@ struct Program
     }
 
     // `without` adds capabilities the program must run without (beyond setting the clock).
-    void start(std::initializer_list<int> without = {})
+    void start(std::initializer_list<int> without = {}, const QStringList &args = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -77,7 +79,7 @@ struct Program
             for (int c : dropped)
                 hv::test::dropForProgram({c});
         });
-        process.start(QStringLiteral(HORAVANE3), {});
+        process.start(QStringLiteral(HORAVANE3), args);
     }
 
     QString stored(const QString &key) const
@@ -95,6 +97,16 @@ struct Program
         }
     }
 };
+
+// The feed's socket locks in the lock folder for a socket in the program's own folder: they are
+// named after the socket's path.
+QStringList socketLocks(const Program &p)
+{
+    const QString folder = QFileInfo(p.root.path()).fileName();
+    return QDir(hv::link::lockFolder())
+        .entryList({QStringLiteral("*") + folder + QStringLiteral("*")},
+                   QDir::AllEntries | QDir::System | QDir::Hidden);
+}
 
 } // namespace
 
@@ -205,6 +217,56 @@ void TestSignals::signalWithAnUnwritableConfigFolderEnds()
                  said.contains(QStringLiteral("Permission denied")),
              qPrintable(said));
     QFile::setPermissions(p.config(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestSignals::feedSignalDuringStartUpLeavesNoLock_data()
+{
+    QTest::addColumn<int>("afterMs"); // -1: the moment the port's lock file appears
+    for (const int ms : {0, 10, 30, 60, 100, 150, 200, 300, 400})
+        QTest::addRow("SIGINT %d ms after the start", ms) << ms;
+    QTest::newRow("SIGINT as the port's lock appears") << -1;
+}
+
+// The feed makes two lock files as it starts, the port's and the socket's; a stop signal at
+// any moment of start-up must leave neither behind.
+void TestSignals::feedSignalDuringStartUpLeavesNoLock()
+{
+    QFETCH(int, afterMs);
+    Program p;
+    QVERIFY2(p.prepare(QStringLiteral("0")), qPrintable(p.pty.error()));
+    const QString socket = p.root.filePath(QStringLiteral("chrony.sock"));
+    p.start({}, {QStringLiteral("--feed-chrony"), QStringLiteral("--port"), QStringLiteral("1"),
+                 QStringLiteral("--socket"), socket});
+    QVERIFY2(p.process.waitForStarted(), qPrintable(p.process.errorString()));
+    const qint64 pid = p.process.processId();
+    if (afterMs >= 0) {
+        QTest::qSleep(afterMs);
+    } else {
+        // Polled without a pause: the signal lands as close after the lock as it can.
+        QElapsedTimer waited;
+        waited.start();
+        while (portLock(p.device()).holder != pid && waited.elapsed() < 20000) {
+        }
+        QCOMPARE(portLock(p.device()).holder, pid);
+        QCOMPARE(socketLocks(p).size(), 1); // taken before the port
+    }
+    QCOMPARE(::kill(static_cast<pid_t>(pid), SIGINT), 0);
+    QVERIFY2(p.process.waitForFinished(20000), "the feed did not end");
+
+    // Before its handlers are in place the program dies of the signal; that is before it has
+    // made any lock. Once a lock exists, the signal ends it in order.
+    if (afterMs < 0 || p.process.exitStatus() == QProcess::NormalExit) {
+        QCOMPARE(p.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.process.exitCode(), 0);
+    }
+    QVERIFY2(!portLock(p.device()).exists, qPrintable(portLock(p.device()).file));
+    // The socket's lock is named after its path, which holds the test's own folder.
+    const QStringList left =
+        QDir(hv::link::lockFolder())
+            .entryList(
+                {QStringLiteral("*") + QFileInfo(p.root.path()).fileName() + QStringLiteral("*")},
+                QDir::AllEntries | QDir::System | QDir::Hidden);
+    QCOMPARE(left, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSignals)

@@ -75,6 +75,8 @@ private slots:
     void mergedFramesShareOneWrite();
     void silentClockNeitherSendsNorHears();
     void unfitDumps();
+    void stuckBitsReadAsOnes_data();
+    void stuckBitsReadAsOnes();
     void noiseFromThePanelIsSummedUpInTheLog();
 };
 
@@ -200,6 +202,34 @@ void TestClocksimFaults::unfitDumps()
              QList<QByteArray>{fromHex("FD 7F 20 26 38 22 0C 00 0000000000000000 2B 00 FC")});
     // The clock itself keeps its settings.
     QCOMPARE(int(rig.sim.clock().settings().zoneCode), 0x05);
+}
+
+void TestClocksimFaults::stuckBitsReadAsOnes_data()
+{
+    QTest::addColumn<int>("position"); // in the payload, 1 to 12
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<QByteArray>("frame");
+    // 08:00:00 on 03-15-24, 9 satellites: the clock's factory zone at the rig's host time.
+    QTest::newRow("seconds 0x20: 00 reads 32")
+        << 6 << 0x20 << fromHex("FF 0000000000 20 0F 03 18 08 00 09 FE");
+    QTest::newRow("minutes 0x01: 00 reads 01")
+        << 11 << 0x01 << fromHex("FF 0000000000 00 0F 03 18 08 01 09 FE");
+    QTest::newRow("a bit that is set already") << 10 << 0x08 << kTimeFrame;
+}
+
+void TestClocksimFaults::stuckBitsReadAsOnes()
+{
+    QFETCH(int, position);
+    QFETCH(int, mask);
+    QFETCH(QByteArray, frame);
+    Rig rig;
+    rig.sim.faults().stuckByte = position;
+    rig.sim.faults().stuckMask = std::uint8_t(mask);
+    rig.sim.emitTimeFrameNow();
+    rig.sim.feed(fromHex("01FA85"));
+    // The time frame only: the settings dump after it is the clock's own.
+    QCOMPARE(rig.writes,
+             (QList<QByteArray>{frame, fromHex("FD 4520200000003200000000000000002B00 FC")}));
 }
 
 void TestClocksimFaults::noiseFromThePanelIsSummedUpInTheLog()

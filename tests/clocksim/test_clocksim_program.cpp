@@ -110,7 +110,7 @@ void TestClocksimProgram::helpNamesEveryOption()
     for (const char *option :
          {"--com", "--device", "--model", "--seed", "--log", "--log-time-frames", "--drop",
           "--corrupt", "--garbage", "--split", "--merge", "--silent", "--unfit-dumps", "--no-fix",
-          "--vanish-after", "--vanish-for", "--help"})
+          "--stuck-bit", "--vanish-after", "--vanish-for", "--help"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     // Every model the simulator knows, with its product code.
     QVERIFY2(help.simplified().contains(QLatin1String(
@@ -133,6 +133,8 @@ void TestClocksimProgram::badArgumentsStopBeforeAnyLine_data()
     QTest::newRow("model 8") << QStringList{"--model", "8"};
     QTest::newRow("drop 150%") << QStringList{"--drop", "150"};
     QTest::newRow("merge 0") << QStringList{"--merge", "0"};
+    QTest::newRow("stuck bit in byte 13") << QStringList{"--stuck-bit", "13:0x20"};
+    QTest::newRow("stuck bit without bits") << QStringList{"--stuck-bit", "6"};
     QTest::newRow("com 0") << QStringList{"--com", "0"};
     QTest::newRow("com with device") << QStringList{"--com", "3", "--device", "/dev/null"};
     QTest::newRow("missing device") << QStringList{"--device", "/nonexistent/ttyS9"};

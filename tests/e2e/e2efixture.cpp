@@ -88,9 +88,12 @@ panel::Hv7Panel &PanelAndClock::startPanel()
 
 bool PanelAndClock::takeDump(int timeoutMs)
 {
-    if (!QTest::qWaitFor([this] { return window->rx.DumpFlag == 1; }, timeoutMs))
-        return false;
-    window->tick();
+    // The panel asks again until two reports in a row agree: each answer is taken in turn.
+    do {
+        if (!QTest::qWaitFor([this] { return window->rx.DumpFlag == 1; }, timeoutMs))
+            return false;
+        window->tick();
+    } while (window->reportTimer()->isActive());
     return true;
 }
 

@@ -35,7 +35,8 @@ struct PanelAndClock
 
     // Starts the panel as the program does, then drives its tick by hand.
     panel::Hv7Panel &startPanel();
-    // Waits for a settings dump to reach the panel, then runs the tick that shows it.
+    // Waits for a settings dump to reach the panel and runs the tick that shows it; then the
+    // same for each report the panel asks for to confirm it, until it asks no more.
     bool takeDump(int timeoutMs = 5000);
     // The simulator sends a time frame now; waits for it, then runs the tick that shows it.
     bool takeTimeFrame(int timeoutMs = 5000);

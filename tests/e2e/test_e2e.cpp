@@ -134,9 +134,11 @@ void EndToEndTest::startUpShowsTheClocksSettings()
     QCOMPARE(w.windowTitle(), caption);
     QCOMPARE(test::settingsPicture(w, model), picture);
     QCOMPARE(int(w.ProdID), model);
-    // Start-up asks for the settings once and sends nothing else.
-    QCOMPARE(f.sim.stats().commandsReceived, 1);
-    QCOMPARE(f.sim.stats().dumpsSent, 1);
+    // Start-up asks for the settings, once more to confirm them, and sends nothing else.
+    QCOMPARE(f.sim.stats().commandsReceived, 2);
+    QCOMPARE(f.sim.stats().dumpsSent, 2);
+    QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral("confirmed by a second report")),
+             qPrintable(w.StatusLine->text()));
     QCOMPARE(f.warnings.texts, QStringList());
 }
 
@@ -335,7 +337,7 @@ void EndToEndTest::sentSettingsReachTheClockAndComeBack()
 
     // Only the dump can put the controls back now.
     test::scrambleSettings(w, model);
-    w.tick();
+    QVERIFY(f.takeDump()); // and the report that confirms it
     QCOMPARE(test::settingsPicture(w, model), test::withEntries(edited, readBack));
     QCOMPARE(f.warnings.texts, QStringList());
     // The report was compared with what was sent, and the clock took all of it.
@@ -369,7 +371,8 @@ void EndToEndTest::setDefaultsRestoresTheFactorySettings()
     QVERIFY(f.takeDump());
 
     QCOMPARE(test::describe(f.sim.clock().settings()), test::describe(clocksim::factorySettings()));
-    QCOMPARE(f.sim.stats().commandsAccepted - before.commandsAccepted, 2);
+    // The defaults, the read-device request and the one that confirms its report.
+    QCOMPARE(f.sim.stats().commandsAccepted - before.commandsAccepted, 3);
     QCOMPARE(test::settingsPicture(w, model), test::factoryPicture(model));
     QCOMPARE(f.warnings.texts, QStringList());
 }

@@ -22,6 +22,7 @@ class EndToEndFaultsTest : public QObject
 private slots:
     void framesSurviveANoisyLine_data();
     void framesSurviveANoisyLine();
+    void damagedReportsAreNeverConfirmed();
     void unfitDumpWarnsAndShowsTheRest_data();
     void unfitDumpWarnsAndShowsTheRest();
     void vanishedClockWarnsOnceAndReconnects();
@@ -81,7 +82,8 @@ void EndToEndFaultsTest::framesSurviveANoisyLine()
     for (int i = 0; i < 3; ++i)
         timeFrame(i);
     QTest::mouseClick(w.ReRead, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return f.sim.stats().dumpsSent == 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return f.sim.stats().dumpsSent == 3; },
+                            5000)); // after start-up's two
     for (int i = 3; i < 5; ++i)
         timeFrame(i);
 
@@ -99,6 +101,54 @@ void EndToEndFaultsTest::framesSurviveANoisyLine()
     QCOMPARE(w.SatNum->text(), QStringLiteral("10"));
     QCOMPARE(w.RlyMin[1]->currentText(), QStringLiteral("42"));
     QCOMPARE(f.warnings.texts, QStringList());
+}
+
+// Settings reports over a line that changes a byte now and then: a round either ends confirmed,
+// showing exactly what the clock holds, or says that it could not confirm them.
+void EndToEndFaultsTest::damagedReportsAreNeverConfirmed()
+{
+    PanelAndClock f(0);
+    QVERIFY2(f.setUpError.isEmpty(), qPrintable(f.setUpError));
+    clocksim::ClockSettings &s = f.sim.clock().settings();
+    s.zoneCode = 0x06;
+    s.relayMinute[2] = 42;
+    s.secondCode = 13;
+    auto &w = f.startPanel();
+    QVERIFY(f.takeDump());
+    const QStringList held = test::settingsPicture(w, 0);
+    QVERIFY(held.contains(QStringLiteral("TimeZone=-6        (Central)")));
+
+    clocksim::FaultSettings faults;
+    faults.corruptShare = 0.02; // about one report in three has a damaged byte
+    f.sim.setFaults(faults);
+    int confirmed = 0;
+    int damaged = 0;
+    QObject::connect(&f.sim, &clocksim::ClockSimulator::logLine, [&](const QString &line) {
+        damaged += line.startsWith(QStringLiteral("fault:"));
+    });
+    for (int round = 0; round < 8; ++round) {
+        QTest::mouseClick(w.ReRead, Qt::LeftButton);
+        // Tick as the timer would until the round ends; a report whose frame was damaged past
+        // finding ends it when the wait for it runs out.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                w.tick();
+                return !w.reportTimer()->isActive() && w.rx.DumpFlag == 0;
+            },
+            15000));
+        const QString said = w.StatusLine->text();
+        if (said.endsWith(QStringLiteral("confirmed by a second report"))) {
+            ++confirmed;
+            QCOMPARE(test::settingsPicture(w, 0), held);
+        } else {
+            // Or a report lost whole: nothing was read.
+            QVERIFY2(said.contains(QStringLiteral("could not be confirmed")) ||
+                         said.contains(QStringLiteral("The clock did not answer")),
+                     qPrintable(said));
+        }
+    }
+    QVERIFY(confirmed > 0);
+    QVERIFY2(damaged > 0, "the line damaged nothing: the test proves nothing");
 }
 
 void EndToEndFaultsTest::unfitDumpWarnsAndShowsTheRest_data()

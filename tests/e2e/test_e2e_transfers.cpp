@@ -169,7 +169,8 @@ void EndToEndTransfersTest::refusedDstFileSendsNothing()
 
     // Whatever the panel had sent would have reached the clock before this answer.
     QVERIFY(f.settle());
-    QCOMPARE(f.sim.stats().commandsReceived - before.commandsReceived, 1);
+    // READ DEVICE and the request that confirms its report, nothing more.
+    QCOMPARE(f.sim.stats().commandsReceived - before.commandsReceived, 2);
     QCOMPARE(f.sim.stats().unparsable, 0);
     const auto &received = f.sim.clock().dstUpload().received;
     QVERIFY(!received[0] && !received[1] && !received[2] && !received[3]);

@@ -204,6 +204,8 @@ private slots:
     void openTwiceFails();
     void lineIs9600EightNoneOneWithoutFlowControl();
     void portNumberHeldWhileOpen();
+    void entryOpenedThroughIsKept_data();
+    void entryOpenedThroughIsKept();
     void closedPortRefuses_data();
     void closedPortRefuses();
     void discardInputDropsWaitingBytes();
@@ -512,6 +514,59 @@ void TestQtSerialLink::portNumberHeldWhileOpen()
     m_link->close();
     m_link->setPortNumber(5);
     QCOMPARE(m_link->portLabel(), QStringLiteral("Com5 (/dev/ttyS4)"));
+}
+
+void TestQtSerialLink::entryOpenedThroughIsKept_data()
+{
+    // What became of Com3's ports entry after the port was opened through it and closed.
+    QTest::addColumn<QString>("entry");         // "removed" or "dangling"
+    QTest::addColumn<bool>("otherPortBetween"); // Com4 was picked before Com3 again
+    QTest::addColumn<bool>("waiting");          // missingEntry() names the entry
+    QTest::addColumn<QString>("label");         // "@" stands for the ports folder
+
+    QTest::newRow("removed: waited for, not /dev/ttyS2")
+        << "removed" << false << true << "Com3 (@/com3)";
+    QTest::newRow("dangling: there, leading nowhere")
+        << "dangling" << false << false << "Com3 (@/com3)";
+    QTest::newRow("another port picked between: mapped afresh")
+        << "removed" << true << false << "Com3 (/dev/ttyS2)";
+}
+
+void TestQtSerialLink::entryOpenedThroughIsKept()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, otherPortBetween);
+    QFETCH(bool, waiting);
+    QFETCH(QString, label);
+    label.replace(QLatin1Char('@'), m_ports->path());
+    const QString entryPath = m_ports->filePath(QStringLiteral("com3"));
+
+    QVERIFY(m_link->open().ok());
+    m_link->close();
+    QVERIFY(QFile::remove(entryPath));
+    if (entry == QLatin1String("dangling"))
+        QVERIFY(QFile::link(m_ports->filePath(QStringLiteral("unplugged")), entryPath));
+    if (otherPortBetween) {
+        m_link->setPortNumber(4);
+        m_link->setPortNumber(Port);
+    }
+    QCOMPARE(m_link->missingEntry(), waiting ? entryPath : QString());
+    QCOMPARE(m_link->portLabel(), label);
+    if (otherPortBetween)
+        return; // opening would reach for the machine's own /dev/ttyS2
+
+    const hv::Status refused = m_link->open();
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.description(), label + QStringLiteral(": No such file or directory"));
+
+    // The clock comes back behind the same entry.
+    PtyPair again;
+    QVERIFY2(again.isValid(), qPrintable(again.error()));
+    QVERIFY(pointPortAt(again.slavePath()));
+    QCOMPARE(m_link->missingEntry(), QString());
+    QVERIFY(m_link->open().ok());
+    QCOMPARE(m_link->portLabel(), QStringLiteral("Com3 (%1)").arg(entryPath));
+    m_link->close();
 }
 
 void TestQtSerialLink::closedPortRefuses_data()

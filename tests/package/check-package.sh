@@ -16,7 +16,7 @@ debs=("$scratch"/out/*.deb)
 deb=${debs[0]}
 echo "== $(basename "$deb")"
 dpkg-deb -c "$deb"
-dpkg-deb -f "$deb" Package Version Depends Description
+dpkg-deb -f "$deb" Package Version Depends Suggests Description
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -33,6 +33,10 @@ echo "Depends names $owner, which holds $plugin"
 dpkg-deb -f "$deb" Maintainer | grep -qE '^[^<]+ <[^@ ]+@[^> ]+>$' ||
   fail "the Maintainer has no e-mail address: $(dpkg-deb -f "$deb" Maintainer)"
 dpkg-deb -f "$deb" Description | grep -q dialout || fail "the description does not mention dialout"
+dpkg-deb -f "$deb" Description | grep -q _horavane3 ||
+  fail "the description does not say who may feed chrony"
+[[ ", $(dpkg-deb -f "$deb" Suggests)," == *", chrony,"* ]] ||
+  fail "the package does not suggest chrony: $(dpkg-deb -f "$deb" Suggests)"
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
@@ -41,12 +45,13 @@ for f in usr/bin/horavane3 usr/bin/horavane3-clocksim \
   usr/share/metainfo/org.horavane.Horavane3.metainfo.xml \
   usr/share/icons/hicolor/scalable/apps/org.horavane.Horavane3.svg \
   usr/share/man/man1/horavane3.1.gz usr/share/man/man1/horavane3-clocksim.1.gz \
-  usr/share/doc/horavane3/copyright usr/share/doc/horavane3/changelog.gz; do
+  usr/share/doc/horavane3/copyright usr/share/doc/horavane3/changelog.gz \
+  usr/share/doc/horavane3/README.md.gz usr/lib/sysusers.d/horavane3.conf; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
 
 # The chrony examples: in the doc folder, and nothing that systemd, udev or chrony would read.
-for f in horavane3.conf chrony-service-horavane3.conf horavane3-feed.service; do
+for f in horavane3.conf chrony-service-horavane3.conf horavane3-feed@.service; do
   [ -f "$root/usr/share/doc/horavane3/examples/$f" ] || fail "the package lacks the example $f"
 done
 for active in etc lib/systemd usr/lib/systemd lib/udev usr/lib/udev; do
@@ -72,6 +77,32 @@ for program in horavane3 horavane3-clocksim; do
   grep -q __stack_chk_fail <<< "$symbols" || fail "$program has no stack protector"
 done
 echo "both programs stripped, PIE, full RELRO, fortified, stack-protected"
+
+# The guide is the README, whole.
+zcat "$root/usr/share/doc/horavane3/README.md.gz" | cmp -s - "$(dirname "$0")/../../README.md" ||
+  fail "/usr/share/doc/horavane3/README.md.gz is not the README"
+
+# The postinst makes the user and group _horavane3 at once, in the root dpkg works on, once.
+dpkg-deb -e "$deb" "$scratch/control"
+postinst=$scratch/control/postinst
+[ -x "$postinst" ] || fail "the package has no executable postinst"
+mkdir -p "$root/etc"
+echo 'root:x:0:0:root:/root:/bin/bash' > "$root/etc/passwd"
+printf 'root:x:0:\ndialout:x:20:\n' > "$root/etc/group"
+if command -v systemd-sysusers > /dev/null; then
+  for run in first again; do
+    DPKG_ROOT=$root "$postinst" configure || fail "the postinst failed, run $run"
+  done
+  user=$(grep '^_horavane3:' "$root/etc/passwd") || fail "the postinst made no user _horavane3"
+  [ "$(grep -c '^_horavane3:' "$root/etc/passwd")" -eq 1 ] || fail "_horavane3 made twice"
+  IFS=: read -r _ _ uid gid _ _ shell <<< "$user"
+  [ "$uid" -lt 1000 ] || fail "_horavane3 is no system user (uid $uid)"
+  [ "$shell" = /usr/sbin/nologin ] || fail "_horavane3 may log in ($shell)"
+  grep -q "^_horavane3:x:$gid:" "$root/etc/group" || fail "the group _horavane3 is not the user's"
+  echo "postinst: $user"
+else
+  echo "postinst not run: systemd-sysusers is not installed here"
+fi
 
 [ "$(zcat "$root/usr/share/doc/horavane3/changelog.gz" | sed -n 1p)" = \
   "horavane3 ($version) unstable; urgency=medium" ] ||

@@ -103,6 +103,16 @@ using wire::bytes;
 using wire::dumpFrame;
 using wire::hex;
 
+// The clock answers a request for its settings, and the panel's request to confirm them, with
+// the same report: it shows and is confirmed.
+inline void confirmedReport(PanelFixture &f, const QByteArray &payload)
+{
+    for (int i = 0; i < 2; ++i) {
+        f.link.inject(wire::dumpFrame(payload));
+        f.window->tick();
+    }
+}
+
 // A time frame by its fields (positions 6 to 12 of the payload).
 inline QByteArray timeFrame(int sec, int day, int month, int year, int hour, int minute, int sats)
 {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFocusFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -87,6 +88,11 @@ private slots:
     void sendSettingsLeavesResyncTimeAsTyped();
     void settingsCheckedAgainstTheReport_data();
     void settingsCheckedAgainstTheReport();
+    void sendSettingsAsksWhileUnconfirmed_data();
+    void sendSettingsAsksWhileUnconfirmed();
+    void sentSettingsCheckedAgainstAConfirmedReport();
+    void changedSettingsMarkedUntilSentOrRead_data();
+    void changedSettingsMarkedUntilSentOrRead();
     void missingReportSaysTheClockDidNotAnswer();
     void readDeviceWaitsForTheReport();
     void timeAndDateEntry_data();
@@ -177,8 +183,7 @@ void PanelCommandsTest::closedPortWritesNothingAndSaysSo()
     QFETCH(QString, button);
     PanelFixture f;
     auto &w = f.start();
-    f.link.inject(dumpFrame(dumpForProduct(0)));
-    w.tick();
+    test::confirmedReport(f, dumpForProduct(0));
     w.Settime->setText(QStringLiteral("120000"));
     w.Setdate->setText(QStringLiteral("010125"));
     f.link.close();
@@ -197,8 +202,7 @@ void PanelCommandsTest::refusedWriteStopsTheAction()
 {
     PanelFixture f;
     auto &w = f.start();
-    f.link.inject(dumpFrame(dumpForProduct(0)));
-    w.tick();
+    test::confirmedReport(f, dumpForProduct(0));
     f.link.writes.clear();
     f.link.writeFailure = QStringLiteral("Input/output error");
     f.link.writesBeforeFailure = 3;
@@ -245,8 +249,7 @@ void PanelCommandsTest::sendSettings()
     QFETCH(QByteArrayList, expected);
     PanelFixture f;
     auto &w = f.start();
-    f.link.inject(dumpFrame(dumpForProduct(product)));
-    w.tick();
+    test::confirmedReport(f, dumpForProduct(product));
     if (srt == QLatin1String("empty"))
         w.SRT->clear();
     else if (!srt.isEmpty())
@@ -286,6 +289,7 @@ void PanelCommandsTest::sendSettingsBeforeAnyReportSendsNothing()
     f.link.inject(dumpFrame(dump));
     w.tick();
     f.warnings.texts.clear();
+    f.link.writes.clear(); // the request to confirm the report
     clickButton(w.SendButton);
     QVERIFY(f.link.writes.isEmpty());
     QCOMPARE(f.warnings.texts.size(), 1);
@@ -297,8 +301,7 @@ void PanelCommandsTest::sendSettingsLeavesResyncTimeAsTyped()
 {
     PanelFixture f;
     auto &w = f.start();
-    f.link.inject(dumpFrame(dumpForProduct(0)));
-    w.tick();
+    test::confirmedReport(f, dumpForProduct(0));
     w.SRT->setText(QStringLiteral("-51234"));
     f.link.writes.clear();
     clickButton(w.SendButton);
@@ -338,8 +341,7 @@ void PanelCommandsTest::settingsCheckedAgainstTheReport()
     PanelFixture f;
     auto &w = f.start();
     const QByteArray held = dumpFrame(dumpForProduct(product));
-    f.link.inject(held);
-    w.tick();
+    test::confirmedReport(f, dumpForProduct(product));
     QMap<QString, int> shown; // what each changed list showed from the clock's report
     for (const QString &name : changed) {
         auto *list = w.findChild<QComboBox *>(name);
@@ -348,6 +350,11 @@ void PanelCommandsTest::settingsCheckedAgainstTheReport()
         list->setCurrentIndex(0);
     }
     clickButton(w.SendButton);
+    QVERIFY(w.reportTimer()->isActive());
+    // The first report is shown, and checked only once the next one confirms it.
+    f.link.inject(held);
+    w.tick();
+    QCOMPARE(f.warnings.texts, QStringList());
     QVERIFY(w.reportTimer()->isActive());
     f.link.inject(held);
     w.tick();
@@ -370,19 +377,163 @@ void PanelCommandsTest::settingsCheckedAgainstTheReport()
         QCOMPARE(w.findChild<QComboBox *>(name)->currentIndex(), shown[name]);
 
     // The next report is news of its own, not compared again.
-    f.link.inject(held);
-    w.tick();
+    test::confirmedReport(f, dumpForProduct(product));
     QCOMPARE(f.warnings.texts.size(), named.isEmpty() ? 0 : 1);
-    QCOMPARE(said(w), QStringLiteral("Settings read from the clock (%1)")
+    QCOMPARE(said(w), QStringLiteral("Settings read from the clock (%1), confirmed by a second "
+                                     "report")
                           .arg(product == 0 ? "VR-730" : "VR-610"));
+}
+
+void PanelCommandsTest::sendSettingsAsksWhileUnconfirmed_data()
+{
+    QTest::addColumn<QList<int>>("zones"); // the clock's reports, by their zone byte
+    QTest::addColumn<bool>("silent");      // the clock then stops answering
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QString>("question"); // empty: none
+    QTest::addColumn<bool>("sent");
+
+    const QList<int> noAgreement{0x46, 0x45, 0x46, 0x45, 0x46};
+    const QString unconfirmed = QStringLiteral("The clock's settings could not be confirmed (Time "
+                                               "Zone read as -6 and -5). Send what is shown?");
+    QTest::newRow("confirmed: sent at once")
+        << QList<int>{0x45, 0x45} << false << QList<bool>{} << QString() << true;
+    QTest::newRow("no agreement, Cancel")
+        << noAgreement << false << QList<bool>{false} << unconfirmed << false;
+    QTest::newRow("no agreement, the box closed")
+        << noAgreement << false << QList<bool>{} << unconfirmed << false;
+    QTest::newRow("no agreement, Send")
+        << noAgreement << false << QList<bool>{true} << unconfirmed << true;
+    QTest::newRow("the second report not yet in")
+        << QList<int>{0x45} << false << QList<bool>{false}
+        << "The clock's settings could not be confirmed (no second report has come yet). Send "
+           "what is shown?"
+        << false;
+    QTest::newRow("no answer to the second request")
+        << QList<int>{0x45} << true << QList<bool>{false}
+        << "The clock's settings could not be confirmed (no answer from Com1 within 3 s when "
+           "asked again). Send what is shown?"
+        << false;
+}
+
+void PanelCommandsTest::sendSettingsAsksWhileUnconfirmed()
+{
+    QFETCH(QList<int>, zones);
+    QFETCH(bool, silent);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QString, question);
+    QFETCH(bool, sent);
+    PanelFixture f;
+    auto &w = f.start();
+    for (const int zone : zones) {
+        QByteArray dump = dumpForProduct(0);
+        dump[0] = static_cast<char>(zone);
+        f.link.inject(dumpFrame(dump));
+        w.tick();
+    }
+    if (silent)
+        w.reportOverdue();
+    f.link.writes.clear();
+    f.warnings.answers = answers;
+    clickButton(w.SendButton);
+    QCOMPARE(f.warnings.questions, question.isEmpty() ? QStringList() : QStringList{question});
+    if (!question.isEmpty())
+        QCOMPARE(f.warnings.choices, QStringList{QStringLiteral("Send/Cancel")});
+    QCOMPARE(f.warnings.texts, QStringList());
+    if (!sent) {
+        QVERIFY(f.link.writes.isEmpty());
+        QCOMPARE(said(w), QStringLiteral("Settings not sent: the clock's settings are not "
+                                         "confirmed; press READ DEVICE to read them again"));
+        return;
+    }
+    // What goes out is what is shown, byte for byte as ever: the zone of the first report.
+    QCOMPARE(f.link.writes.size(), 17);
+    QCOMPARE(hex(f.link.writes.first()),
+             hex(fromHex(zones.first() == 0x46 ? "0605FA85" : "0505FA85")));
+    QCOMPARE(hex(f.link.writes.last()), QByteArray("01 FA 85"));
+    // Sent by the user's choice, the values are asked about no more.
+    test::confirmedReport(f, dumpForProduct(0));
+    f.warnings.questions.clear();
+    clickButton(w.SendButton);
+    QCOMPARE(f.warnings.questions, QStringList());
+}
+
+void PanelCommandsTest::sentSettingsCheckedAgainstAConfirmedReport()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    test::confirmedReport(f, dumpForProduct(0));
+    clickButton(w.SendButton);
+    // The first answer has a damaged zone byte; the two after it agree with what was sent.
+    QByteArray damaged = dumpForProduct(0);
+    damaged[0] = 0x46;
+    for (const QByteArray &report : {damaged, dumpForProduct(0), dumpForProduct(0)}) {
+        f.link.inject(dumpFrame(report));
+        w.tick();
+    }
+    QCOMPARE(f.warnings.texts, QStringList());
+    QCOMPARE(said(w), QStringLiteral("The clock confirms all 20 settings"));
+    QCOMPARE(w.TimeZone->currentText(), QStringLiteral("-5        (Eastern)"));
+}
+
+void PanelCommandsTest::changedSettingsMarkedUntilSentOrRead_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("status"); // after it
+    QTest::newRow("SEND SETTINGS")
+        << "SendButton"
+        << "Settings sent to Com1 (17 frames); waiting for the clock's report";
+    QTest::newRow("READ DEVICE") << "ReRead"
+                                 << "Settings requested from Com1; waiting for the clock's report";
+}
+
+void PanelCommandsTest::changedSettingsMarkedUntilSentOrRead()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, status);
+    PanelFixture f;
+    auto &w = f.start();
+    const auto markOn = [&w](QWidget *control) {
+        auto *mark = w.findChild<QFocusFrame *>(control->objectName() + QStringLiteral("Mark"));
+        return mark && mark->widget() == control;
+    };
+    // A report writing the controls changes nothing of the user's.
+    test::confirmedReport(f, dumpForProduct(0));
+    for (QWidget *control : {static_cast<QWidget *>(w.TimeZone), static_cast<QWidget *>(w.SRT),
+                             static_cast<QWidget *>(w.RlyMin[3])})
+        QVERIFY2(!markOn(control), qPrintable(control->objectName()));
+
+    w.TimeZone->setCurrentIndex(0);
+    QCOMPARE(said(w), QStringLiteral("1 setting changed, not sent: Time Zone"));
+    w.SecOffset->setCurrentIndex(13);
+    QCOMPARE(said(w), QStringLiteral("2 settings changed, not sent: Time Zone, Second Offset"));
+    QVERIFY(markOn(w.TimeZone));
+    QVERIFY(markOn(w.SecOffset));
+    QVERIFY(!markOn(w.MilliOffset));
+    QCOMPARE(w.TimeZone->toolTip(), QStringLiteral("Changed, not sent (was -5 (Eastern))"));
+    // Put back, a setting is no longer changed.
+    w.SecOffset->setCurrentIndex(10);
+    QVERIFY(!markOn(w.SecOffset));
+    QCOMPARE(said(w), QStringLiteral("1 setting changed, not sent: Time Zone"));
+    w.DSTMode->setChecked(false);
+    w.SRT->setText(QStringLiteral("120000"));
+    QCOMPARE(said(w), QStringLiteral("3 settings changed, not sent: Time Zone, Auto DST, Resync "
+                                     "SMPTE At"));
+    QCOMPARE(w.SRT->toolTip(), QStringLiteral("Changed, not sent (was 073005)"));
+
+    clickButton(w.findChild<QPushButton *>(button));
+    QCOMPARE(said(w), status);
+    for (QWidget *control : {static_cast<QWidget *>(w.TimeZone), static_cast<QWidget *>(w.DSTMode),
+                             static_cast<QWidget *>(w.SRT)})
+        QVERIFY2(!markOn(control), qPrintable(control->objectName()));
+    QCOMPARE(w.TimeZone->toolTip(), QString());
+    QCOMPARE(w.SRT->toolTip(), QStringLiteral("HHMMSS"));
 }
 
 void PanelCommandsTest::missingReportSaysTheClockDidNotAnswer()
 {
     PanelFixture f;
     auto &w = f.start();
-    f.link.inject(dumpFrame(dumpForProduct(0)));
-    w.tick();
+    test::confirmedReport(f, dumpForProduct(0));
     w.TimeZone->setCurrentIndex(0);
     clickButton(w.SendButton);
     QVERIFY(w.reportTimer()->isActive());
@@ -394,10 +545,10 @@ void PanelCommandsTest::missingReportSaysTheClockDidNotAnswer()
     QVERIFY(!w.reportTimer()->isActive());
     QCOMPARE(f.warnings.texts, QStringList());
     // A report that comes later is read, not compared with what was sent.
-    f.link.inject(dumpFrame(dumpForProduct(0)));
-    w.tick();
+    test::confirmedReport(f, dumpForProduct(0));
     QCOMPARE(f.warnings.texts, QStringList());
-    QCOMPARE(said(w), QStringLiteral("Settings read from the clock (VR-730)"));
+    QCOMPARE(said(w),
+             QStringLiteral("Settings read from the clock (VR-730), confirmed by a second report"));
 }
 
 void PanelCommandsTest::readDeviceWaitsForTheReport()
@@ -410,8 +561,16 @@ void PanelCommandsTest::readDeviceWaitsForTheReport()
     unknown[1] = 2; // a product code no model carries
     f.link.inject(dumpFrame(unknown));
     w.tick();
+    // It asks once more, and waits for that report as well.
+    QCOMPARE(hex(f.link.writes.last()), QByteArray("01 FA 85"));
+    QVERIFY(w.reportTimer()->isActive());
+    QCOMPARE(said(w), QStringLiteral("Settings report received from Com1; asking the clock again "
+                                     "to confirm it"));
+    f.link.inject(dumpFrame(unknown));
+    w.tick();
     QVERIFY(!w.reportTimer()->isActive());
-    QCOMPARE(said(w), QStringLiteral("Settings read from the clock (product code 2)"));
+    QCOMPARE(said(w), QStringLiteral("Settings read from the clock (product code 2), confirmed by "
+                                     "a second report"));
 }
 
 void PanelCommandsTest::timeAndDateEntry_data()

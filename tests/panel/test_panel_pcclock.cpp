@@ -23,7 +23,10 @@ private slots:
     void init() { qputenv("TZ", "UTC0"); }
     void readoutChangesOnConfirmedFramesAndDims();
     void windowOpensByKeyboardWithOnePointPerConfirmedFrame();
+    void windowNamesAZoneMismatch();
     void chronyModeFeedsAndNeverSteps();
+    void aJumpIsAskedAboutOnceThenWaitedOn();
+    void aLateFrameIsShownButNotSteppedOn();
     void modeAndLineDelayAreStoredInTheirOwnGroup();
     void frameSplitOverReadsIsPlacedByItsEarlierRead();
     void windowSaysWhatTheLineReaderGot();
@@ -96,6 +99,36 @@ void PanelPcClockTest::windowOpensByKeyboardWithOnePointPerConfirmedFrame()
              qPrintable(window->findChild<QLabel *>(QStringLiteral("minuteStats"))->text()));
 }
 
+void PanelPcClockTest::windowNamesAZoneMismatch()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    QByteArray eastern(17, '\0');
+    eastern[0] = 0x05;
+    test::confirmedReport(f, eastern);
+    // The clock keeps its zone, five hours behind the PC's UTC: confirmed frames, no offset.
+    for (int sec = 3; sec <= 6; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 9, 7, 8));
+        w.tick();
+    }
+    panel::PcClockWindow *window = w.openPcClockWindow();
+    const auto stats = [window](const char *name) {
+        return window->findChild<QLabel *>(QLatin1String(name))->text();
+    };
+    const QString zones = QStringLiteral("the clock and the PC keep different zones (the clock is "
+                                         "set to UTC-05:00, the PC keeps UTC)");
+    QCOMPARE(stats("minuteStats"), QStringLiteral("Last minute: ") + zones);
+    QCOMPARE(stats("hourStats"), QStringLiteral("Last hour: ") + zones);
+
+    // The zones agree again: the next confirmed frame is an offset once more.
+    for (int sec = 7; sec <= 8; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+    }
+    QVERIFY2(stats("minuteStats").startsWith(QStringLiteral("Last minute, 1 point: last +0.000")),
+             qPrintable(stats("minuteStats")));
+}
+
 void PanelPcClockTest::chronyModeFeedsAndNeverSteps()
 {
     PanelFixture f;
@@ -137,6 +170,90 @@ void PanelPcClockTest::chronyModeFeedsAndNeverSteps()
     }
     QCOMPARE(chrony.samples.size(), 4u);
     QVERIFY(!f.pcClock.steps.empty());
+}
+
+// Bit 0x20 of the seconds sticks twice: the first jump brings the question, "Leave it" lets it
+// wait, and the next jump of the same size waits without one. Updates come due on frames 2, 5,
+// 8, 11 and 14.
+void PanelPcClockTest::aJumpIsAskedAboutOnceThenWaitedOn()
+{
+    PanelFixture f;
+    f.store("Enabled", "1");
+    f.store("UpdatePeriod", "3");
+    auto &w = f.start();
+    // Delivered at 14:07:<sec> on the PC's clock, reading `shown` seconds.
+    const auto frame = [&](int shown) {
+        f.link.inject(timeFrame(shown, 9, 3, 25, 14, 7, 8));
+        w.tick();
+    };
+    for (int sec = 1; sec <= 4; ++sec)
+        frame(sec);
+    QCOMPARE(f.pcClock.steps.size(), 1u);
+
+    // The first is no successor of 4; the update due on it waits for the next, which jumped.
+    for (int sec = 5; sec <= 9; ++sec)
+        frame(sec | 0x20);
+    QCOMPARE(f.warnings.questions.size(), 1);
+    QVERIFY2(f.warnings.questions[0].startsWith(
+                 QStringLiteral("The clock's time jumped +32.000 s at 14:07:06")),
+             qPrintable(f.warnings.questions[0]));
+    QCOMPARE(f.warnings.choices[0], QStringLiteral("Set the PC clock/Leave it"));
+    QCOMPARE(f.pcClock.steps.size(), 1u);
+    QVERIFY2(w.StatusLine->toolTip().endsWith(QStringLiteral(
+                 "PC clock: the clock jumped +32.000 s at 14:07:06; waiting until it holds (0 of "
+                 "2400 s)")),
+             qPrintable(w.StatusLine->toolTip()));
+
+    for (int sec = 10; sec <= 12; ++sec)
+        frame(sec); // the right time back
+    QCOMPARE(f.pcClock.steps.size(), 2u);
+    for (int sec = 13; sec <= 14; ++sec)
+        frame(sec | 0x20);
+    QCOMPARE(f.warnings.questions.size(), 1);
+    QCOMPARE(f.pcClock.steps.size(), 2u);
+    QVERIFY2(w.StatusLine->toolTip().endsWith(QStringLiteral(
+                 "PC clock: the clock jumped +32.000 s at 14:07:14; waiting until it holds (0 of "
+                 "2400 s)")),
+             qPrintable(w.StatusLine->toolTip()));
+    for (const auto step : f.pcClock.steps)
+        QVERIFY(std::chrono::abs(step) < std::chrono::milliseconds(1));
+}
+
+// A frame held up 60 ms on its way: shown, counted in the PC Clock window, not stepped on.
+void PanelPcClockTest::aLateFrameIsShownButNotSteppedOn()
+{
+    using namespace std::chrono;
+    PanelFixture f;
+    f.store("Enabled", "1");
+    f.store("UpdatePeriod", "1");
+    auto &w = f.start();
+    auto stamp = std::make_shared<steady_clock::time_point>();
+    auto delivery = std::make_shared<int>(0);
+    auto lateMs = std::make_shared<int>(0);
+    const auto base =
+        system_clock::time_point(milliseconds(f.pcAtFirst.toMSecsSinceEpoch())) - seconds(1);
+    const auto pcNow = [=] {
+        return base + duration_cast<system_clock::duration>(stamp->time_since_epoch());
+    };
+    f.link.stamps = [=] {
+        *stamp = steady_clock::time_point(seconds(++*delivery) + milliseconds(*lateMs));
+        return link::ReadStamp{{*stamp, pcNow()}};
+    };
+    w.setClockReadings({pcNow, [=] { return *stamp; }});
+    panel::PcClockWindow *window = w.openPcClockWindow();
+
+    for (int sec = 1; sec <= 14; ++sec) {
+        *lateMs = sec == 12 ? 60 : 0;
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+        QCOMPARE(w.Timedis->text(),
+                 QStringLiteral("03-09-2025     14:07:%1").arg(sec, 2, 10, QLatin1Char('0')));
+    }
+    // Every frame but the first and the late one.
+    QCOMPARE(f.pcClock.steps.size(), 12u);
+    QCOMPARE(w.pcTime().history().points().size(), 12u);
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lateFrames"))->text(),
+             QStringLiteral("late frames: 1 in the last hour"));
 }
 
 void PanelPcClockTest::modeAndLineDelayAreStoredInTheirOwnGroup()

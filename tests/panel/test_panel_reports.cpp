@@ -60,12 +60,19 @@ private slots:
     void stepIsFixedAtTheLastByte();
     void unconfirmedDueFrameWaitsForTheNextConfirmed();
     void dateBeforeTheBuildGivesOneBoxAndNoStep();
-    void displaysDimWhenTheClockGoesQuiet();
-    void displaysDimWhenTheLineIsLost();
+    void damagedFramesAreNotShown_data();
+    void damagedFramesAreNotShown();
+    void damagedFramesAreCountedForAMinute();
+    void displaysSayNoSignalWhenTheClockGoesQuiet();
+    void displaysSayWhenThePortIsLost();
+    void statusLineSaysSilenceAndReturnOnce_data();
+    void statusLineSaysSilenceAndReturnOnce();
     void bothFlagsTimeFirstThenDump();
     void productZeroDumpFillsEveryControl();
     void productOneTurnsThePanelOver();
     void unknownProductLeavesModelControls();
+    void settingsConfirmedByASecondReport_data();
+    void settingsConfirmedByASecondReport();
     void zoneSearch_data();
     void zoneSearch();
     void offsetGuardsLeaveListsAlone();
@@ -364,15 +371,15 @@ void PanelReportsTest::largeStepAsksAndLeaveItHolds()
              qPrintable(f.warnings.questions[0]));
     QCOMPARE(f.warnings.choices[0], QStringLiteral("Set the PC clock/Leave it"));
     QVERIFY(f.pcClock.steps.empty());
-    // A settings report names the clock's zone in the next question.
-    f.link.inject(dumpFrame(productZeroDump()));
-    w.tick();
+    // A confirmed settings report names the clock's zone in the next question.
+    test::confirmedReport(f, productZeroDump());
 
     // Ticked again: asked again, and this time the answer is yes.
     w.UpdateEnable->setChecked(false);
     w.UpdateEnable->setChecked(true);
     f.warnings.answers = {true};
-    frames(6, 8, 9);
+    frames(7, 9, 9); // the report and its confirmation came a second apart
+
     QCOMPARE(f.warnings.questions.size(), 2);
     QVERIFY2(f.warnings.questions[1].contains(QStringLiteral("the clock is set to UTC-05:00")),
              qPrintable(f.warnings.questions[1]));
@@ -490,7 +497,79 @@ void PanelReportsTest::dateBeforeTheBuildGivesOneBoxAndNoStep()
     QCOMPARE(f.warnings.texts.size(), 1);
 }
 
-void PanelReportsTest::displaysDimWhenTheClockGoesQuiet()
+void PanelReportsTest::damagedFramesAreNotShown_data()
+{
+    QTest::addColumn<QByteArray>("frame"); // after a sound frame reading 14:07:05, 12 satellites
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("satellites");
+    const QString kept = QStringLiteral("03-09-2025     14:07:05");
+    QTest::newRow("sound") << timeFrame(6, 9, 3, 25, 14, 7, 11)
+                           << QStringLiteral("03-09-2025     14:07:06") << "11";
+    QTest::newRow("minute 96") << timeFrame(6, 9, 3, 25, 14, 96, 11) << kept << "12";
+    QTest::newRow("hour 24") << timeFrame(6, 9, 3, 25, 24, 7, 11) << kept << "12";
+    QTest::newRow("month 0") << timeFrame(6, 9, 0, 25, 14, 7, 11) << kept << "12";
+    QTest::newRow("month 13") << timeFrame(6, 9, 13, 25, 14, 7, 11) << kept << "12";
+    QTest::newRow("31 April") << timeFrame(6, 31, 4, 25, 14, 7, 11) << kept << "12";
+    QTest::newRow("213 satellites") << timeFrame(6, 9, 3, 25, 14, 7, 213) << kept << "12";
+}
+
+void PanelReportsTest::damagedFramesAreNotShown()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, shown);
+    QFETCH(QString, satellites);
+    PanelFixture f;
+    f.store("Enabled", "1");
+    f.store("UpdatePeriod", "1");
+    auto &w = f.start();
+    const QString liveTip = w.Timedis->toolTip();
+    f.link.inject(timeFrame(5, 9, 3, 25, 14, 7, 12));
+    w.tick();
+    const auto stepsBefore = f.pcClock.steps.size();
+    f.link.inject(frame);
+    QCOMPARE(w.SatNum->text(), satellites);
+    w.tick();
+    QCOMPARE(w.Timedis->text(), shown);
+    QCOMPARE(w.TimeString, shown.right(8));
+    QCOMPARE(w.SatNum->text(), satellites);
+    const bool sound = shown != QStringLiteral("03-09-2025     14:07:05");
+    // A damaged frame counts for nothing: no PC clock update comes due on it.
+    QCOMPARE(f.pcClock.steps.size(), stepsBefore + (sound ? 1 : 0));
+    QCOMPARE(w.Timedis->toolTip(),
+             sound ? liveTip
+                   : liveTip +
+                         QStringLiteral("\n1 damaged frame in the last minute; last at 14:07:02"));
+    // It is not taken for a signal either: the silence runs from the sound one.
+    QCOMPARE(w.Timedis->palette().color(QPalette::WindowText), QColor(Qt::yellow));
+    QCOMPARE(f.warnings.texts, QStringList());
+}
+
+void PanelReportsTest::damagedFramesAreCountedForAMinute()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    // One delivery a second: two damaged frames, then sound ones.
+    f.link.inject(timeFrame(1, 9, 3, 25, 14, 123, 8));
+    f.link.inject(timeFrame(2, 9, 3, 25, 14, 7, 213));
+    f.link.inject(timeFrame(3, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    QVERIFY2(w.Timedis->toolTip().endsWith(
+                 QStringLiteral("\n2 damaged frames in the last minute; last at 14:07:02")),
+             qPrintable(w.Timedis->toolTip()));
+    for (int sec = 4; sec <= 61; ++sec) {
+        f.link.inject(timeFrame(sec % 60, 9, 3, 25, 14, 7 + sec / 60, 8));
+        w.tick();
+    }
+    QVERIFY2(w.Timedis->toolTip().endsWith(
+                 QStringLiteral("\n1 damaged frame in the last minute; last at 14:07:02")),
+             qPrintable(w.Timedis->toolTip()));
+    f.link.inject(timeFrame(2, 9, 3, 25, 14, 8, 8));
+    w.tick();
+    QCOMPARE(w.Timedis->toolTip(),
+             QStringLiteral("Current time as received directly from the Master Clock"));
+}
+
+void PanelReportsTest::displaysSayNoSignalWhenTheClockGoesQuiet()
 {
     PanelFixture f;
     auto &w = f.start();
@@ -500,6 +579,7 @@ void PanelReportsTest::displaysDimWhenTheClockGoesQuiet()
     // Before the first frame the displays stay as they are.
     w.showStale();
     QCOMPARE(w.Timedis->toolTip(), liveTip);
+    QCOMPARE(w.Timedis->text(), QString());
     QCOMPARE(digits(w.Timedis), QColor(Qt::yellow));
 
     f.link.inject(timeFrame(5, 9, 3, 25, 14, 7, 12));
@@ -511,40 +591,133 @@ void PanelReportsTest::displaysDimWhenTheClockGoesQuiet()
     // The silence timer's own path, shortened so the test need not wait three seconds.
     w.silenceTimer()->start(1);
     QVERIFY(QTest::qWaitFor([&] { return digits(w.Timedis) != QColor(Qt::yellow); }, 2000));
+    // Words, dimmed: no time that could be taken for the time.
+    QCOMPARE(w.Timedis->text(), QStringLiteral("NO SIGNAL"));
+    QCOMPARE(w.SatNum->text(), QStringLiteral("--"));
     for (QLabel *display : {w.Timedis, w.SatNum}) {
         QCOMPARE(digits(display), QColor(0x90, 0x90, 0x90));
         QCOMPARE(display->palette().color(QPalette::Window), QColor(Qt::black));
         QVERIFY2(display->toolTip().startsWith(QStringLiteral("No time report from Com1 since ")),
                  qPrintable(display->toolTip()));
-        QCOMPARE(display->toolTip().size(), 39); // "... since HH:MM:SS"
     }
-    // The last readings stay on show, only dimmed.
-    QCOMPARE(w.Timedis->text(), QStringLiteral("03-09-2025     14:07:05"));
-    QCOMPARE(w.SatNum->text(), QStringLiteral("12"));
+    QCOMPARE(w.SatNum->toolTip().size(), 39); // "... since HH:MM:SS"
+    // The time display's tip says what the last frame read.
+    QCOMPARE(w.Timedis->toolTip().mid(39), QStringLiteral("; the last read 03-09-2025 14:07:05"));
     QVERIFY(f.warnings.texts.isEmpty());
 
-    f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 12));
+    // A damaged frame is no signal.
+    f.link.inject(timeFrame(6, 9, 3, 25, 14, 96, 12));
+    w.tick();
+    QCOMPARE(w.Timedis->text(), QStringLiteral("NO SIGNAL"));
+    QCOMPARE(digits(w.Timedis), QColor(0x90, 0x90, 0x90));
+
+    f.link.inject(timeFrame(7, 9, 3, 25, 14, 7, 12));
     for (QLabel *display : {w.Timedis, w.SatNum})
         QCOMPARE(digits(display), QColor(Qt::yellow));
-    QCOMPARE(w.Timedis->toolTip(), liveTip);
+    QCOMPARE(w.SatNum->text(), QStringLiteral("12"));
     QCOMPARE(w.SatNum->toolTip(), QString());
+    w.tick();
+    QCOMPARE(w.Timedis->text(), QStringLiteral("03-09-2025     14:07:07"));
+    QVERIFY2(w.Timedis->toolTip().startsWith(liveTip), qPrintable(w.Timedis->toolTip()));
 }
 
-void PanelReportsTest::displaysDimWhenTheLineIsLost()
+void PanelReportsTest::displaysSayWhenThePortIsLost()
 {
     PanelFixture f;
+    f.link.unopenable = {2};
     auto &w = f.start();
     f.link.inject(timeFrame(5, 9, 3, 25, 14, 7, 12));
     w.tick();
     f.link.loseLine(QStringLiteral("Com1 (/dev/ttyS0): the device hung up"));
+    QCOMPARE(w.Timedis->text(), QStringLiteral("PORT LOST"));
+    QCOMPARE(w.SatNum->text(), QStringLiteral("--"));
     QCOMPARE(w.Timedis->palette().color(QPalette::WindowText), QColor(0x90, 0x90, 0x90));
     QCOMPARE(f.warnings.texts.size(), 1);
 
-    // Picking the port again reopens it; the displays stay dim until the clock speaks.
+    // A port that does not open; then the first again: open, but silent so far.
+    f.warnings.texts.clear();
+    w.CommSel->setCurrentIndex(1);
+    emit w.CommSel->activated(1);
+    QCOMPARE(f.warnings.texts.size(), 1);
+    QCOMPARE(w.Timedis->text(), QStringLiteral("PORT CLOSED"));
+    w.CommSel->setCurrentIndex(0);
     emit w.CommSel->activated(0);
+    QCOMPARE(w.Timedis->text(), QStringLiteral("NO SIGNAL"));
     QCOMPARE(w.SatNum->palette().color(QPalette::WindowText), QColor(0x90, 0x90, 0x90));
     f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 12));
     QCOMPARE(w.SatNum->palette().color(QPalette::WindowText), QColor(Qt::yellow));
+    w.tick();
+    QCOMPARE(w.Timedis->text(), QStringLiteral("03-09-2025     14:07:06"));
+}
+
+void PanelReportsTest::statusLineSaysSilenceAndReturnOnce_data()
+{
+    // Events at seconds after start-up (14:07:00 on the PC): "frame@1" a time frame arrives,
+    // "quiet@12" the silence timer runs, "lose@3" the line is lost, "pick@20" Com1 is picked
+    // again. `lines` are the status line's texts as the events changed it.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("quiet, then back")
+        << "frame@1 frame@2 quiet@11 quiet@12 quiet@20 frame@27 frame@28"
+        << QStringList{"14:07:12 Com1: no frames since 14:07:02 (10 s)",
+                       "14:07:27 Com1: frames again after 25 s"};
+    QTest::newRow("a port that never spoke")
+        << "quiet@9 quiet@10 quiet@30 frame@75"
+        << QStringList{"14:07:10 Com1: no frames since it opened at 14:07:00 (10 s)",
+                       "14:08:15 Com1: first frames 75 s after it opened"};
+    QTest::newRow("a lost port is not silent; picked again it is")
+        << "frame@1 lose@3 quiet@30 pick@40 quiet@49 quiet@50"
+        << QStringList{"14:07:03 Com1 (/dev/fake1): the device hung up - Check the cable and "
+                       "the adapter, then pick Com1 again in the Serial Port list.",
+                       "14:07:40 Com1 (/dev/fake1) open",
+                       "14:07:50 Com1: no frames since 14:07:01 (49 s)"};
+}
+
+void PanelReportsTest::statusLineSaysSilenceAndReturnOnce()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, lines);
+
+    using namespace std::chrono;
+    PanelFixture f;
+    auto &w = f.create();
+    // Both of the panel's clocks stand still until the script moves them.
+    auto now = std::make_shared<steady_clock::time_point>(hours(1));
+    const auto start = *now;
+    const system_clock::time_point pcStart(
+        milliseconds(QDateTime(QDate(2025, 3, 9), QTime(14, 7, 0)).toMSecsSinceEpoch()));
+    const auto pcNow = [now, start, pcStart] {
+        return pcStart + duration_cast<system_clock::duration>(*now - start);
+    };
+    f.link.stamps = [now, pcNow] { return link::ReadStamp{{*now, pcNow()}}; };
+    w.setClockReadings({pcNow, [now] { return *now; }});
+    w.startUp();
+    w.stopTicking();
+
+    QStringList seen;
+    QString last = w.StatusLine->text(); // what start-up said
+    for (const QString &event : script.split(QLatin1Char(' '))) {
+        const QString what = event.section(QLatin1Char('@'), 0, 0);
+        const int at = event.section(QLatin1Char('@'), 1).toInt();
+        *now = start + seconds(at);
+        if (what == QLatin1String("frame"))
+            f.link.inject(timeFrame(at % 60, 9, 3, 25, 14, 7 + at / 60, 8));
+        else if (what == QLatin1String("quiet"))
+            w.saySilence();
+        else if (what == QLatin1String("lose"))
+            f.link.loseLine(QStringLiteral("the device hung up"));
+        else if (what == QLatin1String("pick"))
+            emit w.CommSel->activated(0);
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown event ") + event));
+        if (w.StatusLine->text() != last) {
+            last = w.StatusLine->text();
+            seen << last;
+        }
+    }
+    QCOMPARE(seen, lines);
+    QCOMPARE(f.warnings.texts.size(), script.contains(QLatin1String("lose")) ? 1 : 0);
 }
 
 void PanelReportsTest::bothFlagsTimeFirstThenDump()
@@ -606,14 +779,12 @@ void PanelReportsTest::productOneTurnsThePanelOver()
 {
     PanelFixture f;
     auto &w = f.start();
-    f.link.inject(dumpFrame(productZeroDump()));
-    w.tick();
+    test::confirmedReport(f, productZeroDump());
     QByteArray one = productZeroDump();
     one[1] = 0x01;  // product 1
     one[6] = 0x05;  // a different millisecond code, which product 1 must not apply
     one[15] = 0x04; // sync polarity LOW
-    f.link.inject(dumpFrame(one));
-    w.tick();
+    test::confirmedReport(f, one);
     QCOMPARE(w.windowTitle(), QStringLiteral("VR-610 Horavane"));
     QCOMPARE(w.SyncPol->currentText(), QStringLiteral("LOW"));
     QVERIFY(w.SyncPol->isEnabled() && !w.SyncPol->isHidden() && !w.Label20->isHidden());
@@ -644,6 +815,76 @@ void PanelReportsTest::unknownProductLeavesModelControls()
         QVERIFY2(!kept->isHidden() && kept->isEnabled(), qPrintable(kept->objectName()));
     QCOMPARE(w.MilliOffset->currentIndex(), -1);
     QVERIFY(w.Frame5->isHidden() && w.SatNum->isHidden() && w.Label22->isHidden());
+}
+
+void PanelReportsTest::settingsConfirmedByASecondReport_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reports"); // one after another, each a tick of its own
+    QTest::addColumn<QStringList>("said");          // the status line after each
+    QTest::addColumn<QString>("zone");              // what TimeZone shows at the end
+    QTest::addColumn<QStringList>("boxes");
+
+    const QByteArray sound = productZeroDump();
+    QByteArray central = sound; // the zone byte damaged: -6 for -5
+    central[0] = 0x46;
+    QByteArray smpte6 = sound; // the SMPTE mode byte damaged: 6, which no entry has
+    smpte6[2] = 0x3E;
+    const QString received =
+        QStringLiteral("Settings report received from Com1; asking the clock again to confirm it");
+    const QString confirmed =
+        QStringLiteral("Settings read from the clock (VR-730), confirmed by a second report");
+    const QString again = QStringLiteral("Time Zone: -6, then -5: line noise? Asking the clock "
+                                         "again");
+    const QString eastern = QStringLiteral("-5        (Eastern)");
+
+    QTest::newRow("agree at once") << QList<QByteArray>{sound, sound}
+                                   << QStringList{received, confirmed} << eastern << QStringList();
+    QTest::newRow("one damaged, then two sound")
+        << QList<QByteArray>{central, sound, sound} << QStringList{received, again, confirmed}
+        << eastern << QStringList();
+    // A damaged report's value that fits no list is no fault of the clock's: no box.
+    QTest::newRow("a damaged value without an entry")
+        << QList<QByteArray>{smpte6, sound, sound}
+        << QStringList{received,
+                       "SMPTE Mode: code 6 (not in the list), then EBU: line noise? Asking the "
+                       "clock again",
+                       confirmed}
+        << eastern << QStringList();
+    const QString box = QStringLiteral("SMPTE Mode: the value 6 has no entry in the list (0 to 4)");
+    QTest::newRow("a value without an entry, confirmed")
+        << QList<QByteArray>{smpte6, smpte6} << QStringList{received, box} << eastern
+        << QStringList{box};
+    QTest::newRow("never agreeing")
+        << QList<QByteArray>{central, sound, central, sound, central}
+        << QStringList{received, again,
+                       "Time Zone: -5, then -6: line noise? Asking the clock again", again,
+                       "The clock's settings could not be confirmed (Time Zone read as -6 and -5): "
+                       "the controls show its first report, and SEND SETTINGS asks before "
+                       "sending them; press READ DEVICE to read them again"}
+        << QStringLiteral("-6        (Central)") << QStringList();
+}
+
+void PanelReportsTest::settingsConfirmedByASecondReport()
+{
+    QFETCH(QList<QByteArray>, reports);
+    QFETCH(QStringList, said);
+    QFETCH(QString, zone);
+    QFETCH(QStringList, boxes);
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.writes.clear();
+    QStringList seen;
+    for (const QByteArray &report : reports) {
+        f.link.inject(dumpFrame(report));
+        w.tick();
+        seen << w.StatusLine->text().mid(9); // after the time of day
+    }
+    QCOMPARE(seen, said);
+    QCOMPARE(w.TimeZone->currentText(), zone);
+    QCOMPARE(f.warnings.texts, boxes);
+    // Each report but the last brought one more read-device request, and nothing else.
+    QCOMPARE(f.link.writes, QList<QByteArray>(reports.size() - 1, bytes({0x01, 0xFA, 0x85})));
+    QVERIFY(!w.reportTimer()->isActive());
 }
 
 void PanelReportsTest::zoneSearch_data()
@@ -679,14 +920,12 @@ void PanelReportsTest::offsetGuardsLeaveListsAlone()
 {
     PanelFixture f;
     auto &w = f.start();
-    f.link.inject(dumpFrame(productZeroDump()));
-    w.tick();
+    test::confirmedReport(f, productZeroDump());
     for (int milli : {0, 100, 127}) {
         QByteArray dump = productZeroDump();
         dump[6] = static_cast<char>(milli);
         dump[15] = 0x54; // second code 21
-        f.link.inject(dumpFrame(dump));
-        w.tick();
+        test::confirmedReport(f, dump);
         QCOMPARE(w.MilliOffset->currentIndex(), 49);
         QCOMPARE(w.SecOffset->currentIndex(), 10);
     }
@@ -699,6 +938,10 @@ void PanelReportsTest::smpteModeWithoutEntryGivesOneBox()
     auto &w = f.start();
     QByteArray dump = productZeroDump();
     dump[2] = 0x3E; // SMPTE mode 6, resync on, window "6 FRAMES"
+    // Its box waits for the report to be confirmed: a damaged byte gets none.
+    f.link.inject(dumpFrame(dump));
+    w.tick();
+    QCOMPARE(f.warnings.texts, QStringList());
     f.link.inject(dumpFrame(dump));
     w.tick();
     QCOMPARE(f.warnings.texts.size(), 1);

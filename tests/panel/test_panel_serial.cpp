@@ -114,9 +114,13 @@ void PanelSerialTest::sendSettingsArrivesByteExact()
     // Product 0, zone +5.5, resync 12:34:56, millisecond code 50, second code 10, relay 1 62:30.
     const QByteArray dump =
         bytes({0x35, 0x00, 0x00, 56, 34, 12, 50, 30, 62, 0, 0, 0, 0, 0, 0, 0x28, 0});
-    QVERIFY(m_pty->writeToMaster(test::dumpFrame(dump)));
-    QVERIFY(QTest::qWaitFor([&] { return w.rx.DumpFlag == 1; }, 5000));
-    w.tick();
+    // The report, and the same again when the panel asks to confirm it.
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(m_pty->writeToMaster(test::dumpFrame(dump)));
+        QVERIFY(QTest::qWaitFor([&] { return w.rx.DumpFlag == 1; }, 5000));
+        w.tick();
+    }
+    QCOMPARE(hex(m_pty->readFromMaster(3)), QByteArray("01 FA 85"));
     QTest::mouseClick(w.SendButton, Qt::LeftButton);
     const QByteArray expected = QByteArray::fromHex("3505FA85"
                                                     "0006FA85"

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace hv;
 using hv::test::PanelFixture;
@@ -38,6 +39,8 @@ private slots:
     void aScreenWithRoomChangesNothing();
     void aShortScreenScrolls_data();
     void aShortScreenScrolls();
+    void wheelChangesOnlyAFocusedControl_data();
+    void wheelChangesOnlyAFocusedControl();
     void followsTheRealScreen();
 };
 
@@ -150,6 +153,67 @@ void ScreenFitTest::aShortScreenScrolls()
     QCOMPARE(w.Canvas->width(), panel::Hv7Panel::WideWidth);
     w.ToolButton->click();
     QCOMPARE(w.Canvas->width(), panel::Hv7Panel::NarrowWidth);
+}
+
+void ScreenFitTest::wheelChangesOnlyAFocusedControl_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("a settings list") << QStringLiteral("SecOffset");
+    QTest::newRow("the port list") << QStringLiteral("CommSel");
+    QTest::newRow("a relay list") << QStringLiteral("RlySec_2");
+    QTest::newRow("a check box") << QStringLiteral("DSTMode");
+}
+
+// On a short screen the wheel passing over a control scrolls the window and changes nothing;
+// only a control with the keyboard focus takes it.
+void ScreenFitTest::wheelChangesOnlyAFocusedControl()
+{
+    QFETCH(QString, control);
+    PanelFixture f;
+    auto &w = f.create();
+    w.setScreenRoom([] { return QSize(1024, 560); });
+    w.startUp();
+    w.stopTicking();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    f.link.inject(test::dumpFrame(
+        test::bytes({0x05, 0x00, 0x00, 0, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0x28, 0})));
+    w.tick();
+    auto *target = w.findChild<QWidget *>(control);
+    QVERIFY(target);
+    w.ClientArea->ensureWidgetVisible(target);
+    QScrollBar *bar = w.ClientArea->verticalScrollBar();
+    const auto value = [target] {
+        if (const auto *list = qobject_cast<QComboBox *>(target))
+            return list->currentIndex();
+        return int(qobject_cast<QCheckBox *>(target)->isChecked());
+    };
+    const auto wheel = [&](int notches) {
+        const QPointF at = QRectF(target->rect()).center();
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    };
+    // A list wheel-focused by default would take the focus from a passing wheel.
+    QCOMPARE(target->focusPolicy(), Qt::StrongFocus);
+
+    w.SendButton->setFocus();
+    const int before = value();
+    const int scrolled = bar->value();
+    wheel(scrolled > bar->minimum() ? 1 : -1);
+    QCOMPARE(value(), before);
+    QVERIFY2(bar->value() != scrolled, "the window did not scroll");
+    QCOMPARE(QApplication::focusWidget(), w.SendButton);
+    QCOMPARE(f.link.opened.size(), 1); // the port list under the wheel picked no other port
+
+    // With the focus a list takes it as ever.
+    if (qobject_cast<QComboBox *>(target)) {
+        target->setFocus();
+        const int at = bar->value();
+        wheel(-1);
+        QCOMPARE(value(), before + 1);
+        QCOMPARE(bar->value(), at);
+    }
 }
 
 // The platform's own screen, without a room given by the test: run once on the test platform's

@@ -51,7 +51,9 @@ void TestChronyFeed::outcomeToState_data()
                                          << "chrony has stopped; the socket is stale";
     QTest::newRow("no write permission")
         << EACCES << "Permission denied" << State::NotPermitted
-        << "this user may not write to /run/chrony.horavane3.sock; see README";
+        << "this user may not write to /run/chrony.horavane3.sock: only members of the group "
+           "_horavane3 may feed chrony, since a sample moves this PC's clock; an administrator "
+           "adds a user (adduser USER _horavane3, then log in again); see horavane3(1)";
     // Anything else is said in the system's words.
     QTest::newRow("chronyd stopped reading") << EAGAIN << "Resource temporarily unavailable"
                                              << State::Failed << "Resource temporarily unavailable";

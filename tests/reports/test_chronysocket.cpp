@@ -16,6 +16,8 @@
 #include <sys/time.h>
 
 using namespace hv::reports;
+using hv::test::ChronyMirror;
+using hv::test::fieldAt;
 using hv::test::SampleReceiver;
 using std::chrono::microseconds;
 using std::chrono::nanoseconds;
@@ -24,29 +26,6 @@ using std::chrono::system_clock;
 using State = ChronyFeed::State;
 
 Q_DECLARE_METATYPE(ChronyFeed::State)
-
-namespace {
-
-// chrony's struct sock_sample as chrony's own source declares it, kept here so the test does not
-// read the layout from the code it checks.
-struct ChronyMirror
-{
-    struct timeval tv;
-    double offset;
-    int pulse;
-    int leap;
-    int _pad;
-    int magic;
-};
-
-template<typename T> T fieldAt(const QByteArray &bytes, std::size_t offset)
-{
-    T value;
-    std::memcpy(&value, bytes.constData() + offset, sizeof value);
-    return value;
-}
-
-} // namespace
 
 // The real sender against a datagram socket that stands where chronyd's would.
 class TestChronySocket : public QObject

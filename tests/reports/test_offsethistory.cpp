@@ -48,6 +48,7 @@ private slots:
     void statistics_data();
     void statistics();
     void pointsLeaveWhenAnHourOld();
+    void lateFramesAreCountedForAnHour();
     void aFloodOfFramesIsBounded();
     void aPointOutOfOrderIsRefused();
     void csvHasAHeaderAndARowPerPoint();
@@ -122,6 +123,17 @@ void TestOffsetHistory::pointsLeaveWhenAnHourOld()
     QVERIFY(history.points().front().arrived == point(3600, 0).arrived);
     QVERIFY(history.points().back().arrived == point(7199, 0).arrived);
     QCOMPARE(history.lastHour(point(7199, 0).arrived).count, std::size_t(3600));
+}
+
+void TestOffsetHistory::lateFramesAreCountedForAnHour()
+{
+    OffsetHistory history;
+    for (double at : {0.0, 1800.0, 3599.0, 3650.0})
+        history.noteLate(point(at, 0).arrived);
+    QCOMPARE(history.lateInLastHour(point(3650, 0).arrived), std::size_t(3));
+    QCOMPARE(history.lateInLastHour(point(7300, 0).arrived), std::size_t(0));
+    history.clear();
+    QCOMPARE(history.lateInLastHour(point(3650, 0).arrived), std::size_t(0));
 }
 
 // A line gone wrong confirming frames ten times a second: memory stays bounded, the newest stay.

@@ -114,6 +114,17 @@ void TestPcClockTime::offset_data()
     QTest::newRow("just after the spring change")
         << QByteArray(NewYork) << "2025-03-09T07:00:00.000Z" << 0 << day << QTime(3, 0) << 0LL
         << false;
+    // 01:30 comes twice the night New York goes back to standard time, at 05:30 and at 06:30
+    // UTC: the frame is read as the one nearer the PC's clock.
+    QTest::newRow("repeated hour, the first time")
+        << QByteArray(NewYork) << "2025-11-02T05:30:00.000Z" << 0 << QDate(2025, 11, 2)
+        << QTime(1, 30) << 0LL << false;
+    QTest::newRow("repeated hour, the second time")
+        << QByteArray(NewYork) << "2025-11-02T06:30:00.000Z" << 0 << QDate(2025, 11, 2)
+        << QTime(1, 30) << 0LL << false;
+    QTest::newRow("repeated hour, PC 20 min behind the second time")
+        << QByteArray(NewYork) << "2025-11-02T06:10:00.000Z" << 0 << QDate(2025, 11, 2)
+        << QTime(1, 30) << 1200000000LL << false;
     // A clock kept on UTC-5 against a PC on UTC: five hours, which is no offset to trust.
     QTest::newRow("clock five zones west") << QByteArray(Utc) << "2025-03-09T14:07:05.000Z" << 0
                                            << day << QTime(9, 7, 5) << -18000000000LL << false;

@@ -241,7 +241,7 @@ void TestPcClockUpdate::dueUpdate_data()
     QTest::newRow("clock on UTC-5, PC on UTC: zones named")
         << "2026-12-16T19:07:01.000Z" << running << 5 << false << "ask" << -18000.0
         << "the PC is 5 h 00 min ahead of the clock (-18000.000 s).\n\nThat is within a minute "
-           "of a whole number of half hours: the time zones of the clock and the PC most likely "
+           "of a whole number of quarter hours: the time zones of the clock and the PC most likely "
            "differ (the clock is set to UTC-05:00, the PC keeps UTC).";
     QTest::newRow("half-hour zone, no settings report yet")
         << "2026-12-16T09:37:01.000Z" << running << -1 << false << "ask" << 16200.0
@@ -257,34 +257,13 @@ void TestPcClockUpdate::dueUpdate_data()
     QTest::newRow("midnight, PC 1.3 s ahead")
         << "2026-12-16T23:59:59.300Z" << QStringList{"12-16-26 23:59:58", "12-16-26 23:59:59"} << -1
         << false << "step" << -1.3 << QString();
-    // After the PC was set in this run, a step beyond 2 s must last five frames.
-    QTest::newRow("hour jump, just seen")
-        << pc << QStringList{"12-16-26 14:07:01", "12-16-26 15:07:02", "12-16-26 15:07:03"} << -1
-        << true << "wait" << 3600.0 << "(1 so far)";
-    QTest::newRow("the same damaged minute twice")
-        << pc << QStringList{"12-16-26 14:07:01", "12-16-26 14:17:02", "12-16-26 14:17:03"} << -1
-        << true << "wait" << 600.0 << "+600.000 s (1 so far)";
-    // The frame that jumps is not confirmed by the one before it; the five come after it.
-    QTest::newRow("a real change of 30 s, five frames agree")
-        << pc << QStringList{"12-16-26 14:07:01", "12-16-26 14:07:32", "12-16-26 14:07:33",
-                             "12-16-26 14:07:34", "12-16-26 14:07:35", "12-16-26 14:07:36",
-                             "12-16-26 14:07:37"}
-        << -1 << true << "step" << 30.0 << QString();
-    QTest::newRow("a real change of 30 s, four frames agree")
-        << pc << QStringList{"12-16-26 14:07:01", "12-16-26 14:07:32", "12-16-26 14:07:33",
-                             "12-16-26 14:07:34", "12-16-26 14:07:35", "12-16-26 14:07:36"}
-        << -1 << true << "wait" << 30.0 << "(4 so far)";
-    QTest::newRow("an unconfirmed frame breaks the run")
-        << pc << QStringList{"12-16-26 14:07:01", "12-16-26 14:07:32", "12-16-26 14:07:33",
-                             "12-16-26 14:07:34", "12-16-26 14:07:34", "12-16-26 14:07:36",
-                             "12-16-26 14:07:37"}
-        << -1 << true << "wait" << 30.0 << "(1 so far)";
-    QTest::newRow("an hour jump that lasts: ask")
-        << pc << QStringList{"12-16-26 14:07:01", "12-16-26 15:07:02", "12-16-26 15:07:03",
-                             "12-16-26 15:07:04", "12-16-26 15:07:05", "12-16-26 15:07:06",
-                             "12-16-26 15:07:07"}
-        << -1 << true << "ask" << 3600.0 << "the PC is 1 h 00 min behind the clock";
-    QTest::newRow("a first step of 30 s needs no agreement")
+    // Zones keep quarter hours too: within a minute of one is a mismatch, asked about.
+    QTest::newRow("PC 14 min 01 s ahead: a quarter hour off")
+        << "2026-12-16T14:21:02.000Z" << running << -1 << false << "ask" << -841.0
+        << "whole number of quarter hours";
+    QTest::newRow("PC 13 min 59 s ahead: stepped")
+        << "2026-12-16T14:21:00.000Z" << running << -1 << false << "step" << -839.0 << QString();
+    QTest::newRow("a first step of 30 s is made at once")
         << pc << QStringList{"12-16-26 14:07:31", "12-16-26 14:07:32"} << -1 << false << "step"
         << 30.0 << QString();
 }
@@ -309,8 +288,7 @@ void TestPcClockUpdate::dueUpdate()
     const UpdateDecision d = run.keeper.decide();
 
     QCOMPARE(actionName(d.action), action);
-    if (action == QLatin1String("step") || action == QLatin1String("ask") ||
-        d.hold == Hold::Unsettled)
+    if (action == QLatin1String("step") || action == QLatin1String("ask"))
         QCOMPARE(static_cast<double>(d.step.count()) / 1e6, stepSeconds);
     if (text.isEmpty())
         QVERIFY2(d.text.isEmpty(), qPrintable(d.text));

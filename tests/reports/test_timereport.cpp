@@ -33,6 +33,9 @@ private slots:
     void clockAndDisplayText();
     void satelliteCount_data();
     void satelliteCount();
+    void soundFrames_data();
+    void soundFrames();
+    void damagedFramesOfTheLastMinute();
     void countDownIsDueEveryRateFrames_data();
     void countDownIsDueEveryRateFrames();
     void countDownRefusesToGoBelowInt16();
@@ -139,6 +142,55 @@ void TestTimeReport::satelliteCount()
     QFETCH(int, count);
     QFETCH(QString, text);
     QCOMPARE(satelliteText(timePayload(5, 9, 3, 25, 14, 7, count)), text);
+}
+
+void TestTimeReport::soundFrames_data()
+{
+    QTest::addColumn<TimePayload>("payload");
+    QTest::addColumn<bool>("sound");
+    QTest::newRow("sound") << timePayload(5, 9, 3, 25, 14, 7, 8) << true;
+    QTest::newRow("last second of a leap year") << timePayload(59, 31, 12, 24, 23, 59, 99) << true;
+    QTest::newRow("leap day") << timePayload(0, 29, 2, 24, 12, 0, 0) << true;
+    QTest::newRow("second 60") << timePayload(60, 9, 3, 25, 14, 7, 8) << false;
+    QTest::newRow("minute 96") << timePayload(5, 9, 3, 25, 14, 96, 8) << false;
+    QTest::newRow("hour 24") << timePayload(5, 9, 3, 25, 24, 7, 8) << false;
+    QTest::newRow("month 0") << timePayload(5, 9, 0, 25, 14, 7, 8) << false;
+    QTest::newRow("month 13") << timePayload(5, 9, 13, 25, 14, 7, 8) << false;
+    QTest::newRow("day 0") << timePayload(5, 0, 3, 25, 14, 7, 8) << false;
+    QTest::newRow("31 April") << timePayload(5, 31, 4, 25, 14, 7, 8) << false;
+    QTest::newRow("29 February outside a leap year")
+        << timePayload(5, 29, 2, 25, 14, 7, 8) << false;
+    QTest::newRow("year byte 100") << timePayload(5, 9, 3, 100, 14, 7, 8) << false;
+    QTest::newRow("213 satellites") << timePayload(5, 9, 3, 25, 14, 7, 213) << false;
+    QTest::newRow("100 satellites") << timePayload(5, 9, 3, 25, 14, 7, 100) << false;
+}
+
+void TestTimeReport::soundFrames()
+{
+    QFETCH(TimePayload, payload);
+    QFETCH(bool, sound);
+    QCOMPARE(soundFrame(payload), sound);
+}
+
+void TestTimeReport::damagedFramesOfTheLastMinute()
+{
+    using std::chrono::seconds;
+    const std::chrono::steady_clock::time_point t0{seconds(1000)};
+    DamagedFrames damaged;
+    QCOMPARE(damaged.text(t0), QString());
+    damaged.add(t0, QStringLiteral("14:07:08"));
+    QCOMPARE(damaged.text(t0),
+             QStringLiteral("1 damaged frame in the last minute; last at 14:07:08"));
+    damaged.add(t0 + seconds(20), QStringLiteral("14:07:28"));
+    damaged.add(t0 + seconds(59), QStringLiteral("14:08:07"));
+    QCOMPARE(damaged.text(t0 + seconds(59)),
+             QStringLiteral("3 damaged frames in the last minute; last at 14:08:07"));
+    // A minute after a frame it no longer counts.
+    QCOMPARE(damaged.text(t0 + seconds(60)),
+             QStringLiteral("2 damaged frames in the last minute; last at 14:08:07"));
+    QCOMPARE(damaged.text(t0 + seconds(118)),
+             QStringLiteral("1 damaged frame in the last minute; last at 14:08:07"));
+    QCOMPARE(damaged.text(t0 + seconds(119)), QString());
 }
 
 void TestTimeReport::countDownIsDueEveryRateFrames_data()

@@ -5,6 +5,8 @@ namespace hv::test {
 
 QString FakeSerialLink::portLabel() const
 {
+    if (!device.isEmpty())
+        return QStringLiteral("Com%1 (%2)").arg(m_port).arg(device);
     return QStringLiteral("Com%1 (/dev/fake%1)").arg(m_port);
 }
 

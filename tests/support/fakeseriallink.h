@@ -25,6 +25,8 @@ public:
     Status write(const QByteArray &bytes) override;
     QString readerPriority() const override { return m_open ? m_priority : QString(); }
 
+    // The device portLabel() names; /dev/fakeN when empty.
+    QString device;
     // Ports whose open fails, with the description it fails with.
     QList<int> unopenable;
     QString openFailure = QStringLiteral("No such file or directory");

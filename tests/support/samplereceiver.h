@@ -5,7 +5,29 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <sys/time.h>
+
 namespace hv::test {
+
+// chrony's struct sock_sample as chrony's own source declares it, kept here so the tests do not
+// read the layout from the code they check.
+struct ChronyMirror
+{
+    struct timeval tv;
+    double offset;
+    int pulse;
+    int leap;
+    int _pad;
+    int magic;
+};
+
+template<typename T> T fieldAt(const QByteArray &bytes, std::size_t offset)
+{
+    T value;
+    std::memcpy(&value, bytes.constData() + offset, sizeof value);
+    return value;
+}
 
 // A Unix datagram socket bound in a temporary folder of its own, standing where chronyd's SOCK
 // reference clock would: it receives what a sender sends there, byte for byte.

@@ -123,7 +123,8 @@ void ClockSimulator::emitTimeFrameNow()
         now = QDateTime(QDate(1980, 1, 6), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() +
               (now - m_noFixSince);
     }
-    const TimePayload p = m_clock.timePayload(now);
+    TimePayload p = m_clock.timePayload(now);
+    m_faults.stick(p);
     const QByteArray frame = timeFrame(p);
     if (m_logTimeFrames) {
         // How far past the host's whole second the frame leaves: what a receiver of it can

@@ -40,6 +40,14 @@ QByteArray FaultInjector::damage(const QByteArray &frame, Damage *report)
     return out;
 }
 
+void FaultInjector::stick(TimePayload &payload) const
+{
+    if (m_settings.stuckMask == 0 || m_settings.stuckByte < 1 ||
+        m_settings.stuckByte > kTimePayloadSize)
+        return;
+    payload[std::size_t(m_settings.stuckByte - 1)] |= m_settings.stuckMask;
+}
+
 QList<QByteArray> FaultInjector::split(const QByteArray &bytes)
 {
     QList<QByteArray> pieces;

@@ -24,6 +24,10 @@ struct FaultSettings
     // The receiver has no fix: it counts from its epoch, 01-06-1980, and the time frame's
     // two-digit year reads 80.
     bool noFix = false;
+    // Bits of one time payload byte stuck at 1: its position (1 to 12, 6 the seconds, 11 the
+    // minutes) and the bits; nothing sticks while the mask is 0.
+    int stuckByte = 0;
+    std::uint8_t stuckMask = 0;
 };
 
 // What one frame went through on its way out.
@@ -46,6 +50,8 @@ public:
 
     // The bytes that leave for one frame: perhaps garbage before it, perhaps lost or changed bytes.
     QByteArray damage(const QByteArray &frame, Damage *report = nullptr);
+    // The time frame's payload as the stuck bits leave it.
+    void stick(TimePayload &payload) const;
     // Pieces of bytes for separate writes, at random cut points.
     QList<QByteArray> split(const QByteArray &bytes);
 

@@ -152,6 +152,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption noFix(QStringLiteral("no-fix"),
                                    QStringLiteral("The receiver has no fix: time frames count "
                                                   "from 01-06-1980 (year byte 80)."));
+    const QCommandLineOption stuckBit(
+        QStringLiteral("stuck-bit"),
+        QStringLiteral("Hold bits of one time frame byte at 1, as a stuck line of the clock "
+                       "would: BYTE is its position in the payload, 1..12 (6 seconds, 7 day, 8 "
+                       "month, 9 year, 10 hours, 11 minutes), MASK the bits (6:0x20: seconds "
+                       "0-27 read as 32-59)."),
+        QStringLiteral("BYTE:MASK"));
     const QCommandLineOption vanishAfter(QStringLiteral("vanish-after"),
                                          QStringLiteral("Close the line after this many "
                                                         "seconds (a new pty opens later, and "
@@ -161,7 +168,7 @@ int main(int argc, char *argv[])
                                        QStringLiteral("How long the line stays away. Default 5."),
                                        QStringLiteral("SECONDS"));
     p.addOptions({com, device, model, seed, logFile, logTime, drop, corrupt, garbage, split, merge,
-                  silent, unfit, noFix, vanishAfter, vanishFor});
+                  silent, unfit, noFix, stuckBit, vanishAfter, vanishFor});
     p.process(app);
 
     if (p.isSet(com) && p.isSet(device))
@@ -183,6 +190,21 @@ int main(int argc, char *argv[])
     faults.silent = p.isSet(silent);
     faults.unfitDumps = p.isSet(unfit);
     faults.noFix = p.isSet(noFix);
+    if (p.isSet(stuckBit)) {
+        const QStringList parts = p.value(stuckBit).split(QLatin1Char(':'));
+        bool byteOk = false;
+        bool maskOk = false;
+        const int byte = parts.size() == 2 ? parts[0].toInt(&byteOk) : 0;
+        const uint mask = parts.size() == 2 ? parts[1].toUInt(&maskOk, 0) : 0;
+        if (!byteOk || !maskOk || byte < 1 || byte > hv::clocksim::kTimePayloadSize || mask < 1 ||
+            mask > 0xFF)
+            fail(QStringLiteral("--stuck-bit wants BYTE:MASK, a position 1..%1 and bits 1..0xFF "
+                                "(6:0x20), not '%2'")
+                     .arg(hv::clocksim::kTimePayloadSize)
+                     .arg(p.value(stuckBit)));
+        faults.stuckByte = byte;
+        faults.stuckMask = std::uint8_t(mask);
+    }
     sim.setFaults(faults);
     sim.setLogTimeFrames(p.isSet(logTime));
     const int vanishAfterSeconds = number(p, vanishAfter, 1, 86400, 0);

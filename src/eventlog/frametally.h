@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "link/receivewindow.h"
+
+#include <cstdint>
+
+namespace hv::eventlog {
+
+class EventLog;
+
+// The clock's time frames, a line a minute rather than a line a second: "60 time frames in the
+// minute to 14:08", with the damaged and late ones counted when there are any. With the wire
+// view on, each frame is also a wire line of its own. The minute is the PC's, read from the
+// log's clock whenever a frame comes or poll() is called: there is no timer here.
+class FrameTally
+{
+public:
+    explicit FrameTally(EventLog &log);
+
+    void setWireDetail(bool on) { m_wire = on; }
+    bool wireDetail() const { return m_wire; }
+
+    // A time frame was detected. `late` is the caller's judgement (it came later than the
+    // clock's second allows); whether it is damaged is read from its fields.
+    void frame(const link::TimePayload &payload, bool late = false);
+    // Writes the count of a minute the PC's clock has left; call it from a regular event
+    // (the panel's tick, the feed's silence check) so the last minute before a silence is told.
+    void poll();
+    // Writes what has been counted so far, as a part of its minute (the program is stopping).
+    void flush();
+
+private:
+    void write(bool partial);
+
+    EventLog &m_log;
+    bool m_wire = false;
+    // The minute being counted, in minutes since 1970 (UTC); -1: nothing counted.
+    std::int64_t m_minute = -1;
+    int m_frames = 0;
+    int m_damaged = 0;
+    int m_late = 0;
+};
+
+} // namespace hv::eventlog

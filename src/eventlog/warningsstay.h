@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "eventlog.h"
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace hv::eventlog {
+
+// Decides what the status line shows, so a warning is read before routine news replaces it:
+// a routine line does not replace a warning less than a minute old (it still goes to the
+// log), and a warning stays "unseen" (the status row's mark) until the log has been looked
+// at. Ages are counted on the steady clock, since the program itself may step the PC's.
+class WarningsStay
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds Hold{60};
+
+    // Whether a line of `kind` goes on the status line now. A warning always does; a routine
+    // line that does not is kept, and release() hands the last one over once the warning's
+    // minute is past.
+    bool offer(Kind kind, const QString &text, Clock::time_point now);
+    // The routine line held back by a warning whose minute is over, once; empty otherwise.
+    std::optional<QString> release(Clock::time_point now);
+
+    bool unseenWarning() const { return m_unseen; }
+    // The log was shown: the mark goes.
+    void seen() { m_unseen = false; }
+
+private:
+    bool holding(Clock::time_point now) const;
+
+    std::optional<Clock::time_point> m_warningShown;
+    std::optional<QString> m_held;
+    bool m_unseen = false;
+};
+
+} // namespace hv::eventlog

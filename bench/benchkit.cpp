@@ -9,16 +9,20 @@
 //   benchkit close PID
 //       Closes the top-level windows of process PID as a user would and waits up to 3 s for it
 //       to end; fails when it has no window or does not end.
-//   benchkit clock PORTS_DIR FRAMES STAMPS_FILE
+//   benchkit clock PORTS_DIR FRAMES STAMPS_FILE [--now]
 //       A pseudo-terminal linked as PORTS_DIR/com1. Once a panel has opened it (its read-device
-//       request arrives), sends FRAMES time frames of UTC, one just after each whole second, and
-//       writes "<frame's UTC second> <ns past that second on CLOCK_REALTIME just after its last
-//       byte was written>" per frame. Prints "done" after the last, then waits to be ended.
+//       request arrives; with --now at once, for a program that asks nothing), sends FRAMES time
+//       frames of UTC, one a second, byte by byte at the pace of a 9600-baud line (the first
+//       byte 1 ms after the second), and writes "<frame's UTC second> <ns past that second at
+//       which its last byte was due on CLOCK_REALTIME> <ns the latest byte was written behind
+//       its moment>" per frame. Prints "done" after the last, then waits to be ended.
 //   benchkit flood PORTS_DIR SECONDS
 //       The same pseudo-terminal; once a panel has opened it, writes time frames as fast as the
 //       panel takes them for SECONDS, waits until it has read them all, and prints "<bytes>
 //       <microseconds>".
 #include <xcb/xcb.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <csignal>
@@ -288,36 +292,68 @@ void writeAll(int fd, const std::string &bytes)
     }
 }
 
+// One byte on a 9600-baud line, ten bits: start, eight data bits, stop.
+constexpr long long ByteNs = 1041667;
+// When a frame's first byte goes out, after the second the frame names.
+constexpr long long FirstByteNs = 1000000;
+
+void sleepUntil(long long monotonicNs)
+{
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(monotonicNs / 1000000000LL);
+    until.tv_nsec = static_cast<long>(monotonicNs % 1000000000LL);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+// Writes `frame` byte by byte as a UART sends it, byte k k byte times after `startRealNs`
+// (CLOCK_REALTIME): asleep until just before each byte, then busy-waiting on the monotonic clock
+// for its moment, so the CPU stays free between bytes, as a UART leaves it. Returns how late
+// the latest byte was written: a late write only delays what the reader sees, since the line's
+// time of each byte is its moment.
+long long writePaced(int fd, const std::string &frame, long long startRealNs)
+{
+    const long long start = nanos(CLOCK_MONOTONIC) + (startRealNs - nanos(CLOCK_REALTIME));
+    long long worst = 0;
+    for (size_t k = 0; k < frame.size(); ++k) {
+        const long long due = start + static_cast<long long>(k) * ByteNs;
+        sleepUntil(due - 500000);
+        while (nanos(CLOCK_MONOTONIC) < due) {
+        }
+        worst = std::max(worst, nanos(CLOCK_MONOTONIC) - due);
+        writeAll(fd, frame.substr(k, 1));
+    }
+    return worst;
+}
+
 int clockFrames(int argc, char **argv)
 {
     if (argc < 3)
-        fail("clock PORTS_DIR FRAMES STAMPS_FILE");
+        fail("clock PORTS_DIR FRAMES STAMPS_FILE [--now]");
+    const bool now = argc > 3 && std::string(argv[3]) == "--now";
     const int frames = std::atoi(argv[1]);
     FILE *stamps = std::fopen(argv[2], "w");
     if (!stamps)
         fail(std::string(argv[2]) + ": " + std::strerror(errno));
-    // Nothing may run between a frame's write and its stamp; a busy machine would make the
-    // stamps late otherwise.
+    // Nothing may run between a byte's due time and its write, nor between the last write and
+    // its stamp; a busy machine would make the pace uneven and the stamps late otherwise.
     sched_param realTime{};
     realTime.sched_priority = 50;
     if (sched_setscheduler(0, SCHED_FIFO, &realTime) != 0)
         std::fprintf(stderr, "benchkit: no real-time priority (%s): stamps may be late\n",
                      std::strerror(errno));
     const Pty pty = linkedPty(argv[0]);
-    awaitPanel(pty.master);
+    if (!now)
+        awaitPanel(pty.master);
 
     for (int i = 0; i < frames; ++i) {
-        timespec next{};
-        clock_gettime(CLOCK_REALTIME, &next);
-        next.tv_sec += 1;
-        next.tv_nsec = 0;
-        while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &next, nullptr) == EINTR) {
-        }
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        writeAll(pty.master, timeFrame(now.tv_sec));
-        const long long late = nanos(CLOCK_REALTIME) - now.tv_sec * 1000000000LL;
-        std::fprintf(stamps, "%lld %lld\n", static_cast<long long>(now.tv_sec), late);
+        // The next second with room for the wake-up before its first byte.
+        const long long second = (nanos(CLOCK_REALTIME) + 3000000) / 1000000000LL + 1;
+        const long long at = second * 1000000000LL;
+        const std::string frame = timeFrame(static_cast<time_t>(second));
+        const long long worst = writePaced(pty.master, frame, at + FirstByteNs);
+        const long long lastByte = FirstByteNs + static_cast<long long>(frame.size() - 1) * ByteNs;
+        std::fprintf(stamps, "%lld %lld %lld\n", second, lastByte, worst);
         std::fflush(stamps);
         drainOutput(pty.master);
     }

@@ -57,7 +57,9 @@ public:
         , m_metricsPath(std::move(metricsPath))
     {
         QObject::connect(&m_link, &link::SerialLink::received,
-                         [this](const QByteArray &bytes) { received(bytes); });
+                         [this](const QByteArray &bytes, const link::ReadStamp &stamp) {
+                             received(bytes, stamp);
+                         });
         QObject::connect(&m_link, &link::SerialLink::lost,
                          [this](const QString &why) { lost(why); });
         m_reopen.setInterval(ReopenMs);
@@ -77,8 +79,8 @@ public:
             return false;
         }
         m_link.discardInput();
-        say(QStringLiteral("%1: open; feeding chrony at %2")
-                .arg(m_link.portLabel(), m_pipeline.chrony().path()));
+        say(QStringLiteral("%1: open; feeding chrony at %2; line reader: %3")
+                .arg(m_link.portLabel(), m_pipeline.chrony().path(), m_link.readerPriority()));
         if (!m_metricsPath.isEmpty())
             m_metricsTimer.start();
         portOpened(); // the first metrics file: the port is open
@@ -95,20 +97,21 @@ public:
     }
 
 private:
-    void received(const QByteArray &bytes)
+    void received(const QByteArray &bytes, const link::ReadStamp &stamp)
     {
-        const auto now = SteadyClock::now();
-        const auto pcNow = SystemClock::now();
-        for (const char c : bytes) {
-            if (m_rx.push(static_cast<std::uint8_t>(c), now) != link::ReceiveWindow::Frame::Time)
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const int later = static_cast<int>(bytes.size() - 1 - i);
+            if (m_rx.push(static_cast<std::uint8_t>(bytes[i]), stamp, later) !=
+                link::ReceiveWindow::Frame::Time)
                 continue;
             m_rx.TimeFlag = 0;
-            const bool confirmed = m_pipeline.arrived(m_rx.TimeData, now);
+            const link::Instant at = m_rx.timeArrived;
+            const bool confirmed = m_pipeline.arrived(m_rx.TimeData, at.monotonic);
             const reports::ClockReport report = reports::clockReport(m_rx.TimeData);
-            const reports::Measurement &taken = m_pipeline.take(report, confirmed, now);
-            count(report, taken, pcNow);
+            const reports::Measurement &taken = m_pipeline.take(report, confirmed, at);
+            count(report, taken, at.realtime);
             tell();
-            const QString again = m_silence.frame(now, pcNow);
+            const QString again = m_silence.frame(at.monotonic, at.realtime);
             if (!again.isEmpty())
                 say(again);
             setPortState(PortState::Open);
@@ -309,6 +312,8 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
     pipeline.keeper().setLineDelay(std::chrono::microseconds(std::llround(delayMs * 1000.0)));
 
     link.setPortNumber(port);
+    // No window to keep responsive: the first line can wait for rtkit's answer.
+    link.setRtkitAsk(link::QtSerialLink::RtkitAsk::AtOpen);
     Feed feed(link, pipeline, port,
               request.metrics ? QString::fromStdString(*request.metrics) : QString());
     if (!feed.open())

@@ -4,6 +4,9 @@
 #include "linecheck.h"
 #include "portmap.h"
 #include "seriallatency.h"
+#ifdef Q_OS_LINUX
+#include "rtkit.h"
+#endif
 
 #include <QFileInfo>
 
@@ -20,9 +23,6 @@
 namespace hv::link {
 
 namespace {
-
-// At 9600 baud this holds about a second of input; more waits in the driver, never dropped.
-constexpr qint64 ReadBufferSize = 1024;
 
 QString labelFor(int port, const QString &device)
 {
@@ -106,6 +106,16 @@ QString openFailure(const QSerialPort &serial, const QString &device)
 }
 #endif
 
+#ifdef Q_OS_LINUX
+// What the reader has once rtkit answered: rtkit's grant, or why neither way worked.
+ReaderPriority afterRtkit(const ReaderPriority &own, const ReaderPriority &rtkit)
+{
+    if (rtkit.realtime())
+        return rtkit;
+    return {ReaderPriority::Kind::Normal, {}, own.why + QStringLiteral("; ") + rtkit.why};
+}
+#endif
+
 } // namespace
 
 QtSerialLink::QtSerialLink(QString portsDir, QObject *parent)
@@ -119,11 +129,6 @@ QtSerialLink::QtSerialLink(QString portsDir, QObject *parent)
     m_serial.setStopBits(QSerialPort::OneStop);
     // Frames carry 0x11 and 0x13 as data, so XON/XOFF must stay off.
     m_serial.setFlowControl(QSerialPort::NoFlowControl);
-    // Caps one read chunk only: when it is full Qt stops reading and the bytes wait in the
-    // driver until onReadyRead() drains it, which it does completely every time.
-    m_serial.setReadBufferSize(ReadBufferSize);
-
-    connect(&m_serial, &QSerialPort::readyRead, this, &QtSerialLink::onReadyRead);
     connect(&m_serial, &QSerialPort::errorOccurred, this, &QtSerialLink::onError);
 }
 
@@ -131,14 +136,13 @@ QtSerialLink::~QtSerialLink()
 {
     // Closing here, before members go, keeps errorOccurred from reaching a half-destroyed link.
     disconnect(&m_serial, nullptr, this, nullptr);
-    if (m_serial.isOpen())
-        m_serial.close();
+    close();
 }
 
 void QtSerialLink::setPortNumber(int port)
 {
     // The open port keeps its number, so warnings about it keep naming the right device.
-    if (m_serial.isOpen())
+    if (isOpen())
         return;
     if (port != m_port)
         m_keptEntry.clear();
@@ -147,7 +151,7 @@ void QtSerialLink::setPortNumber(int port)
 
 QString QtSerialLink::portLabel() const
 {
-    const QString device = m_serial.isOpen() ? m_openDevice : entryToOpen();
+    const QString device = isOpen() ? m_openDevice : entryToOpen();
     return labelFor(m_port, device);
 }
 
@@ -158,7 +162,7 @@ QString QtSerialLink::entryToOpen() const
 
 QString QtSerialLink::missingEntry() const
 {
-    if (m_serial.isOpen() || m_keptEntry.isEmpty())
+    if (isOpen() || m_keptEntry.isEmpty())
         return QString();
     const QFileInfo entry(m_keptEntry);
     return entry.exists() || entry.isSymLink() ? QString() : m_keptEntry;
@@ -166,12 +170,21 @@ QString QtSerialLink::missingEntry() const
 
 bool QtSerialLink::isOpen() const
 {
+#ifdef Q_OS_WIN
+    return !m_openDevice.isEmpty();
+#else
     return m_serial.isOpen();
+#endif
+}
+
+QString QtSerialLink::readerPriority() const
+{
+    return isOpen() ? m_priority.text() : QString();
 }
 
 Status QtSerialLink::open()
 {
-    if (m_serial.isOpen())
+    if (isOpen())
         return Status::failure(withLabel(portLabel(), QStringLiteral("the port is already open")));
 
     const QString entry = entryToOpen();
@@ -188,7 +201,8 @@ Status QtSerialLink::open()
     if (const Status alone = refuseEarlierHolder(label, device); !alone.ok())
         return alone;
     m_serial.setPortName(device);
-    if (!m_serial.open(QIODevice::ReadWrite))
+    // Qt only writes: the reader thread reads, and a second reader would take bytes from it.
+    if (!m_serial.open(QIODevice::WriteOnly))
         return Status::failure(withLabel(label, openFailure(m_serial, device)));
     // Frames are stamped as their last byte arrives: the driver must not hold bytes back.
     const LowLatencyResult fast = requestLowLatency(static_cast<int>(m_serial.handle()));
@@ -196,50 +210,141 @@ Status QtSerialLink::open()
     const QString timer = latencyTimerHint(device);
     if (!timer.isEmpty())
         m_adapterHint += (m_adapterHint.isEmpty() ? QString() : QStringLiteral("\n")) + timer;
+    ++m_session;
+    if (const Status reading = m_reader.start(static_cast<int>(m_serial.handle()), device,
+                                              link::byteTime(m_serial), readerEvents());
+        !reading.ok()) {
+        m_serial.close();
+        m_adapterHint.clear();
+        return Status::failure(withLabel(label, reading.description()));
+    }
 #else
-    m_serial.setPortName(entry);
-    if (!m_serial.open(QIODevice::ReadWrite))
-        return Status::failure(withLabel(label, m_serial.errorString()));
+    ++m_session;
+    if (const Status opened = m_reader.open(entry, readerEvents()); !opened.ok())
+        return Status::failure(withLabel(label, opened.description()));
 #endif
     m_openDevice = entry;
     if (entry == portEntry(m_port, m_portsDir))
         m_keptEntry = entry;
+    m_priority = m_reader.priority();
+#ifdef Q_OS_LINUX
+    if (!m_priority.realtime() && m_rtkitAsk == RtkitAsk::AtOpen)
+        m_priority = afterRtkit(m_priority, link::askRtkit(m_reader.threadId(), m_rtkitBus()));
+    else if (!m_priority.realtime() && m_rtkitAsk == RtkitAsk::OnFirstBytes) {
+        m_priority.kind = ReaderPriority::Kind::Asking;
+    }
+#endif
+    emit readerPriorityChanged();
     return Status::success();
 }
 
 void QtSerialLink::close()
 {
+    // What the reader or rtkit still hands over belongs to this session: it is dropped.
+    ++m_session;
+    if (m_rtkit.joinable())
+        m_rtkit.join();
+    m_reader.stop();
     if (m_serial.isOpen())
         m_serial.close();
+    const bool wasOpen = !m_openDevice.isEmpty();
     m_openDevice.clear();
     m_adapterHint.clear();
+    m_priority = {};
+    if (wasOpen)
+        emit readerPriorityChanged();
 }
 
 Status QtSerialLink::discardInput()
 {
-    if (!m_serial.isOpen())
+    if (!isOpen())
         return Status::failure(withLabel(portLabel(), QStringLiteral("the port is not open")));
-    if (!m_serial.clear(QSerialPort::Input))
-        return Status::failure(withLabel(portLabel(), m_serial.errorString()));
+    if (const Status dropped = m_reader.discard(); !dropped.ok())
+        return Status::failure(withLabel(portLabel(), dropped.description()));
     return Status::success();
 }
 
 Status QtSerialLink::write(const QByteArray &bytes)
 {
-    if (!m_serial.isOpen())
+    if (!isOpen())
         return Status::failure(withLabel(portLabel(), QStringLiteral("the port is not open")));
+#ifdef Q_OS_WIN
+    if (const Status queued = m_reader.write(bytes); !queued.ok())
+        return Status::failure(withLabel(portLabel(), queued.description()));
+#else
     // QSerialPort queues the bytes and sends them from the event loop; nothing here waits.
     const qint64 queued = m_serial.write(bytes);
     if (queued != bytes.size())
         return Status::failure(withLabel(portLabel(), m_serial.errorString()));
+#endif
     return Status::success();
 }
 
-void QtSerialLink::onReadyRead()
+ReaderEvents QtSerialLink::readerEvents()
 {
-    const QByteArray bytes = m_serial.readAll();
-    if (!bytes.isEmpty())
-        emit received(bytes);
+    // Called on the reader's thread: each read goes to this object's thread as one event, bytes
+    // and stamp together.
+    const quint64 session = m_session;
+    return {[this, session](const QByteArray &bytes, const ReadStamp &stamp, quint64 round) {
+                QMetaObject::invokeMethod(
+                    this, [=] { deliver(bytes, stamp, session, round); }, Qt::QueuedConnection);
+            },
+            [this, session](const QString &description) {
+                QMetaObject::invokeMethod(
+                    this, [=] { readerFailed(description, session); }, Qt::QueuedConnection);
+            }};
+}
+
+void QtSerialLink::deliver(const QByteArray &bytes, const ReadStamp &stamp, quint64 session,
+                           quint64 round)
+{
+    // Read before a discard, or by a reader since closed: not for whoever listens now.
+    if (session != m_session || round != m_reader.round() || !isOpen())
+        return;
+    if (m_priority.kind == ReaderPriority::Kind::Asking)
+        startRtkitRequest();
+    emit received(bytes, stamp);
+}
+
+void QtSerialLink::readerFailed(const QString &description, quint64 session)
+{
+    if (session != m_session || !isOpen())
+        return;
+    const QString label = portLabel();
+    close();
+    emit lost(withLabel(label, description));
+}
+
+void QtSerialLink::startRtkitRequest()
+{
+#ifdef Q_OS_LINUX
+    if (m_rtkit.joinable())
+        return;
+    const quint64 session = m_session;
+    const long long tid = m_reader.threadId();
+    m_rtkit = std::thread([this, session, tid, bus = m_rtkitBus] {
+        const ReaderPriority asked = link::askRtkit(tid, bus());
+        QMetaObject::invokeMethod(
+            this, [=] { rtkitAnswered(asked, session); }, Qt::QueuedConnection);
+    });
+#endif
+}
+
+void QtSerialLink::rtkitAnswered(const ReaderPriority &priority, quint64 session)
+{
+#ifdef Q_OS_LINUX
+    if (session != m_session)
+        return;
+    // Its last act was to hand this over.
+    m_rtkit.join();
+    if (m_priority.kind != ReaderPriority::Kind::Asking)
+        return;
+    m_priority = afterRtkit(m_priority, priority);
+    emit readerPriorityChanged();
+#else
+    Q_UNUSED(priority);
+    Q_UNUSED(session);
+#endif
 }
 
 void QtSerialLink::onError(QSerialPort::SerialPortError error)

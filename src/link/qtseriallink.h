@@ -1,17 +1,33 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "linereader.h"
 #include "seriallink.h"
 
+#include <QDBusConnection>
 #include <QSerialPort>
+
+#include <functional>
+#include <thread>
 
 namespace hv::link {
 
-// SerialLink over QSerialPort: 9600 8N1, no flow control, bytes passed unchanged both ways.
+// SerialLink over QSerialPort: 9600 8N1, no flow control, bytes passed unchanged both ways. A
+// reader thread of its own receives and stamps; QSerialPort opens, sets up and writes.
 class QtSerialLink : public SerialLink
 {
     Q_OBJECT
 public:
+    // Connects to the bus rtkit is on: the system bus, unless a test gives its own.
+    using BusOpener = std::function<QDBusConnection()>;
+    // When rtkit is asked to raise a reader the process may not raise itself.
+    enum class RtkitAsk {
+        Never,
+        AtOpen,       // before open() returns, waiting for the answer (a program without a window)
+        OnFirstBytes, // on a thread of its own once the line brings bytes: start-up stays off the
+                      // bus
+    };
+
     explicit QtSerialLink(QString portsDir, QObject *parent = nullptr);
     ~QtSerialLink() override;
 
@@ -23,12 +39,20 @@ public:
     Status discardInput() override;
     Status write(const QByteArray &bytes) override;
     QString adapterHint() const override { return m_adapterHint; }
+    QString readerPriority() const override;
     QString missingEntry() const override;
+
+    void setRtkitAsk(RtkitAsk when) { m_rtkitAsk = when; }
+    void setRtkitBus(BusOpener bus) { m_rtkitBus = std::move(bus); }
 
 private:
     // The ports entry once the port was opened through it, else what the port number maps to.
     QString entryToOpen() const;
-    void onReadyRead();
+    ReaderEvents readerEvents();
+    void deliver(const QByteArray &bytes, const ReadStamp &stamp, quint64 session, quint64 round);
+    void readerFailed(const QString &description, quint64 session);
+    void startRtkitRequest();
+    void rtkitAnswered(const ReaderPriority &priority, quint64 session);
     void onError(QSerialPort::SerialPortError error);
 
     QString m_portsDir;
@@ -39,6 +63,12 @@ private:
     // that the clock's name never lands on a built-in serial port.
     QString m_keptEntry;
     QString m_adapterHint; // what the open adapter's timing costs, and the fix
+    LineReader m_reader;
+    quint64 m_session = 0; // one per open: what a reader handed over before belongs to no one
+    ReaderPriority m_priority;
+    RtkitAsk m_rtkitAsk = RtkitAsk::OnFirstBytes;
+    BusOpener m_rtkitBus = [] { return QDBusConnection::systemBus(); };
+    std::thread m_rtkit; // asking rtkit, while it does
 };
 
 } // namespace hv::link

@@ -18,9 +18,9 @@ constexpr std::size_t DumpStartAt = 0;                                 // positi
 static_assert(TimeStartAt == 5);
 } // namespace
 
-ReceiveWindow::Frame ReceiveWindow::push(std::uint8_t byte,
-                                         std::chrono::steady_clock::time_point now)
+ReceiveWindow::Frame ReceiveWindow::push(std::uint8_t byte, const ReadStamp &read, int laterInRead)
 {
+    m_grid.push(read, laterInRead);
     std::rotate(RxWindow.begin(), RxWindow.begin() + 1, RxWindow.end());
     RxWindow[Newest] = byte;
 
@@ -29,7 +29,7 @@ ReceiveWindow::Frame ReceiveWindow::push(std::uint8_t byte,
     if (RxWindow[TimeStartAt] == TimeStart && RxWindow[Newest] == TimeEnd) {
         std::copy_n(RxWindow.begin() + TimeStartAt + 1, TimeData.size(), TimeData.begin());
         TimeFlag = 1;
-        timeArrived = now;
+        timeArrived = m_grid.frameEnd(TimeFrameLength);
         found = Frame::Time;
     }
     if (RxWindow[DumpStartAt] == DumpStart && RxWindow[Newest] == DumpEnd) {

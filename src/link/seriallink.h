@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/status.h"
+#include "link/readstamp.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -31,14 +32,20 @@ public:
     // What the user could do about the open adapter's timing (a USB latency timer above 1 ms),
     // with the fix; empty when nothing.
     virtual QString adapterHint() const { return QString(); }
+    // What priority the thread reading the line got, in words ("real-time (SCHED_FIFO 10)...");
+    // empty while closed, or where no thread of its own reads.
+    virtual QString readerPriority() const { return QString(); }
     // The ports-folder entry (.../ports/comN) this port was opened through and that is gone
     // now: the port keeps to it, never to another device, so it stays closed until the entry
     // is back. Empty otherwise.
     virtual QString missingEntry() const { return QString(); }
 
 signals:
-    // Received bytes in arrival order; every byte is delivered exactly once.
-    void received(const QByteArray &bytes);
+    // Received bytes in arrival order; every byte is delivered exactly once. One emission is
+    // one read from the line, with the instant it returned.
+    void received(const QByteArray &bytes, const hv::link::ReadStamp &stamp);
+    // The reader's priority changed (an answer came); readerPriority() says what it is now.
+    void readerPriorityChanged();
     // The line failed under us (adapter unplugged, peer gone); the port is already closed.
     void lost(const QString &description);
 };

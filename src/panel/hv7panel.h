@@ -77,11 +77,6 @@ public:
 
     // Where "INIT GNSS DATE" takes the PC's local date from; tests pin it.
     void setTodaySource(std::function<QDate()> today) { m_today = std::move(today); }
-    // Where frames' arrival times come from; tests step it a second per frame.
-    void setSteadyClock(std::function<std::chrono::steady_clock::time_point()> now)
-    {
-        m_steadyNow = std::move(now);
-    }
     // The PC's clock as the PC clock updates and the status line read it; tests pin it.
     void setClockReadings(reports::ClockReadings now);
     // The day the program counts as its build day (frames dated before it are refused, a PC
@@ -286,13 +281,15 @@ private:
 
     // receiving.cpp: the receive notification, a lost line, the tick, the displays' staleness.
     void connectReceiving();
-    void onReceived(const QByteArray &bytes);
+    void onReceived(const QByteArray &bytes, const link::ReadStamp &stamp);
     void onLineLost(const QString &description);
-    void timeFrameArrived(std::chrono::steady_clock::time_point arrived);
+    void timeFrameArrived(const link::Instant &arrived);
     // A time frame no clock can send: counted, never shown.
     void damagedFrameArrived(std::chrono::steady_clock::time_point arrived);
     void noteDamage(std::chrono::steady_clock::time_point now);
     void showStaleAs(const QString &words);
+    // The line reader's priority for the PC Clock window.
+    QString readerText() const;
     void showLive();
     void countSilenceOnPort(); // the port opened, or closed or lost
     void countSilence();
@@ -390,9 +387,6 @@ private:
     Warnings &m_warnings;
     Preferences &m_prefs;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
-    std::function<std::chrono::steady_clock::time_point()> m_steadyNow = [] {
-        return std::chrono::steady_clock::now();
-    };
     reports::ClockReadings m_readings = reports::ClockReadings::real();
     std::unique_ptr<reports::ChronySender> m_chronySocket; // before m_time, which sends through it
     reports::PcTimePipeline m_time;

@@ -314,6 +314,9 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     m_state = new QLabel(modeBox);
     m_state->setObjectName(QStringLiteral("modeState"));
     makeReadable(m_state, tr("State"));
+    m_reader = new QLabel(modeBox);
+    m_reader->setObjectName(QStringLiteral("lineReader"));
+    makeReadable(m_reader, tr("Line reader"));
 
     m_path = new QLineEdit(m_socketPath, modeBox);
     m_path->setObjectName(QStringLiteral("socketPath"));
@@ -337,6 +340,10 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     auto *stateCaption = new QLabel(tr("State:"), modeBox);
     stateCaption->setBuddy(m_state);
     form->addRow(stateCaption, m_state);
+    // Whether frames are stamped the moment they come, whatever else the machine does.
+    auto *readerCaption = new QLabel(tr("Line reader:"), modeBox);
+    readerCaption->setBuddy(m_reader);
+    form->addRow(readerCaption, m_reader);
     auto *pathCaption = new QLabel(tr("chrony &socket:"), modeBox);
     pathCaption->setBuddy(m_path);
     form->addRow(pathCaption, m_path);
@@ -384,7 +391,8 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     setTabOrder(m_lateFrames, m_stepMode);
     setTabOrder(m_stepMode, m_chronyMode);
     setTabOrder(m_chronyMode, m_state);
-    setTabOrder(m_state, m_path);
+    setTabOrder(m_state, m_reader);
+    setTabOrder(m_reader, m_path);
     setTabOrder(m_path, m_lineDelay);
     setTabOrder(m_lineDelay, m_hint);
     setTabOrder(m_hint, m_save);
@@ -419,6 +427,11 @@ PcClockWindow::Mode PcClockWindow::mode() const
 void PcClockWindow::setStateText(const QString &text)
 {
     m_state->setText(text);
+}
+
+void PcClockWindow::setReaderText(const QString &text)
+{
+    m_reader->setText(text);
 }
 
 void PcClockWindow::setSocketPath(const QString &path)

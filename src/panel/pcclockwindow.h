@@ -83,6 +83,8 @@ public:
     // What the window shows. None of these emits a signal.
     void setMode(Mode mode);
     void setStateText(const QString &text);
+    // The priority of the thread that reads and stamps the line.
+    void setReaderText(const QString &text);
     void setSocketPath(const QString &path);
     void setLineDelayMs(double ms);
     // Shown below the settings; empty hides it.
@@ -141,6 +143,7 @@ private:
     QRadioButton *m_stepMode;
     QRadioButton *m_chronyMode;
     QLabel *m_state;
+    QLabel *m_reader;
     QLineEdit *m_path;
     QDoubleSpinBox *m_lineDelay;
     QWidget *m_hintBox;

@@ -299,6 +299,7 @@ PcClockWindow *Hv7Panel::openPcClockWindow()
                                  ? PcClockWindow::Mode::FeedChrony
                                  : PcClockWindow::Mode::StepPcClock);
     m_pcClockWindow->setStateText(pcTimeStateText());
+    m_pcClockWindow->setReaderText(readerText());
     m_pcClockWindow->setMismatch(
         PcClockWindow::mismatchText(m_time.keeper().last(), m_time.keeper().clockZone()));
     m_pcClockWindow->setAdapterHint(m_link.adapterHint());

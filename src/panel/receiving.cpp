@@ -7,6 +7,7 @@
 #include "link/seriallink.h"
 #include "panel/appearance.h"
 #include "panel/nextstep.h"
+#include "panel/pcclockwindow.h"
 #include "panel/plaintext.h"
 #include "panel/warnings.h"
 #include "reports/timereport.h"
@@ -22,6 +23,10 @@ void Hv7Panel::connectReceiving()
 {
     connect(&m_link, &link::SerialLink::received, this, &Hv7Panel::onReceived);
     connect(&m_link, &link::SerialLink::lost, this, &Hv7Panel::onLineLost);
+    connect(&m_link, &link::SerialLink::readerPriorityChanged, this, [this] {
+        if (m_pcClockWindow)
+            m_pcClockWindow->setReaderText(readerText());
+    });
     connect(Timer1, &QTimer::timeout, this, &Hv7Panel::tick);
 
     m_silence = new QTimer(this);
@@ -40,24 +45,30 @@ void Hv7Panel::connectReceiving()
     m_warmUp->setInterval(1000 - Timer1->interval() - WarmUpLeadMs);
 }
 
-void Hv7Panel::onReceived(const QByteArray &bytes)
+void Hv7Panel::onReceived(const QByteArray &bytes, const link::ReadStamp &stamp)
 {
-    const auto now = m_steadyNow();
-    for (char c : bytes) {
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (!m_link.isOpen())
             return;
-        const auto frame = rx.push(static_cast<std::uint8_t>(c), now);
+        const int later = static_cast<int>(bytes.size() - 1 - i);
+        const auto frame = rx.push(static_cast<std::uint8_t>(bytes[i]), stamp, later);
         if (frame == link::ReceiveWindow::Frame::Time) {
             if (reports::soundFrame(rx.TimeData)) {
-                timeFrameArrived(now);
+                timeFrameArrived(rx.timeArrived);
                 SatNum->setText(reports::satelliteText(rx.TimeData));
             } else {
-                damagedFrameArrived(now);
+                damagedFrameArrived(rx.timeArrived.monotonic);
             }
         }
         if (frame != link::ReceiveWindow::Frame::None)
             armTick();
     }
+}
+
+QString Hv7Panel::readerText() const
+{
+    const QString priority = m_link.readerPriority();
+    return priority.isEmpty() ? tr("no port open") : priority;
 }
 
 void Hv7Panel::armTick()
@@ -74,19 +85,19 @@ void Hv7Panel::stopTicking()
     m_warmUp->stop();
 }
 
-void Hv7Panel::timeFrameArrived(std::chrono::steady_clock::time_point arrived)
+void Hv7Panel::timeFrameArrived(const link::Instant &arrived)
 {
     // Judged on every frame as it comes, not only the one a tick finds waiting.
-    m_timeConfirmed = m_time.arrived(rx.TimeData, arrived);
+    m_timeConfirmed = m_time.arrived(rx.TimeData, arrived.monotonic);
     m_lastFrameAt = QTime::currentTime();
     m_lastFramePort = CommNum;
     m_silence->start();
     showLive();
-    const QString again = m_frameSilence.frame(arrived, m_readings.system());
+    const QString again = m_frameSilence.frame(arrived.monotonic, m_readings.system());
     if (!again.isEmpty())
         say(again);
     countSilence();
-    noteDamage(arrived);
+    noteDamage(arrived.monotonic);
 }
 
 void Hv7Panel::damagedFrameArrived(std::chrono::steady_clock::time_point arrived)

@@ -47,17 +47,21 @@ ClockReadings ClockReadings::real()
     return {[] { return system_clock::now(); }, [] { return std::chrono::steady_clock::now(); }};
 }
 
-FrameOffset frameOffset(const QDate &day, const QTime &time,
-                        std::chrono::steady_clock::time_point asOf, const ClockReadings &now)
+FrameOffset frameOffset(const QDate &day, const QTime &time, const link::Instant &asOf,
+                        const ClockReadings &now)
 {
     // Both clocks read together, once: a second reading would shift the result by the time
     // between the two.
     const system_clock::time_point pcNow = now.system();
     const auto sinceArrival =
-        std::chrono::duration_cast<system_clock::duration>(now.steady() - asOf);
+        std::chrono::duration_cast<system_clock::duration>(now.steady() - asOf.monotonic);
+    // The two clocks run at one rate; only a step of the PC's clock makes them disagree on the
+    // time gone by.
+    const auto stepped = (pcNow - asOf.realtime) - sinceArrival;
 
     FrameOffset result;
-    result.pcAtArrival = pcNow - sinceArrival;
+    result.pcAtArrival =
+        std::chrono::abs(stepped) < StepSeen ? asOf.realtime : pcNow - sinceArrival;
     if (!day.isValid() || !time.isValid()) {
         result.refusal = QStringLiteral("the frame names no date and time");
         return result;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/status.h"
+#include "link/readstamp.h"
 
 #include <QDate>
 #include <QString>
@@ -35,12 +36,17 @@ struct FrameOffset
     bool ok() const { return offset.has_value(); }
 };
 
-// The clock's local `day` and `time` were true at `asOf` (the steady clock's stamp of the
-// frame's last byte); they are read in the PC's local zone. The PC's clock at that moment is
-// its reading now less the steady time since, so the result does not depend on when it is
-// worked out.
-FrameOffset frameOffset(const QDate &day, const QTime &time,
-                        std::chrono::steady_clock::time_point asOf, const ClockReadings &now);
+// A step of the PC's clock smaller than this between a frame's stamp and its measurement goes
+// unseen; it costs that one measurement less than this.
+constexpr std::chrono::milliseconds StepSeen{1};
+
+// The clock's local `day` and `time` were true at `asOf` (the stamp of the frame's last byte
+// on both of the PC's clocks); they are read in the PC's local zone. The PC's clock at that
+// moment is the stamp's real-time reading, unless the PC's clock was stepped since (a step the
+// panel made while the frame waited): then it is its reading now less the steady time since.
+// Either way the result does not depend on when it is worked out.
+FrameOffset frameOffset(const QDate &day, const QTime &time, const link::Instant &asOf,
+                        const ClockReadings &now);
 
 // A local date and time as the PC's zone reads `t`, "MM-DD-YYYY HH:MM:SS" like the clock's.
 QString localText(std::chrono::system_clock::time_point t);

@@ -102,7 +102,7 @@ PcClockKeeper::PcClockKeeper(QDate buildDay, ClockReadings now)
 {}
 
 const Measurement &PcClockKeeper::take(const ClockReport &frame, bool confirmed,
-                                       std::chrono::steady_clock::time_point asOf,
+                                       const link::Instant &asOf,
                                        std::optional<microseconds> lateBy)
 {
     m_last = Measurement{};
@@ -120,8 +120,8 @@ const Measurement &PcClockKeeper::take(const ClockReport &frame, bool confirmed,
         std::chrono::duration_cast<std::chrono::system_clock::duration>(*m_last.at.offset);
     *m_last.at.offset += m_lineDelay;
     if (m_pcHeldAtStart && !m_timeline.holding())
-        m_timeline.holdPc(m_last.at.pcAtArrival, asOf);
-    switch (m_timeline.take(clockAt, asOf, m_last.at.pcAtArrival)) {
+        m_timeline.holdPc(m_last.at.pcAtArrival, asOf.monotonic);
+    switch (m_timeline.take(clockAt, asOf.monotonic, m_last.at.pcAtArrival)) {
     case ClockTimeline::Verdict::Jumped:
         m_last.jump = m_timeline.jump();
         break;

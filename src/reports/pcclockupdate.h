@@ -113,8 +113,7 @@ public:
 
     // Every time frame the tick takes, confirmed or not, with its last byte's stamp and how
     // much later than usual it came.
-    const Measurement &take(const ClockReport &frame, bool confirmed,
-                            std::chrono::steady_clock::time_point asOf,
+    const Measurement &take(const ClockReport &frame, bool confirmed, const link::Instant &asOf,
                             std::optional<std::chrono::microseconds> lateBy = std::nullopt);
     const Measurement &last() const { return m_last; }
     // An update is due on the frame last taken: what to do with it.

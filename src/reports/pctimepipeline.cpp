@@ -44,13 +44,13 @@ bool PcTimePipeline::arrived(const link::TimePayload &payload,
 }
 
 const Measurement &PcTimePipeline::take(const ClockReport &frame, bool confirmed,
-                                        std::chrono::steady_clock::time_point asOf)
+                                        const link::Instant &asOf)
 {
     m_fedLast = false;
     m_chronyChanged = false;
     m_notFed.clear();
     // The lateness judged when the frame arrived, if this is that frame.
-    const auto lateBy = asOf == m_lastArrival ? m_lastLateBy : std::nullopt;
+    const auto lateBy = asOf.monotonic == m_lastArrival ? m_lastLateBy : std::nullopt;
     const Measurement &m = m_keeper.take(frame, confirmed, asOf, lateBy);
     if (!m.measured()) {
         // A time the PC's zone skips is no instant at all.
@@ -82,7 +82,8 @@ const Measurement &PcTimePipeline::take(const ClockReport &frame, bool confirmed
     const auto clockTime =
         m.at.pcAtArrival +
         std::chrono::duration_cast<std::chrono::system_clock::duration>(*m.at.offset);
-    OffsetPoint point{asOf, m.at.pcAtArrival, clockTime, toMs(*m.at.offset), OffsetUse::Measured};
+    OffsetPoint point{asOf.monotonic, m.at.pcAtArrival, clockTime, toMs(*m.at.offset),
+                      OffsetUse::Measured};
     if (m_mode == PcTimeMode::FeedChrony) {
         m_chronyChanged = m_chrony.send(m.at.pcAtArrival, toMs(*m.at.offset) / 1000.0);
         m_fedLast = true;

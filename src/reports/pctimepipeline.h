@@ -34,8 +34,7 @@ public:
     // A frame as it is handled (the newest that arrived): measured when confirmed and on time,
     // kept in the history, and fed to chrony in that mode unless its offset is a mismatch (a
     // zone, a date) or a jump of the clock's time that has not held yet.
-    const Measurement &take(const ClockReport &frame, bool confirmed,
-                            std::chrono::steady_clock::time_point asOf);
+    const Measurement &take(const ClockReport &frame, bool confirmed, const link::Instant &asOf);
     // The PC was stepped on the frame last taken.
     void stepped();
 

@@ -63,6 +63,9 @@ struct FeedAndClock
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // Whatever it asks of rtkit goes nowhere: never to the machine's own.
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + root.filePath(QStringLiteral("no-bus")));
         process.setProcessEnvironment(env);
         process.setChildProcessModifier([] { hv::test::dropForProgram({CAP_SYS_TIME}); });
         const QStringList port = args.contains(QStringLiteral("--port"))
@@ -222,6 +225,14 @@ void TestFeedChrony::lostPortIsSaidOnceAndReopened()
         QTest::qWaitFor([&] { return f.said().contains(QStringLiteral("open again")); }, 20000),
         qPrintable(f.said()));
     const QString said = f.said();
+    // The first line says what the line's reader got: real-time where the program may set it.
+    const QString first = said.section(QLatin1Char('\n'), 0, 0);
+    if (hv::test::hasEffectiveCapability(f.feed.processId(), CAP_SYS_NICE))
+        QVERIFY2(first.endsWith(QStringLiteral(
+                     "line reader: real-time, SCHED_FIFO 10 (allowed to this program)")),
+                 qPrintable(first));
+    else
+        QVERIFY2(first.contains(QStringLiteral("; line reader: ")), qPrintable(first));
     QCOMPARE(count(said, QStringLiteral("trying again every")), 1);
     QCOMPARE(count(said, QStringLiteral("chrony is not running")), 1); // said once, not per sample
     QVERIFY2(!said.contains(QStringLiteral("not fed")), qPrintable(said));

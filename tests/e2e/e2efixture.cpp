@@ -60,6 +60,8 @@ PanelAndClock::PanelAndClock(int model)
     , hostMs(utc(2025, 1, 15, 12, 0, 0).toMSecsSinceEpoch())
 {
     sim.setHostClock([this] { return hostMs; });
+    // A reader the program may not raise asks nobody: never the machine's own rtkit.
+    link->setRtkitAsk(link::QtSerialLink::RtkitAsk::Never);
     QString why;
     if (!dir.isValid())
         setUpError = QStringLiteral("no temporary folder: ") + dir.errorString();

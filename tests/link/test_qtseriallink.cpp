@@ -6,6 +6,8 @@
 #include "ptypair.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,20 +20,29 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #ifdef Q_OS_LINUX
 #include "capabilities.h"
 
 #include <linux/capability.h>
+#include <sched.h>
+#include <sys/resource.h>
 #endif
 
+using hv::link::Instant;
 using hv::link::portLock;
 using hv::link::QtSerialLink;
+using hv::link::ReadStamp;
 using hv::test::NonRegularFile;
 using hv::test::PtyPair;
 
@@ -84,6 +95,62 @@ dev_t deviceNumber(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_rdev : dev_t(0);
 }
 
+// The link's reader thread, by the name it gives itself; 0 when there is none.
+pid_t readerThread()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "horavane-reader")
+            return static_cast<pid_t>(tid.toInt());
+    }
+    return 0;
+}
+
+// Waits until thread `tid` sleeps.
+bool waitUntilAsleep(pid_t tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        stat.close();
+        // "tid (name) S ...": the state follows the name, which may hold anything.
+        const qsizetype close = line.lastIndexOf(')');
+        if (close >= 0 && line.mid(close + 2, 1) == "S")
+            return true;
+        ::usleep(100);
+    }
+    return false;
+}
+
+// The bytes thread `tid` has read so far, through any descriptor.
+qint64 bytesRead(pid_t tid)
+{
+    QFile io(QStringLiteral("/proc/self/task/%1/io").arg(tid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Waits, without running the event loop, until the reader thread `tid` has read `count` more
+// bytes than `before`, and sleeps again: past their stamp and their hand-over, back in poll.
+bool readerHasRead(pid_t tid, qint64 before, qint64 count)
+{
+    const QDeadlineTimer deadline(5000);
+    while (bytesRead(tid) < before + count) {
+        if (deadline.hasExpired())
+            return false;
+        ::usleep(100);
+    }
+    return waitUntilAsleep(tid);
+}
+
 // Counts socket notifications that reach the link's own objects.
 class NotificationCounter : public QObject
 {
@@ -126,6 +193,9 @@ private slots:
     void sendsEveryByteUnchanged();
     void receivesEveryByteUnchanged_data();
     void receivesEveryByteUnchanged();
+    void readsAreStampedOnTheReadersThread();
+    void readerPriorityIsWhatItsThreadGot_data();
+    void readerPriorityIsWhatItsThreadGot();
     void largeWriteArrivesWholeWithoutWaiting();
     void openFailureNamesPortAndDevice_data();
     void openFailureNamesPortAndDevice();
@@ -169,6 +239,8 @@ void TestQtSerialLink::init()
     QVERIFY(pointPortAt(m_pty->slavePath()));
     m_link = std::make_unique<QtSerialLink>(m_ports->path());
     m_link->setPortNumber(Port);
+    // Never the machine's own rtkit.
+    m_link->setRtkitBus([] { return QDBusConnection(QStringLiteral("hv-test-no-bus")); });
     m_received = std::make_unique<QSignalSpy>(m_link.get(), &QtSerialLink::received);
     m_lost = std::make_unique<QSignalSpy>(m_link.get(), &QtSerialLink::lost);
 }
@@ -237,6 +309,102 @@ void TestQtSerialLink::receivesEveryByteUnchanged()
     QCOMPARE(received(), bytes);
     for (const QList<QVariant> &emission : *m_received)
         QVERIFY(!emission.at(0).toByteArray().isEmpty());
+}
+
+// A frame in two reads, 5 bytes then 9: each read is stamped on both clocks by the reader's
+// thread when it returns, and handed over with its bytes once the event loop runs.
+void TestQtSerialLink::readsAreStampedOnTheReadersThread()
+{
+    QVERIFY(m_link->open().ok());
+    const pid_t reader = readerThread();
+    QVERIFY(reader != 0);
+    QVERIFY(reader != ::gettid());
+
+    const QList<QByteArray> chunks{QByteArrayLiteral("\xFF\x00\x00\x00\x00"),
+                                   QByteArrayLiteral("\x00\x05\x10\x0C\x1A\x0E\x07\x09\xFE")};
+    QList<Instant> written;
+    for (const QByteArray &chunk : chunks) {
+        written.append(Instant::now());
+        const qint64 before = bytesRead(reader);
+        QVERIFY(m_pty->writeToMaster(chunk));
+        QVERIFY(readerHasRead(reader, before, chunk.size()));
+    }
+    written.append(Instant::now());
+    QCOMPARE(m_received->count(), 0); // nothing before the event loop runs
+
+    QTRY_COMPARE(m_received->count(), chunks.size());
+    for (int i = 0; i < chunks.size(); ++i) {
+        QCOMPARE(m_received->at(i).at(0).toByteArray(), chunks[i]);
+        const ReadStamp stamp = m_received->at(i).at(1).value<ReadStamp>();
+        // After its bytes were written and before the next were: not when the event loop
+        // got round to them.
+        QVERIFY(written[i].monotonic <= stamp.returned.monotonic);
+        QVERIFY(stamp.returned.monotonic <= written[i + 1].monotonic);
+        QVERIFY(written[i].realtime <= stamp.returned.realtime);
+        QVERIFY(stamp.returned.realtime <= written[i + 1].realtime);
+        // 9600 8N1, as the port is set.
+        QCOMPARE(stamp.byteTime.count(), 1041667);
+    }
+}
+
+void TestQtSerialLink::readerPriorityIsWhatItsThreadGot_data()
+{
+    QTest::addColumn<bool>("mayRaise");
+    QTest::newRow("allowed to the program: real-time") << true;
+    QTest::newRow("not allowed, no rtkit: normal, and the line works") << false;
+}
+
+void TestQtSerialLink::readerPriorityIsWhatItsThreadGot()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(bool, mayRaise);
+    if (mayRaise && !hv::test::hasEffectiveCapability(::getpid(), CAP_SYS_NICE))
+        QSKIP("needs CAP_SYS_NICE, as root has it (the suite runs as root in CI)");
+    // Neither row may lean on a limit the machine happens to give.
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_RTPRIO, &saved), 0);
+    const rlimit none{0, saved.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_RTPRIO, &none), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_RTPRIO, &saved); });
+    std::optional<hv::test::WithoutCapabilities> plain;
+    if (!mayRaise)
+        plain.emplace(std::initializer_list<int>{CAP_SYS_NICE});
+
+    m_link->setRtkitAsk(QtSerialLink::RtkitAsk::AtOpen);
+    QSignalSpy changed(m_link.get(), &QtSerialLink::readerPriorityChanged);
+    QVERIFY(m_link->open().ok());
+    plain.reset();
+    QCOMPARE(changed.count(), 1);
+
+    const pid_t reader = readerThread();
+    QVERIFY(reader != 0);
+    sched_param param{};
+    QCOMPARE(::sched_getparam(reader, &param), 0);
+    const int policy = ::sched_getscheduler(reader) & ~SCHED_RESET_ON_FORK;
+    if (mayRaise) {
+        QCOMPARE(policy, SCHED_FIFO);
+        QCOMPARE(param.sched_priority, 10);
+        QCOMPARE(m_link->readerPriority(),
+                 QStringLiteral("real-time, SCHED_FIFO 10 (allowed to this program)"));
+    } else {
+        QCOMPARE(policy, SCHED_OTHER);
+        QCOMPARE(
+            m_link->readerPriority(),
+            QStringLiteral("normal: this program may not set real-time priority itself (no "
+                           "CAP_SYS_NICE, RLIMIT_RTPRIO 0); no system bus to ask rtkit on (Not "
+                           "connected to D-Bus server)"));
+    }
+    // Only the reader: the window's thread is as it was.
+    QCOMPARE(::sched_getscheduler(0) & ~SCHED_RESET_ON_FORK, SCHED_OTHER);
+
+    QVERIFY(m_pty->writeToMaster(QByteArrayLiteral("\x01\xFA\x85")));
+    QTRY_COMPARE(received(), QByteArrayLiteral("\x01\xFA\x85"));
+    m_link->close();
+    QCOMPARE(m_link->readerPriority(), QString());
+    QCOMPARE(changed.count(), 2);
+#else
+    QSKIP("SCHED_FIFO is Linux's");
+#endif
 }
 
 void TestQtSerialLink::largeWriteArrivesWholeWithoutWaiting()
@@ -433,10 +601,12 @@ void TestQtSerialLink::closedPortRefuses()
 void TestQtSerialLink::discardInputDropsWaitingBytes()
 {
     QVERIFY(m_link->open().ok());
+    const pid_t reader = readerThread();
+    const qint64 before = bytesRead(reader);
     const QByteArray stale = randomBytes(300);
     QVERIFY(m_pty->writeToMaster(stale));
-    // Let the bytes reach the port without running the event loop, so none is delivered yet.
-    QVERIFY(m_pty->waitForSlaveInput(static_cast<int>(stale.size())));
+    // The reader has taken them off the line, but without the event loop none is delivered yet.
+    QVERIFY(readerHasRead(reader, before, stale.size()));
 
     QVERIFY(m_link->discardInput().ok());
 
@@ -452,7 +622,8 @@ void TestQtSerialLink::peerGoneLosesLineOnceAndReopens()
     QVERIFY(slave != 0);
     const int heldByKit = descriptorsOn(slave);
     QVERIFY(m_link->open().ok());
-    QCOMPARE(descriptorsOn(slave), heldByKit + 1);
+    // One to write through, one the reader thread reads.
+    QCOMPARE(descriptorsOn(slave), heldByKit + 2);
     NotificationCounter notifications(m_link.get());
 
     m_pty->closeMaster();
@@ -486,45 +657,46 @@ void TestQtSerialLink::peerGoneLosesLineOnceAndReopens()
     m_link->close();
 }
 
-// Another reader of the same terminal, served first in the same event loop round, takes the
-// bytes the link was told of: the link's read finds none and QSerialPort reports a read error
-// with whatever errno an earlier call left. The line is fine; the link must stay open.
+// Another reader of the same terminal, racing the link's own, takes some of the bytes the
+// link's reader was woken for: its read finds none. The line is fine; the link must stay open.
 void TestQtSerialLink::bytesAnotherReaderTookAreNoLoss()
 {
-    QSocketNotifier other(qintptr(m_pty->slaveFd()), QSocketNotifier::Read);
-    QByteArray taken;
-    connect(&other, &QSocketNotifier::activated, this, [&] {
-        int queued = 0;
-        if (::ioctl(m_pty->slaveFd(), FIONREAD, &queued) != 0 || queued <= 0)
-            return;
-        QByteArray chunk(queued, Qt::Uninitialized);
-        const ssize_t n = ::read(m_pty->slaveFd(), chunk.data(), size_t(queued));
-        if (n > 0)
-            taken += chunk.left(n);
-    });
     QVERIFY(m_link->open().ok());
-    auto *serial = m_link->findChild<QSerialPort *>();
-    QVERIFY(serial);
-    QSignalSpy errors(serial, &QSerialPort::errorOccurred);
-
-    QVERIFY(m_pty->writeToMaster(QByteArrayLiteral("\xFD\x01\x02\xFC")));
-    QTRY_COMPARE(taken, QByteArrayLiteral("\xFD\x01\x02\xFC"));
-    const auto readErrorSeen = [&errors] {
-        for (const QList<QVariant> &e : errors)
-            if (e.first().value<QSerialPort::SerialPortError>() == QSerialPort::ReadError)
-                return true;
-        return false;
+    std::atomic<bool> racing{true};
+    std::mutex guard;
+    QByteArray taken;
+    std::thread other([&] {
+        while (racing) {
+            pollfd fd{m_pty->slaveFd(), POLLIN, 0};
+            if (::poll(&fd, 1, 10) <= 0)
+                continue;
+            char chunk[64];
+            const ssize_t n = ::read(m_pty->slaveFd(), chunk, sizeof chunk);
+            if (n > 0) {
+                const std::lock_guard<std::mutex> lock(guard);
+                taken.append(chunk, n);
+            }
+        }
+    });
+    const auto takenSize = [&] {
+        const std::lock_guard<std::mutex> lock(guard);
+        return taken.size();
     };
-    QTRY_VERIFY(readErrorSeen());
+
+    const QByteArray raced = randomBytes(400);
+    for (const char byte : raced)
+        QVERIFY(m_pty->writeToMaster(QByteArray(1, byte)));
+    QTRY_COMPARE(takenSize() + received().size(), raced.size());
+    racing = false;
+    other.join();
     hv::test::runEventLoopRounds();
     QCOMPARE(m_lost->count(), 0);
     QVERIFY(m_link->isOpen());
-    QVERIFY(received().isEmpty());
 
     // With the other reader gone the link reads on.
-    other.setEnabled(false);
+    const QByteArray before = received();
     QVERIFY(m_pty->writeToMaster(QByteArrayLiteral("\x01\xFA\x85")));
-    QTRY_COMPARE(received(), QByteArrayLiteral("\x01\xFA\x85"));
+    QTRY_COMPARE(received(), before + QByteArrayLiteral("\x01\xFA\x85"));
     QCOMPARE(m_lost->count(), 0);
 }
 

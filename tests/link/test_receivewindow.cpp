@@ -18,7 +18,8 @@ namespace {
 constexpr int TimeKind = static_cast<int>(ReceiveWindow::Frame::Time);
 constexpr int DumpKind = static_cast<int>(ReceiveWindow::Frame::Dump);
 
-// Byte i of a fed stream arrives at T0 + i ms, so a timestamp tells which byte stamped it.
+// Byte i of a fed stream arrives at T0 + i ms, in a read of its own, so a timestamp tells which
+// byte stamped it.
 const Clock::time_point T0 = Clock::time_point{} + std::chrono::hours(1);
 Clock::time_point arrival(int index)
 {
@@ -51,7 +52,8 @@ Detections feed(ReceiveWindow &rx, const QByteArray &stream, int firstIndex = 0)
     Detections seen;
     for (int i = 0; i < stream.size(); ++i) {
         const int index = firstIndex + i;
-        switch (rx.push(static_cast<std::uint8_t>(stream.at(i)), arrival(index))) {
+        const hv::link::ReadStamp read{{arrival(index), {}}};
+        switch (rx.push(static_cast<std::uint8_t>(stream.at(i)), read)) {
         case ReceiveWindow::Frame::Time:
             seen.time.append(index);
             break;
@@ -139,14 +141,14 @@ void TestRxWindow::frameIsDetectedOnItsEndMarkerOnly()
         QCOMPARE(bytes(rx.TimeData), data);
         QCOMPARE(rx.TimeFlag, std::uint8_t{1});
         QCOMPARE(rx.DumpFlag, std::uint8_t{0});
-        QVERIFY(rx.timeArrived == arrival(last));
+        QVERIFY(rx.timeArrived.monotonic == arrival(last));
     } else {
         QCOMPARE(seen.dump, QList<int>{last});
         QCOMPARE(seen.time, QList<int>{});
         QCOMPARE(bytes(rx.DumpData), data);
         QCOMPARE(rx.DumpFlag, std::uint8_t{1});
         QCOMPARE(rx.TimeFlag, std::uint8_t{0});
-        QVERIFY(rx.timeArrived == Clock::time_point{});
+        QVERIFY(rx.timeArrived.monotonic == Clock::time_point{});
     }
 }
 
@@ -165,7 +167,7 @@ void TestRxWindow::timeFrameInsideDumpPayloadIsDetectedToo()
     QCOMPARE(bytes(rx.DumpData), dumpData);
     QCOMPARE(rx.TimeFlag, std::uint8_t{1});
     QCOMPARE(rx.DumpFlag, std::uint8_t{1});
-    QVERIFY(rx.timeArrived == arrival(16));
+    QVERIFY(rx.timeArrived.monotonic == arrival(16));
 }
 
 void TestRxWindow::damagedFrameIsMissedAndNextOneFound_data()
@@ -233,7 +235,7 @@ void TestRxWindow::newerFrameOverwritesWaitingOne()
         QCOMPARE(seen.time, (QList<int>{firstEnd, secondEnd}));
         QCOMPARE(bytes(rx.TimeData), second);
         QCOMPARE(rx.TimeFlag, std::uint8_t{1});
-        QVERIFY(rx.timeArrived == arrival(secondEnd));
+        QVERIFY(rx.timeArrived.monotonic == arrival(secondEnd));
     } else {
         QCOMPARE(seen.dump, (QList<int>{firstEnd, secondEnd}));
         QCOMPARE(bytes(rx.DumpData), second);

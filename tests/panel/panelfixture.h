@@ -20,19 +20,18 @@
 
 namespace hv::test {
 
-// Frames arrive a second apart, as a clock sends them: every delivery to the window is stamped
+// Frames arrive a second apart, as a clock sends them: every delivery over `link` is stamped
 // one second after the one before. The PC's clock runs with that stamp and reads `pcAtFirst`
 // (local time) at the first delivery, so a frame naming that instant plus a second per delivery
 // measures an offset of zero. Frames count as plausible from the day after `builtOn` (by
 // default from 2000, so the rows can use fixed dates of their own); an invalid date keeps the
 // program's own. The recorder reports where each step puts the PC, and moves it there.
-inline void pinTime(panel::Hv7Panel &w, RecordingPcClock *pc = nullptr,
+inline void pinTime(panel::Hv7Panel &w, FakeSerialLink &link, RecordingPcClock *pc = nullptr,
                     const QDateTime &pcAtFirst = QDateTime(QDate(2025, 3, 9), QTime(14, 7, 1)),
                     const QDate &builtOn = QDate(2000, 1, 2))
 {
     using namespace std::chrono;
     auto now = std::make_shared<steady_clock::time_point>();
-    w.setSteadyClock([now] { return *now += seconds(1); });
     // At the first delivery the steady clock reads one second.
     const auto base =
         system_clock::time_point(milliseconds(pcAtFirst.toMSecsSinceEpoch())) - seconds(1);
@@ -40,6 +39,11 @@ inline void pinTime(panel::Hv7Panel &w, RecordingPcClock *pc = nullptr,
     auto stepped = std::make_shared<microseconds>(0);
     const auto pcNow = [now, base, stepped] {
         return base + duration_cast<system_clock::duration>(now->time_since_epoch() + *stepped);
+    };
+    // Each read stamped on both clocks, as the line's reader does.
+    link.stamps = [now, pcNow] {
+        *now += seconds(1);
+        return link::ReadStamp{{*now, pcNow()}};
     };
     w.setClockReadings({pcNow, [now] { return *now; }});
     if (pc) {
@@ -82,7 +86,7 @@ struct PanelFixture
     panel::Hv7Panel &create()
     {
         window = std::make_unique<panel::Hv7Panel>(link, pcClock, warnings, *prefs);
-        pinTime(*window, &pcClock, pcAtFirst, builtOn);
+        pinTime(*window, link, &pcClock, pcAtFirst, builtOn);
         // A desk's screen, whatever the test platform's: the whole window fits.
         window->setScreenRoom([] { return QSize(1920, 1040); });
         return *window;

@@ -28,6 +28,8 @@ private slots:
     void aJumpIsAskedAboutOnceThenWaitedOn();
     void aLateFrameIsShownButNotSteppedOn();
     void modeAndLineDelayAreStoredInTheirOwnGroup();
+    void frameSplitOverReadsIsPlacedByItsEarlierRead();
+    void windowSaysWhatTheLineReaderGot();
 };
 
 void PanelPcClockTest::readoutChangesOnConfirmedFramesAndDims()
@@ -228,15 +230,16 @@ void PanelPcClockTest::aLateFrameIsShownButNotSteppedOn()
     auto stamp = std::make_shared<steady_clock::time_point>();
     auto delivery = std::make_shared<int>(0);
     auto lateMs = std::make_shared<int>(0);
-    w.setSteadyClock([=] {
-        *stamp = steady_clock::time_point(seconds(++*delivery) + milliseconds(*lateMs));
-        return *stamp;
-    });
     const auto base =
         system_clock::time_point(milliseconds(f.pcAtFirst.toMSecsSinceEpoch())) - seconds(1);
-    w.setClockReadings(
-        {[=] { return base + duration_cast<system_clock::duration>(stamp->time_since_epoch()); },
-         [=] { return *stamp; }});
+    const auto pcNow = [=] {
+        return base + duration_cast<system_clock::duration>(stamp->time_since_epoch());
+    };
+    f.link.stamps = [=] {
+        *stamp = steady_clock::time_point(seconds(++*delivery) + milliseconds(*lateMs));
+        return link::ReadStamp{{*stamp, pcNow()}};
+    };
+    w.setClockReadings({pcNow, [=] { return *stamp; }});
     panel::PcClockWindow *window = w.openPcClockWindow();
 
     for (int sec = 1; sec <= 14; ++sec) {
@@ -284,6 +287,43 @@ void PanelPcClockTest::modeAndLineDelayAreStoredInTheirOwnGroup()
     QCOMPARE(w.pcTime().keeper().lineDelay().count(), 1250LL);
     QVERIFY(!w.UpdateEnable->isEnabled());
     QCOMPARE(f.warnings.texts, QStringList());
+}
+
+// The step path places a frame's end as the feed does: a read that brought its first bytes
+// bounds the end even when the read with the last byte comes late.
+void PanelPcClockTest::frameSplitOverReadsIsPlacedByItsEarlierRead()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    // Each delivery is stamped a second after the one before (see pinTime()).
+    f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    f.link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    QCOMPARE(w.PcClockReadout->text(), QStringLiteral("PC clock +0.0 ms"));
+
+    // Five bytes at 3 s, the other nine a whole second late: the end is 9 byte times after
+    // the first read, 9.4 ms at 9600 8N1, and the frame still confirms its predecessor.
+    const QByteArray third = timeFrame(3, 9, 3, 25, 14, 7, 8);
+    f.link.inject(third.left(5));
+    f.link.inject(third.mid(5));
+    w.tick();
+    QCOMPARE(w.PcClockReadout->text(), QStringLiteral("PC clock +9.4 ms"));
+}
+
+void PanelPcClockTest::windowSaysWhatTheLineReaderGot()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.setReaderPriority(QStringLiteral("normal for now; rtkit is asked for real-time"));
+    auto *reader = w.openPcClockWindow()->findChild<QLabel *>(QStringLiteral("lineReader"));
+    QVERIFY(reader);
+    QCOMPARE(reader->text(), QStringLiteral("normal for now; rtkit is asked for real-time"));
+    // rtkit answers while the window is open.
+    f.link.setReaderPriority(QStringLiteral("real-time, SCHED_FIFO 10 (granted by rtkit)"));
+    QCOMPARE(reader->text(), QStringLiteral("real-time, SCHED_FIFO 10 (granted by rtkit)"));
+    f.link.close();
+    QCOMPARE(reader->text(), QStringLiteral("no port open"));
 }
 
 QTEST_MAIN(PanelPcClockTest)

@@ -687,11 +687,11 @@ void PanelReportsTest::statusLineSaysSilenceAndReturnOnce()
     const auto start = *now;
     const system_clock::time_point pcStart(
         milliseconds(QDateTime(QDate(2025, 3, 9), QTime(14, 7, 0)).toMSecsSinceEpoch()));
-    w.setSteadyClock([now] { return *now; });
-    w.setClockReadings({[now, start, pcStart] {
-                            return pcStart + duration_cast<system_clock::duration>(*now - start);
-                        },
-                        [now] { return *now; }});
+    const auto pcNow = [now, start, pcStart] {
+        return pcStart + duration_cast<system_clock::duration>(*now - start);
+    };
+    f.link.stamps = [now, pcNow] { return link::ReadStamp{{*now, pcNow()}}; };
+    w.setClockReadings({pcNow, [now] { return *now; }});
     w.startUp();
     w.stopTicking();
 
@@ -990,7 +990,7 @@ struct PanelWithBoxes
     panel::Preferences prefs{dir.filePath(QStringLiteral("p.conf"))};
     panel::Hv7Panel w{link, pcClock, warnings, prefs};
 
-    PanelWithBoxes() { test::pinTime(w, &pcClock); }
+    PanelWithBoxes() { test::pinTime(w, link, &pcClock); }
     void start()
     {
         w.startUp();

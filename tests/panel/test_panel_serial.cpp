@@ -48,6 +48,8 @@ void PanelSerialTest::init()
     m_dir = std::make_unique<QTemporaryDir>();
     pointCom1AtThePty();
     m_link = std::make_unique<link::QtSerialLink>(m_dir->filePath(QStringLiteral("ports")));
+    // Never the machine's own rtkit.
+    m_link->setRtkitAsk(link::QtSerialLink::RtkitAsk::Never);
     m_clock = std::make_unique<test::RecordingPcClock>();
     m_warnings = std::make_unique<test::RecordingWarnings>();
     m_prefs = std::make_unique<panel::Preferences>(m_dir->filePath(QStringLiteral("p.conf")));

@@ -324,9 +324,9 @@ void TestPcClockWindow::everyControlReachableAndNamed()
     QVERIFY(f.showActive());
     QVERIFY(f.child<QPlainTextEdit>("adapterHint")->isVisible());
 
-    const QStringList expected = {"offsetPlot",  "minuteStats", "hourStats",  "lateFrames",
-                                  "stepMode",    "modeState",   "socketPath", "lineDelay",
-                                  "adapterHint", "saveCsv",     "saveResult"};
+    const QStringList expected = {"offsetPlot", "minuteStats", "hourStats",  "lateFrames",
+                                  "stepMode",   "modeState",   "lineReader", "socketPath",
+                                  "lineDelay",  "adapterHint", "saveCsv",    "saveResult"};
     f.child<QWidget>("offsetPlot")->setFocus(Qt::TabFocusReason);
     QStringList reached;
     for (int i = 0; i < 2 * expected.size(); ++i) {

@@ -52,6 +52,8 @@ private slots:
 
     void offset_data();
     void offset();
+    void stepOfThePcSinceTheStamp_data();
+    void stepOfThePcSinceTheStamp();
 
 private:
     void useZone(const QByteArray &tz)
@@ -145,8 +147,8 @@ void TestPcClockTime::offset()
     useZone(zone);
 
     const microseconds later = milliseconds(readLaterMs);
-    const FrameOffset o =
-        frameOffset(day, time, AsOf, fixed(at(pcAtArrivalUtc) + later, AsOf + later));
+    const FrameOffset o = frameOffset(day, time, {AsOf, at(pcAtArrivalUtc)},
+                                      fixed(at(pcAtArrivalUtc) + later, AsOf + later));
 
     QCOMPARE(iso(o.pcAtArrival), iso(at(pcAtArrivalUtc)));
     if (refused) {
@@ -158,6 +160,36 @@ void TestPcClockTime::offset()
     }
     QVERIFY2(o.ok(), qPrintable(o.refusal));
     QCOMPARE(o.offset->count(), offsetUs);
+}
+
+void TestPcClockTime::stepOfThePcSinceTheStamp_data()
+{
+    QTest::addColumn<qlonglong>("stepUs");   // the PC's clock moved by this after the stamp
+    QTest::addColumn<qlonglong>("offsetUs"); // what the frame measures
+
+    QTest::newRow("no step: the stamp stands") << 0LL << 0LL;
+    // A thread held up between its two readings is no step: the stamp taken with the frame
+    // is worth more than the time gone by since.
+    QTest::newRow("readings 0.5 ms apart: the stamp stands") << 500LL << 0LL;
+    // A step made while the frame waited (the panel's own, behind a password prompt) is in
+    // the measurement: the frame is not taken for the PC's clock before the step.
+    QTest::newRow("stepped 5 ms ahead while the frame waited") << 5000LL << -5000LL;
+    QTest::newRow("stepped 2 s back while the frame waited") << -2000000LL << 2000000LL;
+}
+
+void TestPcClockTime::stepOfThePcSinceTheStamp()
+{
+    QFETCH(qlonglong, stepUs);
+    QFETCH(qlonglong, offsetUs);
+    useZone(Utc);
+
+    const system_clock::time_point stamped = at(QStringLiteral("2025-03-09T14:07:05.000Z"));
+    const microseconds later = milliseconds(800);
+    const FrameOffset o = frameOffset(QDate(2025, 3, 9), QTime(14, 7, 5), {AsOf, stamped},
+                                      fixed(stamped + later + microseconds(stepUs), AsOf + later));
+    QVERIFY2(o.ok(), qPrintable(o.refusal));
+    QCOMPARE(o.offset->count(), offsetUs);
+    QCOMPARE(iso(o.pcAtArrival), iso(stamped - microseconds(offsetUs)));
 }
 
 QTEST_GUILESS_MAIN(TestPcClockTime)

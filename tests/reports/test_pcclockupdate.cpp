@@ -179,7 +179,7 @@ struct KeeperRun
             if (i > 0 || keeper.last().frame.time.size() > 0)
                 *now += std::chrono::seconds(1);
             const TimePayload p = frameAt(frames[i]);
-            keeper.take(clockReport(p), confirmation.confirm(p, *now), *now);
+            keeper.take(clockReport(p), confirmation.confirm(p, *now), {*now, readings().system()});
         }
         return keeper.last();
     }

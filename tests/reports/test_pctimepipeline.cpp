@@ -44,10 +44,12 @@ struct Run
 {
     std::shared_ptr<steady_clock::time_point> now = std::make_shared<steady_clock::time_point>(T0);
     hv::test::RecordingChronySender sender;
+    ClockReadings pc;
     PcTimePipeline pipeline;
 
     explicit Run(const QString &pcAtFirst)
-        : pipeline(QDate(2026, 12, 16), sender, readings(utc(pcAtFirst)))
+        : pc(readings(utc(pcAtFirst)))
+        , pipeline(QDate(2026, 12, 16), sender, pc)
     {}
 
     ClockReadings readings(system_clock::time_point base)
@@ -66,7 +68,8 @@ struct Run
         const TimePayload p = frameAt(frame);
         const bool confirmed = pipeline.arrived(p, at);
         *now = at;
-        const Measurement &m = pipeline.take(clockReport(p), confirmed, at);
+        // Stamped on both clocks as the line's reader does.
+        const Measurement &m = pipeline.take(clockReport(p), confirmed, {at, pc.system()});
         *now = at - milliseconds(lateMs) + std::chrono::seconds(1);
         return m;
     }
@@ -469,7 +472,8 @@ void TestPcTimePipeline::oneSetOfRules()
         const steady_clock::time_point at = T0 + seconds(i) + milliseconds(3 + f.lateMs.value(i));
         *now = at;
         const bool confirmed = pipeline.arrived(p, at);
-        pipeline.take(clockReport(p), confirmed, at);
+        // Stamped on both clocks as the line's reader does.
+        pipeline.take(clockReport(p), confirmed, {at, readings.system()});
 
         std::optional<microseconds> by;
         if (chrony) {

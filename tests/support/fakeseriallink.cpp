@@ -21,9 +21,12 @@ Status FakeSerialLink::open()
 
 void FakeSerialLink::close()
 {
+    const bool was = m_open;
     if (m_open)
         ++closeCount;
     m_open = false;
+    if (was)
+        emit readerPriorityChanged();
 }
 
 Status FakeSerialLink::discardInput()
@@ -55,7 +58,19 @@ QByteArray FakeSerialLink::allWritten() const
 void FakeSerialLink::inject(const QByteArray &bytes)
 {
     if (m_open)
-        emit received(bytes);
+        emit received(bytes, stamps());
+}
+
+void FakeSerialLink::inject(const QByteArray &bytes, const link::ReadStamp &stamp)
+{
+    if (m_open)
+        emit received(bytes, stamp);
+}
+
+void FakeSerialLink::setReaderPriority(const QString &text)
+{
+    m_priority = text;
+    emit readerPriorityChanged();
 }
 
 void FakeSerialLink::loseLine(const QString &description)

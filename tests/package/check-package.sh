@@ -30,10 +30,14 @@ plugin=$(find /usr/lib -path '*/qt6/plugins/platforms/libqxcb.so' -print -quit)
 owner=$(dpkg-query --search "$plugin" | head -n1 | cut -d: -f1)
 [[ ", $depends," == *", $owner"[\ ,]* ]] || fail "Depends lacks $owner ($plugin): $depends"
 echo "Depends names $owner, which holds $plugin"
-dpkg-deb -f "$deb" Maintainer | grep -qE '^[^<]+ <[^@ ]+@[^> ]+>$' ||
+# Fields read whole first: under pipefail, a grep -q that stops at its first match could fail
+# the pipeline by cutting off the writer.
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+description=$(dpkg-deb -f "$deb" Description)
+grep -qE '^[^<]+ <[^@ ]+@[^> ]+>$' <<<"$maintainer" ||
   fail "the Maintainer has no e-mail address: $(dpkg-deb -f "$deb" Maintainer)"
-dpkg-deb -f "$deb" Description | grep -q dialout || fail "the description does not mention dialout"
-dpkg-deb -f "$deb" Description | grep -q _horavane3 ||
+grep -q dialout <<<"$description" || fail "the description does not mention dialout"
+grep -q _horavane3 <<<"$description" ||
   fail "the description does not say who may feed chrony"
 [[ ", $(dpkg-deb -f "$deb" Suggests)," == *", chrony,"* ]] ||
   fail "the package does not suggest chrony: $(dpkg-deb -f "$deb" Suggests)"

@@ -266,6 +266,7 @@ PcClockWindow *Hv7Panel::pcClockWindow() const
 
 PcClockWindow *Hv7Panel::openPcClockWindow()
 {
+    const bool first = !m_pcClockWindow;
     if (!m_pcClockWindow) {
         auto *w = new PcClockWindow(m_time.history(), this);
         w->setWindowFlag(Qt::Window);
@@ -302,6 +303,10 @@ PcClockWindow *Hv7Panel::openPcClockWindow()
     m_pcClockWindow->setMismatch(
         PcClockWindow::mismatchText(m_time.keeper().last(), m_time.keeper().clockZone()));
     m_pcClockWindow->setAdapterHint(m_link.adapterHint());
+    // Within the screen's free area, over the panel, whatever the screen's scale; later opens
+    // keep where the user put it.
+    if (first)
+        m_pcClockWindow->placeOnScreen(frameGeometry().center());
     m_pcClockWindow->show();
     m_pcClockWindow->raise();
     m_pcClockWindow->activateWindow();

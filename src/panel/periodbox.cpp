@@ -41,10 +41,11 @@ QValidator::State PeriodBoxInput::validate(QString &input, int &pos) const
     }
     const qsizetype room = std::max<qsizetype>(0, TypedLength - head - tail);
     digits.truncate(room);
-    const QString result = input.left(head) + digits + input.right(tail);
-    if (result == m_before)
-        return Invalid; // nothing of it may come in: the box refuses the edit
-    input = result;
+    // Nothing of it may come in: the box refuses the whole edit, a selection it would have
+    // replaced included.
+    if (digits.isEmpty())
+        return Invalid;
+    input = input.left(head) + digits + input.right(tail);
     pos = int(head + digits.size());
     return Acceptable;
 }
@@ -54,6 +55,7 @@ void PeriodBoxInput::show(const QString &text)
     m_box->setValidator(nullptr);
     m_box->setText(text);
     m_box->setValidator(this);
+    m_before = text; // also while the box's signals are blocked
 }
 
 } // namespace hv::panel

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <cmath>
@@ -113,17 +114,20 @@ void Hv7Panel::startUp()
 
     // The update period, shown as stored and used as it is; the change of text runs the period
     // rule, which stores it again. One that does not fit in 16 bits gets one box, and the
-    // default is shown, used and stored in its place, so that the next start is clean.
+    // default is shown and used in its place; what the user stored stays until they type one.
     const QString period = m_prefs.updatePeriod();
+    auto *periodBox = UpdateVal->findChild<PeriodBoxInput *>();
     if (periodValue(period)) {
-        UpdateVal->findChild<PeriodBoxInput *>()->show(period);
+        periodBox->show(period);
     } else {
-        m_warnings.warn(tr("The stored update period \"%1\" is out of range (1 to %2); %3 s is "
-                           "used instead")
+        m_warnings.warn(tr("The stored update period \"%1\" is out of range (1 to %2); the "
+                           "panel uses %3 s\nType a period of 1 to %4 seconds to change it.")
                             .arg(period)
                             .arg(LongestPeriod)
-                            .arg(DefaultPeriod));
-        UpdateVal->setText(QString::number(DefaultPeriod));
+                            .arg(DefaultPeriod)
+                            .arg(LongestTypedPeriod));
+        const QSignalBlocker unstored(UpdateVal);
+        periodBox->show(QString::number(DefaultPeriod));
     }
     UpdateRate = periodValue(UpdateVal->text()).value_or(DefaultPeriod);
     if (m_shutDown)

@@ -466,8 +466,16 @@ void PcClockWindow::placeOnScreen(QPoint centre)
     }
     if (area.isEmpty())
         return;
-    // The window manager's frame is known once the window is shown; before that, a title bar.
-    const QMargins frame(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+    // The window manager's frame is known once a window is shown: the panel's, where it is,
+    // will be this one's too; before that, a title bar.
+    QMargins frame(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+    if (const QWidget *panel = parentWidget() ? parentWidget()->window() : nullptr;
+        panel && panel->isVisible()) {
+        const QRect outer = panel->frameGeometry();
+        const QRect inner = panel->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
     setGeometry(placeInside(sizeHint(), minimumSizeHint(), area, frame, centre));
 }
 

@@ -153,7 +153,8 @@ void Hv7Panel::pcClockMade(std::chrono::microseconds step)
     m_framesWithoutUpdate = 0;
     m_heldBecause.clear();
     m_updatesSince = timeOfDayNow();
-    say(tr("PC clock set, %1").arg(stepText(step)));
+    // A step, not an offset: how far the PC's clock was moved (the offset it mends, negated).
+    say(tr("PC clock set, stepped %1").arg(stepText(step)));
     if (!m_notUpdated.isEmpty()) {
         m_notUpdated.clear();
         refreshDisplayTips();

@@ -68,10 +68,11 @@ void PanelPcClockTest::oneSignEverywhere_data()
     QTest::addColumn<QString>("readout");
     QTest::addColumn<QString>("last"); // in the statistics
     QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("step"); // what mends it: a step the other way
     QTest::newRow("PC ahead") << QTime(14, 7, 1, 4) << "PC clock +4.0 ms"
-                              << "last +4.000 ms" << QByteArray(",4.000,");
+                              << "last +4.000 ms" << QByteArray(",4.000,") << "-0.004 s";
     QTest::newRow("PC behind") << QTime(14, 7, 0, 750) << "PC clock -250.0 ms"
-                               << "last -250.000 ms" << QByteArray(",-250.000,");
+                               << "last -250.000 ms" << QByteArray(",-250.000,") << "+0.250 s";
 }
 
 // The PC minus the clock, as chronyc says it, wherever a person reads the offset: the readout,
@@ -82,8 +83,10 @@ void PanelPcClockTest::oneSignEverywhere()
     QFETCH(QString, readout);
     QFETCH(QString, last);
     QFETCH(QByteArray, csv);
+    QFETCH(QString, step);
     PanelFixture f;
     f.pcAtFirst = QDateTime(QDate(2025, 3, 9), pcAtFirst);
+    f.store("UpdatePeriod", "1");
     auto &w = f.start();
     panel::PcClockWindow *window = w.openPcClockWindow();
     for (int sec = 1; sec <= 3; ++sec) {
@@ -107,6 +110,14 @@ void PanelPcClockTest::oneSignEverywhere()
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[0].contains(",pc_minus_clock_ms,"));
     QVERIFY2(lines[2].contains(csv), lines[2].constData());
+
+    // The status line names the step as a step.
+    w.UpdateEnable->setChecked(true);
+    f.link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    QCOMPARE(f.pcClock.steps.size(), 1u);
+    QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral("PC clock set, stepped ") + step),
+             qPrintable(w.StatusLine->text()));
 }
 
 void PanelPcClockTest::windowOpensByKeyboardWithOnePointPerConfirmedFrame()

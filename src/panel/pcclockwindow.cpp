@@ -376,6 +376,7 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     auto *saveRow = new QHBoxLayout;
     saveRow->addWidget(m_save);
     saveRow->addWidget(m_saveResult, 1);
+    saveRow->addStretch(); // the button keeps its size while there is no result beside it
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_plot, 1);

@@ -74,6 +74,48 @@ void walk(QAccessibleInterface *face, QList<QAccessibleInterface *> &seen)
     }
 }
 
+// What a screen reader meets walking a window's tree: controls that take the focus without a
+// name, twins (two of one role sharing a name), the controls met, and the ones Tab reaches that
+// the walk missed.
+struct Walked
+{
+    QStringList unnamed, twins, missed;
+    QSet<QObject *> met;
+};
+
+Walked walkWindow(QWidget *window)
+{
+    QList<QAccessibleInterface *> nodes;
+    walk(QAccessible::queryAccessibleInterface(window), nodes);
+    Walked w;
+    QMap<QString, QString> seen; // role and name -> the first control with them
+    for (QAccessibleInterface *node : nodes) {
+        // Rows of a list are its entries, not controls.
+        if (!node->state().focusable || node->role() == QAccessible::ListItem)
+            continue;
+        w.met.insert(node->object());
+        const QString who = node->object() ? node->object()->objectName() : QStringLiteral("?");
+        const QString name = spokenName(node);
+        if (name.isEmpty()) {
+            w.unnamed << who;
+            continue;
+        }
+        const QString key = QString::number(node->role()) + QLatin1Char('/') + name;
+        if (seen.contains(key))
+            w.twins << seen[key] + QStringLiteral(" and ") + who + QStringLiteral(": ") + name;
+        else
+            seen.insert(key, who);
+    }
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        // A spin box's own line edit is met as the spin box.
+        const bool inSpinBox = qobject_cast<QAbstractSpinBox *>(control->parent());
+        if (control->isVisible() && (control->focusPolicy() & Qt::TabFocus) &&
+            !w.met.contains(inSpinBox ? control->parent() : control))
+            w.missed << control->objectName();
+    }
+    return w;
+}
+
 } // namespace
 
 // The panel as a screen reader and a keyboard see it.
@@ -153,39 +195,12 @@ void PanelAccessTest::treeHasNoNamelessControlAndNoTwins()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
-    QList<QAccessibleInterface *> nodes;
-    walk(QAccessible::queryAccessibleInterface(&w), nodes);
-    QStringList unnamed;
-    QMap<QString, QString> seen; // role and name -> the first control with them
-    QStringList twins;
-    QSet<QObject *> met;
-    for (QAccessibleInterface *node : nodes) {
-        // Rows of a list are its entries, not controls.
-        if (!node->state().focusable || node->role() == QAccessible::ListItem)
-            continue;
-        met.insert(node->object());
-        const QString who = node->object() ? node->object()->objectName() : QStringLiteral("?");
-        const QString name = spokenName(node);
-        if (name.isEmpty()) {
-            unnamed << who;
-            continue;
-        }
-        const QString key = QString::number(node->role()) + QLatin1Char('/') + name;
-        if (seen.contains(key))
-            twins << seen[key] + QStringLiteral(" and ") + who + QStringLiteral(": ") + name;
-        else
-            seen.insert(key, who);
-    }
-    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
-    QVERIFY2(twins.isEmpty(), qPrintable(twins.join(QLatin1String("; "))));
+    const Walked walked = walkWindow(&w);
+    QVERIFY2(walked.unnamed.isEmpty(), qPrintable(walked.unnamed.join(QLatin1String(", "))));
+    QVERIFY2(walked.twins.isEmpty(), qPrintable(walked.twins.join(QLatin1String("; "))));
     // The walk met every control that Tab reaches, the tools column's included.
-    QStringList missed;
-    for (QWidget *control : w.findChildren<QWidget *>()) {
-        if (control->isVisible() && (control->focusPolicy() & Qt::TabFocus) &&
-            !met.contains(control))
-            missed << control->objectName();
-    }
-    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1String(", "))));
+    QVERIFY2(walked.missed.isEmpty(), qPrintable(walked.missed.join(QLatin1String(", "))));
+    const QSet<QObject *> &met = walked.met;
     QVERIFY(met.contains(w.SendDST));
     QCOMPARE(met.contains(w.GnssSatSend), product == 0);
     QCOMPARE(met.contains(w.AdvHour), product == 1);
@@ -619,40 +634,11 @@ void PanelAccessTest::pcClockWindowHasNoNamelessControlAndNoTwins()
     s.window->saveCsv();
     QVERIFY(QTest::qWaitForWindowExposed(s.window));
 
-    QList<QAccessibleInterface *> nodes;
-    walk(QAccessible::queryAccessibleInterface(s.window), nodes);
-    QStringList unnamed;
-    QMap<QString, QString> seen;
-    QStringList twins;
-    QSet<QObject *> met;
-    for (QAccessibleInterface *node : nodes) {
-        if (!node->state().focusable)
-            continue;
-        met.insert(node->object());
-        const QString who = node->object() ? node->object()->objectName() : QStringLiteral("?");
-        const QString name = spokenName(node);
-        if (name.isEmpty()) {
-            unnamed << who;
-            continue;
-        }
-        const QString key = QString::number(node->role()) + QLatin1Char('/') + name;
-        if (seen.contains(key))
-            twins << seen[key] + QStringLiteral(" and ") + who + QStringLiteral(": ") + name;
-        else
-            seen.insert(key, who);
-    }
-    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
-    QVERIFY2(twins.isEmpty(), qPrintable(twins.join(QLatin1String("; "))));
-    QStringList missed;
-    for (QWidget *control : s.window->findChildren<QWidget *>()) {
-        // A spin box's own line edit is met as the spin box.
-        const bool inSpinBox = qobject_cast<QAbstractSpinBox *>(control->parent());
-        if (control->isVisible() && (control->focusPolicy() & Qt::TabFocus) &&
-            !met.contains(inSpinBox ? control->parent() : control))
-            missed << control->objectName();
-    }
-    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1String(", "))));
-    QVERIFY(met.contains(s.child("saveResult")));
+    const Walked walked = walkWindow(s.window);
+    QVERIFY2(walked.unnamed.isEmpty(), qPrintable(walked.unnamed.join(QLatin1String(", "))));
+    QVERIFY2(walked.twins.isEmpty(), qPrintable(walked.twins.join(QLatin1String("; "))));
+    QVERIFY2(walked.missed.isEmpty(), qPrintable(walked.missed.join(QLatin1String(", "))));
+    QVERIFY(walked.met.contains(s.child("saveResult")));
 }
 
 void PanelAccessTest::pcClockWindowTextsAreRead_data()

@@ -158,8 +158,8 @@ private:
         if (!m_firstSent && m_pipeline.chrony().state() == reports::ChronyFeed::State::Feeding) {
             m_firstSent = true;
             const auto &last = m_pipeline.history().points().back();
-            say(QStringLiteral("first sample: the clock minus the PC is %1")
-                    .arg(secondsText(last.offsetMs / 1000.0)));
+            say(QStringLiteral("first sample: the PC minus the clock is %1")
+                    .arg(secondsText(last.pcMinusClockMs / 1000.0)));
         }
     }
 

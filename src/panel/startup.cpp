@@ -7,6 +7,7 @@
 #include "link/typednumber.h"
 #include "panel/filepickers.h"
 #include "panel/nextstep.h"
+#include "panel/periodbox.h"
 #include "panel/preferences.h"
 #include "panel/warnings.h"
 
@@ -19,26 +20,27 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
-#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace hv::panel {
 
 namespace {
 
-// The period the box's message promises; a longer one can only come from the store.
-constexpr int LongestPeriod = 9999;
-// Keys make the box no longer than this; a longer stored period is shown whole.
-constexpr int PeriodBoxLength = 4;
+// UpdateRate is a 16-bit number: a stored period may be as long as that. Typing gives at most
+// four digits.
+constexpr int LongestPeriod = std::numeric_limits<std::int16_t>::max();
+constexpr int LongestTypedPeriod = 9999;
 
 // The period rule's number: the absolute value of the text's leading number, rounded half to
-// even, at least 1; nullopt beyond the longest period.
+// even, at least 1; nullopt where it does not fit in 16 bits.
 std::optional<std::int16_t> periodValue(const QString &text)
 {
     const double rounded = link::roundHalfEven(std::abs(link::leadingNumber(text)));
-    if (rounded > LongestPeriod)
+    if (!(rounded <= LongestPeriod))
         return std::nullopt;
     return rounded == 0 ? std::int16_t{1} : static_cast<std::int16_t>(rounded);
 }
@@ -46,9 +48,10 @@ std::optional<std::int16_t> periodValue(const QString &text)
 Status periodFailure(const QString &text)
 {
     return Status::failure(QObject::tr("The update period \"%1\" is out of range (1 to %2)\n"
-                                       "Type a period of 1 to %2 seconds.")
+                                       "Type a period of 1 to %3 seconds.")
                                .arg(text)
-                               .arg(LongestPeriod));
+                               .arg(LongestPeriod)
+                               .arg(LongestTypedPeriod));
 }
 
 // The period used when the stored one does not fit.
@@ -65,9 +68,10 @@ void Hv7Panel::connectOptions()
     });
     connect(UpdateVal, &QLineEdit::textChanged, this,
             [this](const QString &t) { warn(periodRule(t)); });
-    // Keys never make the box longer than four characters, nor longer than a longer stored
-    // period start-up put in it (start-up sets that limit).
+    // Keys pass the key filter, then, with paste and drops, the box's input rule: digits, at
+    // most four characters.
     UpdateVal->installEventFilter(this);
+    new PeriodBoxInput(UpdateVal);
     connect(ToolButton, &QPushButton::clicked, this, &Hv7Panel::toolsToggle);
     connect(PcClockReadout, &QPushButton::clicked, this, [this] { openPcClockWindow(); });
 }
@@ -108,11 +112,23 @@ void Hv7Panel::startUp()
     // How the PC's time is kept: stepped by the panel, or chrony fed.
     restorePcTimeMode();
 
-    // The update period; the change of text runs the period rule, whose box covers a period
-    // that does not fit. The default stands in for it. A longer stored text is shown whole.
+    // The update period, shown as stored and used as it is; the change of text runs the period
+    // rule, which stores it again. One that does not fit in 16 bits gets one box, and the
+    // default is shown and used in its place; what the user stored stays until they type one.
     const QString period = m_prefs.updatePeriod();
-    UpdateVal->setMaxLength(std::max<int>(PeriodBoxLength, static_cast<int>(period.size())));
-    UpdateVal->setText(period);
+    auto *periodBox = UpdateVal->findChild<PeriodBoxInput *>();
+    if (periodValue(period)) {
+        periodBox->show(period);
+    } else {
+        m_warnings.warn(tr("The stored update period \"%1\" is out of range (1 to %2); the "
+                           "panel uses %3 s\nType a period of 1 to %4 seconds to change it.")
+                            .arg(period)
+                            .arg(LongestPeriod)
+                            .arg(DefaultPeriod)
+                            .arg(LongestTypedPeriod));
+        const QSignalBlocker unstored(UpdateVal);
+        periodBox->show(QString::number(DefaultPeriod));
+    }
     UpdateRate = periodValue(UpdateVal->text()).value_or(DefaultPeriod);
     if (m_shutDown)
         return;
@@ -236,9 +252,8 @@ Status Hv7Panel::periodRule(const QString &text)
     if (!rate)
         return periodFailure(text);
     UpdateRate = *rate;
-    // An emptied box runs at the shortest period, but the user typed no period to keep.
-    if (!text.isEmpty())
-        stored(m_prefs.storeUpdatePeriod(UpdateRate));
+    // An emptied box gives 1, stored like any period: what is stored is what runs.
+    stored(m_prefs.storeUpdatePeriod(UpdateRate));
     return Status::success();
 }
 

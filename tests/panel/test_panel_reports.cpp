@@ -154,7 +154,7 @@ void PanelReportsTest::pcClockSetOnFrames()
     QCOMPARE(seen, setOn);
     QCOMPARE(f.pcClock.setTo.value(0), QStringLiteral("03-09-2025 14:07:02"));
     QCOMPARE(f.warnings.texts, QStringList());
-    QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral("PC clock set, +0.000 s")),
+    QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral("PC clock set, stepped +0.000 s")),
              qPrintable(w.StatusLine->text()));
 }
 

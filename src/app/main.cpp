@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "commandline.h"
+#include "common/configfolder.h"
+#include "common/profilelock.h"
 #include "headlessfeed.h"
 #include "link/portmap.h"
 #include "link/qtseriallink.h"
+#include "link/serialdevices.h"
 #include "panel/appearance.h"
 #include "panel/hv7panel.h"
 #include "panel/preferences.h"
@@ -11,7 +14,10 @@
 #include "systemclock.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QStyleFactory>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -32,20 +38,39 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     hv::panel::look::useForApplication();
 
-    hv::link::QtSerialLink link(hv::link::defaultPortsDir());
+    // One panel per profile, refused before it touches a port or a preference.
+    hv::ProfileLock lock(feed.profile, hv::userConfigFolder());
+    if (const hv::Status locked = lock.take(); !locked.ok()) {
+        const QString text = locked.description();
+        std::fprintf(stderr, "horavane3: %s\n", qPrintable(text));
+        std::fflush(stderr);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Horavane 3"), text, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        const hv::app::SignalStop stop([&box] { box.reject(); });
+        box.exec();
+        return 1;
+    }
+    if (!lock.problem().isEmpty())
+        std::fprintf(stderr, "horavane3: %s\n", qPrintable(lock.problem()));
+
+    const QString portsDir = hv::link::defaultPortsDir();
+    hv::link::QtSerialLink link(portsDir);
+    const hv::link::SystemSerialDevices devices;
     const auto pcClock = makeSystemClock();
-    const auto preferences = hv::panel::Preferences::forUser();
+    const auto preferences = hv::panel::Preferences::forUser(feed.profile);
 
     hv::panel::MessageBoxWarnings warnings(nullptr);
     hv::panel::Hv7Panel window(link, *pcClock, warnings, *preferences);
     warnings.setParentWidget(&window);
+    window.setProfile(feed.profile);
+    window.setPortDevices(portsDir, &devices);
     // A stop signal never meets a box: the open one closes, and what shutting down has to say
     // goes to standard error.
     const hv::app::SignalStop signalStop([&warnings, &window] {
         warnings.stop();
         window.close();
     });
-    window.startUp();
+    window.startUp(feed.port);
     if (signalStop.stopped())
         return 0;
     window.show();

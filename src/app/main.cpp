@@ -41,12 +41,14 @@ int main(int argc, char *argv[])
     // One panel per profile, refused before it touches a port or a preference.
     hv::ProfileLock lock(feed.profile, hv::userConfigFolder());
     if (const hv::Status locked = lock.take(); !locked.ok()) {
-        const QString text = locked.description();
-        std::fprintf(stderr, "horavane3: %s\n", qPrintable(text));
-        std::fflush(stderr);
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Horavane 3"), text, QMessageBox::Ok);
+        // Said on standard error for a terminal, and in a box for the desktop; a stop signal
+        // closes the box.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Horavane 3"), locked.description(),
+                        QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         const hv::app::SignalStop stop([&box] { box.reject(); });
+        std::fprintf(stderr, "horavane3: %s\n", qPrintable(locked.description()));
+        std::fflush(stderr);
         box.exec();
         return 1;
     }

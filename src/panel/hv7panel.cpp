@@ -211,7 +211,6 @@ void Hv7Panel::setPortDevices(const QString &portsDir, const link::SerialDevices
 {
     m_portsDir = portsDir;
     m_devices = devices;
-    refreshPortRows();
 }
 
 AdapterDialog *Hv7Panel::openAdapterDialog()

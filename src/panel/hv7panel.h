@@ -107,7 +107,7 @@ public:
     // machine's serial devices: the ports folder (empty where the system names its ports, as on
     // Windows) and the device list. Not owned. Until set, the list names the built-in devices.
     void setPortDevices(const QString &portsDir, const link::SerialDevices *devices);
-    // Names beside each Com port the device it leads to now.
+    // Names beside each Com port the device it leads to now, as the system describes it.
     void refreshPortRows();
     // The "Find adapters" window, made when it is first opened.
     AdapterDialog *openAdapterDialog();
@@ -306,6 +306,8 @@ private:
     void toolsToggle();
     void stored(bool ok);
     void showTitle();
+    // The rows with the devices their ports lead to, described from `devices`.
+    void showPortRows(const QList<link::SerialDevice> &devices);
     // The device picked in "Find adapters" becomes Com `port` and is opened; false when it did
     // not (the user kept the entry there, or it could not be made).
     bool useAdapter(const link::SerialDevice &device, int port);

@@ -91,7 +91,9 @@ void Hv7Panel::startUp(std::optional<int> givenPort)
     // The stored port, or the one the command line names; selecting its row opens it. A stored
     // value that names no port gets one box, and the steps that need a port then pass without
     // boxes of their own.
-    refreshPortRows();
+    // Without the system's device list, which takes tens of milliseconds: the rows are read
+    // whole when the list opens.
+    showPortRows({});
     auto port = m_prefs.port();
     if (givenPort)
         port = {static_cast<std::int16_t>(*givenPort), Status::success()};
@@ -245,8 +247,11 @@ void Hv7Panel::portSelection()
 
 void Hv7Panel::refreshPortRows()
 {
-    const QList<link::SerialDevice> devices =
-        m_devices ? m_devices->list() : QList<link::SerialDevice>();
+    showPortRows(m_devices ? m_devices->list() : QList<link::SerialDevice>());
+}
+
+void Hv7Panel::showPortRows(const QList<link::SerialDevice> &devices)
+{
     int widest = 0;
     for (int row = 0; row < CommSel->count(); ++row) {
         const int port = CommSel->itemData(row).toInt();

@@ -118,12 +118,29 @@ void PanelPortsTest::portRowsNameTheDeviceEachLeadsTo()
     QVERIFY(m.link(3, QStringLiteral("by-id/") + Stable));
     QVERIFY(m.link(5, QStringLiteral("by-id/usb-Prolific_PL2303-if00-port0")));
     auto &w = m.start();
+    // Start-up names the devices without asking the system to describe them.
     QCOMPARE(w.CommSel->count(), 50);
     QCOMPARE(w.CommSel->itemText(0), QStringLiteral("Com1 \u2014 ttyS0"));
-    QCOMPARE(w.CommSel->itemText(2), QStringLiteral("Com3 \u2014 ttyUSB0 (FT232R USB UART)"));
+    QCOMPARE(w.CommSel->itemText(2), QStringLiteral("Com3 \u2014 ttyUSB0"));
     QCOMPARE(w.CommSel->itemText(4),
              QStringLiteral("Com5 \u2014 usb-Prolific_PL2303-if00-port0 (not present)"));
     QCOMPARE(w.CommSel->itemText(49), QStringLiteral("Com50 \u2014 ttyS49"));
+
+    // An adapter plugged in and linked while the panel runs; the list opens: every row is read
+    // anew, described as the system describes its devices.
+    SerialDevice uno{m.at(QStringLiteral("dev/ttyACM0")),
+                     QStringLiteral("ttyACM0"),
+                     QString(),
+                     QStringLiteral("Arduino Uno"),
+                     QString(),
+                     QString()};
+    m.devices.devices << uno;
+    QVERIFY(m.link(6, QStringLiteral("dev/ttyACM0")));
+    w.CommSel->showPopup();
+    QCOMPARE(w.CommSel->itemText(2), QStringLiteral("Com3 \u2014 ttyUSB0 (FT232R USB UART)"));
+    QCOMPARE(w.CommSel->itemText(5), QStringLiteral("Com6 \u2014 ttyACM0 (Arduino Uno)"));
+    QCOMPARE(w.CommSel->itemText(4),
+             QStringLiteral("Com5 \u2014 usb-Prolific_PL2303-if00-port0 (not present)"));
     // The rows keep their ports: the port as item data, its name first, as a reader says it.
     int widest = 0;
     for (int row = 0; row < 50; ++row) {
@@ -136,21 +153,9 @@ void PanelPortsTest::portRowsNameTheDeviceEachLeadsTo()
     QVERIFY2(
         w.CommSel->view()->minimumWidth() > widest,
         qPrintable(QStringLiteral("%1 for %2").arg(w.CommSel->view()->minimumWidth()).arg(widest)));
-
-    // An adapter plugged in and linked while the panel runs shows when the list opens.
-    SerialDevice uno{m.at(QStringLiteral("dev/ttyACM0")),
-                     QStringLiteral("ttyACM0"),
-                     QString(),
-                     QStringLiteral("Arduino Uno"),
-                     QString(),
-                     QString()};
-    m.devices.devices << uno;
-    QVERIFY(m.link(6, QStringLiteral("dev/ttyACM0")));
-    QCOMPARE(w.CommSel->itemText(5), QStringLiteral("Com6 \u2014 ttyS5"));
-    w.CommSel->showPopup();
-    QCOMPARE(w.CommSel->itemText(5), QStringLiteral("Com6 \u2014 ttyACM0 (Arduino Uno)"));
     w.CommSel->hidePopup();
     // Nothing was opened or sent for it.
+    QCOMPARE(w.CommSel->currentIndex(), 0);
     QCOMPARE(m.f.link.opened, QList<int>{1});
     QCOMPARE(m.f.link.writes, QList<QByteArray>{ReadDevice});
 }

@@ -22,12 +22,12 @@
 int main(int argc, char *argv[])
 {
     // --help and --version answer before Qt opens the display, the port or the preferences.
-    FeedRequest feed;
-    if (const auto exitCode = answerCommandLine(argc, argv, &feed))
+    FeedRequest request;
+    if (const auto exitCode = answerCommandLine(argc, argv, &request))
         return *exitCode;
     // The headless feed needs no display: no QApplication, no window.
-    if (feed.requested)
-        return runHeadlessFeed(argc, argv, feed);
+    if (request.requested)
+        return runHeadlessFeed(argc, argv, request);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Horavane 3"));
@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
     hv::panel::look::useForApplication();
 
     // One panel per profile, refused before it touches a port or a preference.
-    hv::ProfileLock lock(feed.profile, hv::userConfigFolder());
+    hv::ProfileLock lock(request.profile, hv::userConfigFolder());
     if (const hv::Status locked = lock.take(); !locked.ok()) {
         // Said on standard error for a terminal, and in a box for the desktop; a stop signal
         // closes the box.
@@ -59,12 +59,12 @@ int main(int argc, char *argv[])
     hv::link::QtSerialLink link(portsDir);
     const hv::link::SystemSerialDevices devices;
     const auto pcClock = makeSystemClock();
-    const auto preferences = hv::panel::Preferences::forUser(feed.profile);
+    const auto preferences = hv::panel::Preferences::forUser(request.profile);
 
     hv::panel::MessageBoxWarnings warnings(nullptr);
     hv::panel::Hv7Panel window(link, *pcClock, warnings, *preferences);
     warnings.setParentWidget(&window);
-    window.setProfile(feed.profile);
+    window.setProfile(request.profile);
     window.setPortDevices(portsDir, &devices);
     // A stop signal never meets a box: the open one closes, and what shutting down has to say
     // goes to standard error.
@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
         warnings.stop();
         window.close();
     });
-    window.startUp(feed.port);
+    window.startUp(request.port);
     if (signalStop.stopped())
         return 0;
     window.show();

@@ -88,12 +88,12 @@ void Hv7Panel::startUp(std::optional<int> givenPort)
         m_prefsWarned = !m_prefs.canSave();
     }
 
+    // The port rows name their devices, without the system's descriptions, which take tens of
+    // milliseconds to gather: the list reads them when it opens.
+    showPortRows({});
     // The stored port, or the one the command line names; selecting its row opens it. A stored
     // value that names no port gets one box, and the steps that need a port then pass without
     // boxes of their own.
-    // Without the system's device list, which takes tens of milliseconds: the rows are read
-    // whole when the list opens.
-    showPortRows({});
     auto port = m_prefs.port();
     if (givenPort)
         port = {static_cast<std::int16_t>(*givenPort), Status::success()};
@@ -240,6 +240,8 @@ void Hv7Panel::portSelection()
         say(tr("%1 open").arg(m_link.portLabel()));
         return;
     }
+    // What SEND SETTINGS sent went to the clock on the port before.
+    m_sent.reset();
     if (writeFrames({link::readDeviceFrame()}))
         awaitReport(tr("%1 open; settings requested, waiting for the clock's report")
                         .arg(m_link.portLabel()));

@@ -110,6 +110,7 @@ private slots:
     void anEntryThereIsReplacedOnlyWhenTheUserSaysSo();
     void anAdapterOnAPortAlreadyIsOfferedThatPort();
     void noAdapterNothingToUse();
+    void settingsSentBeforeAPickAreNotCheckedOnTheNewPort();
 };
 
 void PanelPortsTest::portRowsNameTheDeviceEachLeadsTo()
@@ -281,6 +282,29 @@ void PanelPortsTest::noAdapterNothingToUse()
     QVERIFY(dialog->useButton()->isEnabled());
     // No built-in port listed this time: Com1 is free.
     QCOMPARE(dialog->portList()->currentText(), QStringLiteral("Com1"));
+}
+
+void PanelPortsTest::settingsSentBeforeAPickAreNotCheckedOnTheNewPort()
+{
+    // A VR-730 report with DST on and zone 5; the clock on the other port has zone 6.
+    const QByteArray clockA = test::bytes(
+        {0x45, 0x00, 0x3A, 5, 30, 0xE7, 0xB2, 30, 0xFE, 0, 1, 59, 59, 0x3C, 0x7F, 0x28, 0});
+    QByteArray clockB = clockA;
+    clockB[0] = 0x46;
+    PanelFixture f;
+    auto &w = f.start();
+    test::confirmedReport(f, clockA);
+    QTest::mouseClick(w.SendButton, Qt::LeftButton);
+    // Before the clock on Com1 answers, the user picks Com2, where another clock reports.
+    w.CommSel->setCurrentIndex(1);
+    emit w.CommSel->activated(1);
+    test::confirmedReport(f, clockB);
+    QCOMPARE(f.warnings.texts, QStringList());
+    QVERIFY2(w.StatusLine->text().endsWith(
+                 QStringLiteral("Settings read from the clock (VR-730), confirmed by a second "
+                                "report")),
+             qPrintable(w.StatusLine->text()));
+    QCOMPARE(w.TimeZone->currentData().toInt(), 6);
 }
 
 QTEST_MAIN(PanelPortsTest)

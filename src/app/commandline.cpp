@@ -74,10 +74,11 @@ void printHelp()
         "  -v, --version  show the version and exit\n"
         "  --profile NAME the clock's own profile: its preferences, log and lock, so\n"
         "                 that each clock on this PC keeps its own port and settings\n"
-        "                 (letters, digits, '-', '_' and '.'; default: the one profile\n"
-        "                 there is without this option); one panel per profile\n"
+        "                 (letters, digits, '-', '_' and '.'); without it, the default\n"
+        "                 profile; one panel per profile\n"
         "  --port N       open Com N (1 to 50), stored as the profile's port once it\n"
-        "                 opens (default: the port the profile used last)\n"
+        "                 opens (default: the port the profile used last; the feed\n"
+        "                 stores nothing)\n"
         "  --feed-chrony  run without a window: feed the clock's time to chrony's SOCK\n"
         "                 reference clock; stops on SIGTERM or SIGINT\n"
         "  --socket PATH  with --feed-chrony: chrony's socket (default: the path stored in\n"
@@ -93,7 +94,7 @@ void printHelp()
         "Qt's own options, such as -platform, -display or -reverse, are passed on to Qt;\n"
         "-style is accepted but has no effect: the panel always draws in its own style.\n"
         "Any other option or argument is refused (exit status 2).\n"
-        "Preferences and port links live under $XDG_CONFIG_HOME/HV7PANEL (else ~/.config):\n"
+        "Preferences and port links live in $XDG_CONFIG_HOME/HV7PANEL (else ~/.config):\n"
         "HV7PANEL.conf, HV7PANEL-NAME.conf for --profile NAME, and ports/comN for all.\n"
         "See the manual page horavane3(1).\n",
         Program);

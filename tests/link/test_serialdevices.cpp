@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +23,7 @@ private slots:
     void portTargets_data();
     void portTargets();
     void stableNameIsTheLinkThatLeadsToTheDevice();
+    void systemListCarriesWhatTheSystemSays();
     void portOfferedToAnAdapter();
     void entriesAreMadeButNeverOverwrittenUnasked_data();
     void entriesAreMadeButNeverOverwrittenUnasked();
@@ -139,6 +141,28 @@ void TestSerialDevices::stableNameIsTheLinkThatLeadsToTheDevice()
     // No such folder where nothing is plugged in.
     QCOMPARE(link::byIdName(at(QStringLiteral("dev/ttyUSB0")), at(QStringLiteral("none"))),
              QString());
+}
+
+void TestSerialDevices::systemListCarriesWhatTheSystemSays()
+{
+    const auto ports = QSerialPortInfo::availablePorts();
+    if (ports.isEmpty())
+        QSKIP("the system lists no serial device here");
+    // A stable name of our own for the first device the system lists.
+    const QSerialPortInfo &first = ports.first();
+    QVERIFY(QFile::link(first.systemLocation(), at(QStringLiteral("by-id/usb-Made_Up_1-if00"))));
+
+    const QList<SerialDevice> listed =
+        link::SystemSerialDevices(at(QStringLiteral("by-id"))).list();
+    QCOMPARE(listed.size(), ports.size());
+    for (int i = 0; i < ports.size(); ++i) {
+        QCOMPARE(listed[i].location, ports[i].systemLocation());
+        QCOMPARE(listed[i].name, ports[i].portName());
+        QCOMPARE(listed[i].description, ports[i].description());
+        QCOMPARE(listed[i].serialNumber, ports[i].serialNumber());
+        QCOMPARE(listed[i].manufacturer, ports[i].manufacturer());
+    }
+    QCOMPARE(listed.first().byId, at(QStringLiteral("by-id/usb-Made_Up_1-if00")));
 }
 
 void TestSerialDevices::portOfferedToAnAdapter()

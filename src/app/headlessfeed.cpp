@@ -267,9 +267,9 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
     link::QtSerialLink link(link::defaultPortsDir());
     const app::SignalStop stop([&link] { link.close(); });
 
-    // What the panel stored: the port used last, chrony's socket, the line's delay. Nothing is
-    // written here: the feed changes no preference.
-    const auto preferences = panel::Preferences::forUser();
+    // What the panel stored in the profile: the port used last, chrony's socket, the line's
+    // delay. Nothing is written here: the feed changes no preference.
+    const auto preferences = panel::Preferences::forUser(request.profile);
     if (!preferences->readProblem().isEmpty())
         say(preferences->readProblem());
     int port = 0;

@@ -3,6 +3,8 @@
 #include "panel/hv7panel.h"
 
 #include "link/commandframe.h"
+#include "link/portmap.h"
+#include "link/serialdevices.h"
 #include "link/seriallink.h"
 #include "link/typednumber.h"
 #include "panel/filepickers.h"
@@ -11,6 +13,7 @@
 #include "panel/preferences.h"
 #include "panel/warnings.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 
 #include <cmath>
@@ -76,7 +80,7 @@ void Hv7Panel::connectOptions()
     connect(PcClockReadout, &QPushButton::clicked, this, [this] { openPcClockWindow(); });
 }
 
-void Hv7Panel::startUp()
+void Hv7Panel::startUp(std::optional<int> givenPort)
 {
     // Narrow: the tools column lies beyond the window's right edge.
     fitToScreen();
@@ -88,9 +92,15 @@ void Hv7Panel::startUp()
         m_prefsWarned = !m_prefs.canSave();
     }
 
-    // The stored port; selecting its row opens it. A stored value that names no port gets one
-    // box, and the steps that need a port then pass without boxes of their own.
-    const auto port = m_prefs.port();
+    // The port rows name their devices, without the system's descriptions, which take tens of
+    // milliseconds to gather: the list reads them when it opens.
+    showPortRows({});
+    // The stored port, or the one the command line names; selecting its row opens it. A stored
+    // value that names no port gets one box, and the steps that need a port then pass without
+    // boxes of their own.
+    auto port = m_prefs.port();
+    if (givenPort)
+        port = {static_cast<std::int16_t>(*givenPort), Status::success()};
     warn(port.status);
     if (port.value) {
         CommNum = *port.value;
@@ -143,9 +153,11 @@ void Hv7Panel::startUp()
         return;
     m_startedUp = true;
 
-    // Ask the clock for its settings; the answer arrives as a settings dump.
+    // Ask the clock for its settings; the answer arrives as a settings dump. From now on a
+    // port picked asks for itself.
     if (m_link.isOpen())
         warnPort(m_link.write(link::readDeviceFrame()));
+    m_pickReads = true;
 
     CommSel->setFocus();
     // From now on each completed frame arms the tick; with nothing arriving, nothing runs.
@@ -234,10 +246,68 @@ void Hv7Panel::portSelection()
     // open, but nothing from it yet, or none open.
     if (m_stale)
         showStale();
-    if (PortError == 0) {
+    showTitle();
+    if (PortError != 0)
+        return;
+    stored(m_prefs.storePort(CommNum));
+    // The controls fill from the clock on the port picked, as they do at start-up: the request
+    // only reads, and the clock answers it whenever it is asked.
+    if (!m_pickReads) {
         say(tr("%1 open").arg(m_link.portLabel()));
-        stored(m_prefs.storePort(CommNum));
+        return;
     }
+    // What SEND SETTINGS sent went to the clock on the port before.
+    m_sent.reset();
+    if (writeFrames({link::readDeviceFrame()}))
+        awaitReport(tr("%1 open; settings requested, waiting for the clock's report")
+                        .arg(m_link.portLabel()));
+}
+
+void Hv7Panel::refreshPortRows()
+{
+    showPortRows(m_devices ? m_devices->list() : QList<link::SerialDevice>());
+}
+
+void Hv7Panel::showPortRows(const QList<link::SerialDevice> &devices)
+{
+    int widest = 0;
+    for (int row = 0; row < CommSel->count(); ++row) {
+        const int port = CommSel->itemData(row).toInt();
+        const QString target = link::portTarget(port, m_portsDir, devices);
+        const QString text = target.isEmpty()
+                                 ? QStringLiteral("Com%1").arg(port)
+                                 : QStringLiteral("Com%1 \u2014 %2").arg(port).arg(target);
+        CommSel->setItemText(row, text);
+        widest = std::max(widest, CommSel->fontMetrics().horizontalAdvance(text));
+    }
+    // The open list shows the rows whole; the closed box shows the port alone.
+    CommSel->view()->setMinimumWidth(
+        widest + CommSel->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
+}
+
+bool Hv7Panel::useAdapter(const link::SerialDevice &device, int port)
+{
+    if (!link::leadsTo(port, m_portsDir, device)) {
+        // The stable name, so the port keeps to the adapter whatever socket it is plugged into.
+        const QString target = device.byId.isEmpty() ? device.location : device.byId;
+        const QFileInfo held(link::portEntry(port, m_portsDir));
+        const bool replace = held.exists() || held.isSymLink();
+        if (replace && held.isSymLink() &&
+            !m_warnings.ask(tr("Com%1 leads to %2 now.\nMake it lead to %3 (%4) instead?")
+                                .arg(port)
+                                .arg(held.symLinkTarget(), target, device.name),
+                            tr("Replace"), tr("Keep")))
+            return false;
+        const Status made = link::makePortEntry(port, target, m_portsDir, replace);
+        if (!made.ok()) {
+            m_warnings.warn(made.description());
+            return false;
+        }
+        say(tr("Com%1 now leads to %2").arg(port).arg(target));
+    }
+    refreshPortRows();
+    warn(selectCommRow(port - 1));
+    return PortError == 0;
 }
 
 void Hv7Panel::warnPort(const Status &status)

@@ -282,7 +282,7 @@ void PanelAccessTest::windowIsAFrame()
     panel::Hv7Panel &w = f.start();
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&w);
     QCOMPARE(face->role(), QAccessible::Window);
-    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Horavane 3"));
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Com1 \u2014 Horavane 3"));
     // Its children are still the window's controls.
     QVERIFY(face->childCount() > 0);
     QCOMPARE(face->child(0)->parent()->object(), &w);

@@ -104,7 +104,7 @@ void PanelStartupTest::firstRunOpensCom1AndAsksForSettings()
     QCOMPARE(w.Secctr, 2);
     QCOMPARE(w.GnssTimeMode->currentIndex(), 0);
     QCOMPARE(w.width(), 494);
-    QCOMPARE(w.windowTitle(), QStringLiteral("Horavane 3"));
+    QCOMPARE(w.caption(), QStringLiteral("Horavane 3"));
 #ifndef Q_OS_WIN
     // Where there are no drive letters a first run looks in the home folder.
     QCOMPARE(w.Drive1->drive(), QStringLiteral("/"));
@@ -633,7 +633,9 @@ void PanelStartupTest::pickingAPortReopensAndStoresIt()
     emit w.CommSel->activated(6);
     QCOMPARE(f.link.opened, (QList<int>{1, 1, 7}));
     QCOMPARE(f.stored("Orlixcomm"), QStringLiteral("7"));
-    QCOMPARE(f.link.writes.size(), writesBefore); // selecting sends nothing
+    // Each pick that opens asks the clock on it for its settings, once.
+    const QByteArray request = test::bytes({0x01, 0xFA, 0x85});
+    QCOMPARE(f.link.writes.mid(writesBefore), (QList<QByteArray>{request, request}));
     QCOMPARE(f.warnings.texts, QStringList());
 }
 
@@ -641,6 +643,7 @@ void PanelStartupTest::pickingAPortThatFailsKeepsTheStoredOne()
 {
     PanelFixture f;
     auto &w = f.start();
+    const auto writesBefore = f.link.writes.size();
     f.link.unopenable = {5};
     w.CommSel->setCurrentIndex(4);
     emit w.CommSel->activated(4);
@@ -649,6 +652,8 @@ void PanelStartupTest::pickingAPortThatFailsKeepsTheStoredOne()
     QCOMPARE(w.PortError, 1);
     QVERIFY(!f.link.isOpen());
     QCOMPARE(f.stored("Orlixcomm"), QStringLiteral("1"));
+    // Nothing to ask on a port that did not open, and no second box for trying.
+    QCOMPARE(f.link.writes.size(), writesBefore);
 }
 
 void PanelStartupTest::lostLineWarnsOnceAndReconnects()

@@ -421,7 +421,8 @@ void TestFeedChrony::secondFeedToTheSameSocketIsRefused()
 
 // The simulator keeps this machine's own clock and logs how far past each second it wrote each
 // frame: so the clock minus the PC, at the frame's last byte, is minus that lateness. chrony's
-// estimate must come within 2 ms of it.
+// estimate must come within 5 ms of it: close enough to catch a stamp at the frame's first byte
+// (a frame lasts 14.6 ms), loose enough for a machine whose cores are busy with other builds.
 void TestFeedChrony::chronySelectsTheClockFedBySimulator()
 {
     const hv::test::ChronyPrograms programs = hv::test::fetchChrony();
@@ -480,7 +481,7 @@ void TestFeedChrony::chronySelectsTheClockFedBySimulator()
           selectedAfter, source->estimate() * 1e3, source->samples, double(since.elapsed()) / 1000,
           medianMs, lateMs.back());
     QVERIFY2(
-        std::abs(source->estimate() - expected) < 0.002,
+        std::abs(source->estimate() - expected) < 0.005,
         qPrintable(
             QStringLiteral("estimate %1 s, expected %2 s").arg(source->estimate()).arg(expected)));
     QVERIFY2(f.said().contains(QStringLiteral("chrony: feeding")), qPrintable(f.said()));

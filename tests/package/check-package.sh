@@ -50,7 +50,7 @@ for f in usr/bin/horavane3 usr/bin/horavane3-clocksim \
   usr/share/icons/hicolor/scalable/apps/org.horavane.Horavane3.svg \
   usr/share/man/man1/horavane3.1.gz usr/share/man/man1/horavane3-clocksim.1.gz \
   usr/share/doc/horavane3/copyright usr/share/doc/horavane3/changelog.gz \
-  usr/share/doc/horavane3/README.md.gz usr/lib/sysusers.d/horavane3.conf; do
+  usr/share/doc/horavane3/guide.md.gz usr/lib/sysusers.d/horavane3.conf; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
 
@@ -82,9 +82,35 @@ for program in horavane3 horavane3-clocksim; do
 done
 echo "both programs stripped, PIE, full RELRO, fortified, stack-protected"
 
-# The guide is the README, whole.
-zcat "$root/usr/share/doc/horavane3/README.md.gz" | cmp -s - "$(dirname "$0")/../../README.md" ||
-  fail "/usr/share/doc/horavane3/README.md.gz is not the README"
+# The guide, whole, with each picture it shows beside it as in docs/, and no picture it does not.
+docs=$(dirname "$0")/../../docs
+doc=$root/usr/share/doc/horavane3
+zcat "$doc/guide.md.gz" | cmp -s - "$docs/guide.md" ||
+  fail "/usr/share/doc/horavane3/guide.md.gz is not docs/guide.md"
+guide=$(cat "$docs/guide.md")
+pictures=$(grep -oE '\]\([^):]+\.png\)' <<< "$guide" | sed 's/^](//; s/)$//' | sort -u)
+[ -n "$pictures" ] || fail "no picture found in the guide (it shows several)"
+for picture in $pictures; do
+  [ -f "$doc/$picture" ] || fail "the package lacks the guide's picture $picture"
+  cmp -s "$doc/$picture" "$docs/$picture" || fail "the package's $picture is not docs/$picture"
+done
+for installed in "$doc"/*.png; do
+  grep -qxF "$(basename "$installed")" <<< "$pictures" ||
+    fail "the package installs $(basename "$installed"), which the guide does not show"
+done
+echo "the guide is installed with its $(wc -w <<< "$pictures") pictures"
+
+# The manual pages point at the guide, and every documentation path they name is installed.
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+  text=$(zcat "$page")
+  grep -qF /usr/share/doc/horavane3/guide.md.gz <<< "$text" ||
+    fail "$(basename "$page") does not point at the guide"
+  named=$(grep -oE '/usr/share/doc/horavane3[^ ]*' <<< "$text" | sed 's/\\-/-/g; s/\\%//g; s/[,.;)]*$//' |
+    sort -u)
+  for path in $named; do
+    [ -e "$root$path" ] || fail "$(basename "$page") names $path, which the package lacks"
+  done
+done
 
 # The postinst makes the user and group _horavane3 at once, in the root dpkg works on, once.
 dpkg-deb -e "$deb" "$scratch/control"

@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <climits>
@@ -18,11 +17,20 @@ namespace hv::link {
 namespace {
 
 // The index of a pseudo-terminal's slave side (/dev/pts/3 is 3); -1 for any other device.
+// Read by hand: this runs as the port opens at start-up, where compiling a pattern costs more
+// than the rest of the check.
 int ptyIndex(const QString &device)
 {
-    static const QRegularExpression pts(QStringLiteral("^/dev/pts/(\\d+)$"));
-    const QRegularExpressionMatch match = pts.match(device);
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
+    const QLatin1String prefix("/dev/pts/");
+    if (!device.startsWith(prefix) || device.size() == prefix.size())
+        return -1;
+    const QStringView digits = QStringView(device).mid(prefix.size());
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    bool ok = false;
+    const int index = digits.toInt(&ok);
+    return ok ? index : -1;
 }
 
 // What a descriptor link reads, e.g. "/dev/ttyUSB0", "pipe:[123]"; empty when it cannot be read.

@@ -60,6 +60,9 @@ int main(int argc, char *argv[])
     const hv::link::SystemSerialDevices devices;
     const auto pcClock = makeSystemClock();
     const auto preferences = hv::panel::Preferences::forUser(request.profile);
+    // Other programs holding the port's device are looked for while the window is built.
+    if (const auto stored = preferences->port(); request.port || stored.value)
+        link.lookAheadForHolders(request.port ? *request.port : int(*stored.value));
 
     hv::panel::MessageBoxWarnings warnings(nullptr);
     hv::panel::Hv7Panel window(link, *pcClock, warnings, *preferences);

@@ -68,16 +68,15 @@ QString notASerialPort(const QString &device)
 
 // A program that opened the device without a lock file (a forgotten cat, a terminal session)
 // would share the line with the panel, each losing the bytes the other reads; Qt's exclusive
-// mode keeps out only those who come later.
-Status refuseEarlierHolder(const QString &label, const QString &device)
+// mode keeps out only those who come later. "pid (name)" of the first, empty when none.
+QString firstHolderOf(const QString &device)
 {
     const QList<PortHolder> holders = portHolders(device);
     if (holders.isEmpty())
-        return Status::success();
+        return QString();
     const PortHolder &first = holders.first();
-    const QString in = QStringLiteral("the port is open in process %1").arg(first.pid);
-    return Status::failure(
-        withLabel(label, first.name.isEmpty() ? in : in + QStringLiteral(" (%1)").arg(first.name)));
+    const QString pid = QString::number(first.pid);
+    return first.name.isEmpty() ? pid : pid + QStringLiteral(" (%1)").arg(first.name);
 }
 
 // What a refused open means for the user, in place of Qt's "Permission error" for all of it.
@@ -182,6 +181,41 @@ QString QtSerialLink::readerPriority() const
     return isOpen() ? m_priority.text() : QString();
 }
 
+void QtSerialLink::lookAheadForHolders(int port)
+{
+#ifdef Q_OS_UNIX
+    const QString device = resolvedDevice(deviceForPort(port, m_portsDir));
+    m_holderLook.reset(); // a look still running is waited for
+    m_holderLook = HolderLook{device, std::chrono::steady_clock::now(),
+                              std::async(std::launch::async, firstHolderOf, device)};
+#else
+    Q_UNUSED(port)
+#endif
+}
+
+bool QtSerialLink::lookAheadDone() const
+{
+    return !m_holderLook ||
+           m_holderLook->first.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+#ifdef Q_OS_UNIX
+QString QtSerialLink::firstHolder(const QString &device)
+{
+    std::optional<HolderLook> look;
+    look.swap(m_holderLook);
+    // Older than that, a program may have opened the device since: look again. A holder
+    // found may have let go since: only "none" is taken as it stands.
+    if (look && look->device == device &&
+        std::chrono::steady_clock::now() - look->started < LookAheadLasts) {
+        if (const QString first = look->first.get(); first.isEmpty())
+            return first;
+    }
+    look.reset();
+    return firstHolderOf(device);
+}
+#endif
+
 Status QtSerialLink::open()
 {
     if (isOpen())
@@ -198,8 +232,9 @@ Status QtSerialLink::open()
         return Status::failure(withLabel(label, notASerialPort(device)));
     if (const Status claimed = claimLock(label, device); !claimed.ok())
         return claimed;
-    if (const Status alone = refuseEarlierHolder(label, device); !alone.ok())
-        return alone;
+    if (const QString holder = firstHolder(device); !holder.isEmpty())
+        return Status::failure(
+            withLabel(label, QStringLiteral("the port is open in process %1").arg(holder)));
     m_serial.setPortName(device);
     // Qt only writes: the reader thread reads, and a second reader would take bytes from it.
     if (!m_serial.open(QIODevice::WriteOnly))

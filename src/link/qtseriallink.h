@@ -7,7 +7,10 @@
 #include <QDBusConnection>
 #include <QSerialPort>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <optional>
 #include <thread>
 
 namespace hv::link {
@@ -42,6 +45,15 @@ public:
     QString readerPriority() const override;
     QString missingEntry() const override;
 
+    // Starts looking, on a thread of its own, for programs that hold port `port`'s device open
+    // (a cat left running, a terminal): at start-up the look then runs while the window is
+    // built instead of after it. The next open() of that device within LookAheadLasts takes
+    // an answer of none once; any other open, or one after a holder was found, looks again.
+    void lookAheadForHolders(int port);
+    static constexpr std::chrono::seconds LookAheadLasts{2};
+    // True once the look ahead has its answer (or none was started).
+    bool lookAheadDone() const;
+
     void setRtkitAsk(RtkitAsk when) { m_rtkitAsk = when; }
     void setRtkitBus(BusOpener bus) { m_rtkitBus = std::move(bus); }
 
@@ -54,6 +66,9 @@ private:
     void startRtkitRequest();
     void rtkitAnswered(const ReaderPriority &priority, quint64 session);
     void onError(QSerialPort::SerialPortError error);
+    // The programs holding `device`: the look ahead's answer when it is for this device and
+    // fresh, else a look now. "pid (name)" of the first, empty when none.
+    QString firstHolder(const QString &device);
 
     QString m_portsDir;
     int m_port = 0;
@@ -69,6 +84,13 @@ private:
     RtkitAsk m_rtkitAsk = RtkitAsk::OnFirstBytes;
     BusOpener m_rtkitBus = [] { return QDBusConnection::systemBus(); };
     std::thread m_rtkit; // asking rtkit, while it does
+    struct HolderLook
+    {
+        QString device;
+        std::chrono::steady_clock::time_point started;
+        std::future<QString> first;
+    };
+    std::optional<HolderLook> m_holderLook;
 };
 
 } // namespace hv::link

@@ -217,6 +217,7 @@ private slots:
     void lockOfAnotherProgram();
     void programHoldingTheDeviceIsNamed_data();
     void programHoldingTheDeviceIsNamed();
+    void holderGoneSinceTheLookAheadRefusesNothing();
     void permissionErrorNamesTheGroup();
 
 private:
@@ -800,8 +801,11 @@ void TestQtSerialLink::lockOfAnotherProgram()
 void TestQtSerialLink::programHoldingTheDeviceIsNamed_data()
 {
     QTest::addColumn<bool>("throughEntry"); // else by the device's own name
-    QTest::newRow("opened by the device's name") << false;
-    QTest::newRow("opened through the port entry") << true;
+    QTest::addColumn<int>("lookedAheadAt"); // the port looked at before opening; 0 for none
+    QTest::newRow("opened by the device's name") << false << 0;
+    QTest::newRow("opened through the port entry") << true << 0;
+    QTest::newRow("looked ahead at this port") << true << Port;
+    QTest::newRow("looked ahead at another port") << true << Port + 1;
 }
 
 // A program that opened the device and keeps it, without a lock file: here a child with the
@@ -810,6 +814,7 @@ void TestQtSerialLink::programHoldingTheDeviceIsNamed_data()
 void TestQtSerialLink::programHoldingTheDeviceIsNamed()
 {
     QFETCH(bool, throughEntry);
+    QFETCH(int, lookedAheadAt);
     QProcess holder;
     holder.setStandardInputFile(throughEntry ? m_ports->filePath(QStringLiteral("com%1").arg(Port))
                                              : m_pty->slavePath());
@@ -819,6 +824,8 @@ void TestQtSerialLink::programHoldingTheDeviceIsNamed()
         holder.kill();
         holder.waitForFinished();
     });
+    if (lookedAheadAt)
+        m_link->lookAheadForHolders(lookedAheadAt);
 
     const hv::Status status = m_link->open();
     QVERIFY(!status.ok());
@@ -834,6 +841,22 @@ void TestQtSerialLink::programHoldingTheDeviceIsNamed()
     QVERIFY(holder.waitForFinished());
     const hv::Status free = m_link->open();
     QVERIFY2(free.ok(), qPrintable(free.description()));
+}
+
+// A holder seen by the look ahead that has let go by the time the port opens refuses nothing.
+void TestQtSerialLink::holderGoneSinceTheLookAheadRefusesNothing()
+{
+    QProcess holder;
+    holder.setStandardInputFile(m_pty->slavePath());
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(holder.waitForStarted());
+    m_link->lookAheadForHolders(Port);
+    QVERIFY(QTest::qWaitFor([this] { return m_link->lookAheadDone(); }, 10000));
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+
+    const hv::Status status = m_link->open();
+    QVERIFY2(status.ok(), qPrintable(status.description()));
 }
 
 void TestQtSerialLink::permissionErrorNamesTheGroup()

@@ -2,6 +2,7 @@
 // Start-up, the panel's own options (port, update switch, period, tools), and shutdown.
 #include "panel/hv7panel.h"
 
+#include "common/buildinfo.h"
 #include "link/commandframe.h"
 #include "link/seriallink.h"
 #include "link/typednumber.h"
@@ -74,6 +75,7 @@ void Hv7Panel::connectOptions()
 
 void Hv7Panel::startUp()
 {
+    m_log.info(tr("Horavane 3 %1 started").arg(QLatin1String(build::Version)));
     // Narrow: the tools column lies beyond the window's right edge.
     fitToScreen();
 
@@ -129,7 +131,7 @@ void Hv7Panel::startUp()
 
     // Ask the clock for its settings; the answer arrives as a settings dump.
     if (m_link.isOpen())
-        warnPort(m_link.write(link::readDeviceFrame()));
+        warnPort(sendToClock(link::readDeviceFrame()));
 
     CommSel->setFocus();
     // From now on each completed frame arms the tick; with nothing arriving, nothing runs.
@@ -208,9 +210,12 @@ void Hv7Panel::portSelection()
     else
         guard(Status::failure(tr("No serial port is selected")));
     if (m_link.isOpen()) {
+        m_tally.flush();
         m_link.close();
         showStale();
     }
+    // The log's lines name the port chosen from here on.
+    m_log.setPort(QStringLiteral("Com%1").arg(CommNum));
     m_link.setPortNumber(CommNum);
     guard(m_link.open());
     countSilenceOnPort();
@@ -280,6 +285,8 @@ void Hv7Panel::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    m_tally.flush();
+    m_log.info(tr("Panel closed"));
     if (keepsStoredDstPlace())
         return;
     stored(m_prefs.storePickers(Dir1->path(), Drive1->drive(), File1->selectedRow()));

@@ -72,10 +72,15 @@ void printHelp()
         "\n"
         "  -h, --help     show this help and exit\n"
         "  -v, --version  show the version and exit\n"
+        "  --profile NAME the clock's own profile: its preferences, log and lock, so\n"
+        "                 that each clock on this PC keeps its own port and settings\n"
+        "                 (letters, digits, '-', '_' and '.'); without it, the default\n"
+        "                 profile; one panel per profile\n"
+        "  --port N       open Com N (1 to 50), stored as the profile's port once it\n"
+        "                 opens (default: the port the profile used last; the feed\n"
+        "                 stores nothing)\n"
         "  --feed-chrony  run without a window: feed the clock's time to chrony's SOCK\n"
         "                 reference clock; stops on SIGTERM or SIGINT\n"
-        "  --port N       with --feed-chrony: read the clock on Com N (default: the port\n"
-        "                 the panel used last)\n"
         "  --socket PATH  with --feed-chrony: chrony's socket (default: the path stored in\n"
         "                 the PC Clock window, else /run/chrony.horavane3.sock); one feed\n"
         "                 per socket\n"
@@ -89,7 +94,8 @@ void printHelp()
         "Qt's own options, such as -platform, -display or -reverse, are passed on to Qt;\n"
         "-style is accepted but has no effect: the panel always draws in its own style.\n"
         "Any other option or argument is refused (exit status 2).\n"
-        "Preferences and port links live under $XDG_CONFIG_HOME/HV7PANEL (else ~/.config).\n"
+        "Preferences and port links live in $XDG_CONFIG_HOME/HV7PANEL (else ~/.config):\n"
+        "HV7PANEL.conf, HV7PANEL-NAME.conf for --profile NAME, and ports/comN for all.\n"
         "See the manual page horavane3(1).\n",
         Program);
 }
@@ -133,6 +139,17 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
             version = true;
         } else if (arg == "--feed-chrony") {
             request.requested = true;
+        } else if (const auto profile = optionValue("--profile", argc, argv, i)) {
+            const QString name = QString::fromLocal8Bit(profile->c_str());
+            const QString why = hv::Profile::refusal(name);
+            if (profile->empty() || !why.isEmpty()) {
+                std::fprintf(stderr, "%s: --profile: %s; see %s --help\n", Program,
+                             profile->empty() ? "a profile name is needed"
+                                              : why.toLocal8Bit().constData(),
+                             Program);
+                return 2;
+            }
+            request.profile = *hv::Profile::named(name);
         } else if (const auto port = optionValue("--port", argc, argv, i)) {
             char *end = nullptr;
             const long n = std::strtol(port->c_str(), &end, 10);
@@ -170,11 +187,10 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
         std::printf("%s %s\n", Program, hv::build::Version);
         return 0;
     }
-    if (!request.requested &&
-        (request.port || request.socket || request.metrics || request.lineDelayMs)) {
+    if (!request.requested && (request.socket || request.metrics || request.lineDelayMs)) {
         std::fprintf(stderr,
-                     "%s: --port, --socket, --metrics and --line-delay go with --feed-chrony; "
-                     "see %s --help\n",
+                     "%s: --socket, --metrics and --line-delay go with --feed-chrony; see %s "
+                     "--help\n",
                      Program, Program);
         return 2;
     }

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "common/profile.h"
+
 #include <optional>
 #include <string>
 
-// "--feed-chrony [--port N] [--socket PATH] [--metrics PATH] [--line-delay MS]": the headless
-// feed instead of the window.
+// "[--profile NAME] [--port N]": the window on a profile and a port; with "--feed-chrony
+// [--socket PATH] [--metrics PATH] [--line-delay MS]" the headless feed instead of the window.
 struct FeedRequest
 {
     bool requested = false;
+    hv::Profile profile;                // whose preferences (and log and lock)
     std::optional<int> port;            // Com1 to Com50; none: the stored port
     std::optional<std::string> socket;  // none: the stored path
     std::optional<std::string> metrics; // a Prometheus text file to keep; none: no metrics
@@ -20,6 +23,6 @@ struct FeedRequest
 // one-line message. Qt's own options (-platform, -display, ...) are left for Qt; -style too,
 // though the panel sets its own style after Qt has read it.
 // Returns the exit code when the run ends here, nothing when the panel should open.
-// With `feed`, "--feed-chrony" and its options are read into it.
+// With `feed`, "--profile", "--port", "--feed-chrony" and its options are read into it.
 std::optional<int> answerCommandLine(int argc, const char *const *argv,
                                      FeedRequest *feed = nullptr);

@@ -158,8 +158,8 @@ private:
         if (!m_firstSent && m_pipeline.chrony().state() == reports::ChronyFeed::State::Feeding) {
             m_firstSent = true;
             const auto &last = m_pipeline.history().points().back();
-            say(QStringLiteral("first sample: the clock minus the PC is %1")
-                    .arg(secondsText(last.offsetMs / 1000.0)));
+            say(QStringLiteral("first sample: the PC minus the clock is %1")
+                    .arg(secondsText(last.pcMinusClockMs / 1000.0)));
         }
     }
 
@@ -267,9 +267,9 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
     link::QtSerialLink link(link::defaultPortsDir());
     const app::SignalStop stop([&link] { link.close(); });
 
-    // What the panel stored: the port used last, chrony's socket, the line's delay. Nothing is
-    // written here: the feed changes no preference.
-    const auto preferences = panel::Preferences::forUser();
+    // What the panel stored in the profile: the port used last, chrony's socket, the line's
+    // delay. Nothing is written here: the feed changes no preference.
+    const auto preferences = panel::Preferences::forUser(request.profile);
     if (!preferences->readProblem().isEmpty())
         say(preferences->readProblem());
     int port = 0;

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "commandline.h"
+#include "common/configfolder.h"
+#include "common/profilelock.h"
 #include "headlessfeed.h"
 #include "link/portmap.h"
 #include "link/qtseriallink.h"
+#include "link/serialdevices.h"
 #include "panel/appearance.h"
 #include "panel/hv7panel.h"
 #include "panel/preferences.h"
@@ -11,17 +14,20 @@
 #include "systemclock.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QStyleFactory>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     // --help and --version answer before Qt opens the display, the port or the preferences.
-    FeedRequest feed;
-    if (const auto exitCode = answerCommandLine(argc, argv, &feed))
+    FeedRequest request;
+    if (const auto exitCode = answerCommandLine(argc, argv, &request))
         return *exitCode;
     // The headless feed needs no display: no QApplication, no window.
-    if (feed.requested)
-        return runHeadlessFeed(argc, argv, feed);
+    if (request.requested)
+        return runHeadlessFeed(argc, argv, request);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Horavane 3"));
@@ -32,20 +38,41 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     hv::panel::look::useForApplication();
 
-    hv::link::QtSerialLink link(hv::link::defaultPortsDir());
+    // One panel per profile, refused before it touches a port or a preference.
+    hv::ProfileLock lock(request.profile, hv::userConfigFolder());
+    if (const hv::Status locked = lock.take(); !locked.ok()) {
+        // Said on standard error for a terminal, and in a box for the desktop; a stop signal
+        // closes the box.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Horavane 3"), locked.description(),
+                        QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        const hv::app::SignalStop stop([&box] { box.reject(); });
+        std::fprintf(stderr, "horavane3: %s\n", qPrintable(locked.description()));
+        std::fflush(stderr);
+        box.exec();
+        return 1;
+    }
+    if (!lock.problem().isEmpty())
+        std::fprintf(stderr, "horavane3: %s\n", qPrintable(lock.problem()));
+
+    const QString portsDir = hv::link::defaultPortsDir();
+    hv::link::QtSerialLink link(portsDir);
+    const hv::link::SystemSerialDevices devices;
     const auto pcClock = makeSystemClock();
-    const auto preferences = hv::panel::Preferences::forUser();
+    const auto preferences = hv::panel::Preferences::forUser(request.profile);
 
     hv::panel::MessageBoxWarnings warnings(nullptr);
     hv::panel::Hv7Panel window(link, *pcClock, warnings, *preferences);
     warnings.setParentWidget(&window);
+    window.setProfile(request.profile);
+    window.setPortDevices(portsDir, &devices);
     // A stop signal never meets a box: the open one closes, and what shutting down has to say
     // goes to standard error.
     const hv::app::SignalStop signalStop([&warnings, &window] {
         warnings.stop();
         window.close();
     });
-    window.startUp();
+    window.startUp(request.port);
     if (signalStop.stopped())
         return 0;
     window.show();

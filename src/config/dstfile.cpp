@@ -262,7 +262,7 @@ DstUpload readDstFile(QFile &file)
         const std::optional<int> value = hv::link::typedByte(line);
         if (!value)
             return failure(
-                QStringLiteral("%1: line %2 reads %3: a DST date file value must lie in 0 to 255")
+                QStringLiteral("%1: line %2 reads %3: a DST date file value cannot be negative")
                     .arg(path)
                     .arg(number)
                     .arg(quoted(line.toLatin1())),
@@ -277,6 +277,7 @@ DstUpload readDstFile(QFile &file)
     const QByteArray table = values.mid(HeaderLines);
 
     DstUpload upload;
+    upload.headerAsInFile = values.left(HeaderLines);
     upload.bytes = hv::link::commandFrame(hv::link::code::DstHeader, header) +
                    hv::link::commandFrame(hv::link::code::DstPart1, table.mid(0, TablePartLines)) +
                    hv::link::commandFrame(hv::link::code::DstPart2,

@@ -15,6 +15,8 @@ inline const QString InvalidFileText = QStringLiteral("Invalid File");
 struct DstUpload
 {
     QByteArray bytes;
+    // The five header values in the file's line order (they go out last line first).
+    QByteArray headerAsInFile;
     QString failure; // empty on success; InvalidFileText or the failure's description
     // With a failure: the file, the line and what is wrong with it, and what to do next.
     QString detail;

@@ -16,6 +16,16 @@ QString portEntry(int port, const QString &portsDir)
     return QString(); // no ports folder
 }
 
+Status makePortEntry(int port, const QString &target, const QString &portsDir, bool replace)
+{
+    Q_UNUSED(target);
+    Q_UNUSED(portsDir);
+    Q_UNUSED(replace);
+    return Status::failure(
+        QStringLiteral("Com%1: Windows names its ports itself; there is no entry to make")
+            .arg(port));
+}
+
 QString defaultPortsDir()
 {
     return QString(); // Windows names its ports itself

@@ -2,6 +2,7 @@
 #include "panel/accessroles.h"
 
 #include "panel/hv7panel.h"
+#include "panel/pcclockwindow.h"
 
 #include <QAccessibleWidget>
 
@@ -30,8 +31,11 @@ QAccessibleInterface *panelRoles(const QString &className, QObject *object)
     if (!object || !object->isWidgetType())
         return nullptr;
     auto *widget = static_cast<QWidget *>(object);
-    if (className == QLatin1String(Hv7Panel::staticMetaObject.className()))
+    if (className == QLatin1String(Hv7Panel::staticMetaObject.className()) ||
+        className == QLatin1String(PcClockWindow::staticMetaObject.className()))
         return new QAccessibleWidget(widget, QAccessible::Window);
+    if (className == QLatin1String(OffsetPlot::staticMetaObject.className()))
+        return new QAccessibleWidget(widget, QAccessible::Chart);
     if (className == QLatin1String(StatusLineLabel::staticMetaObject.className()))
         return new StatusLineAccessible(widget);
     return nullptr;

@@ -15,8 +15,9 @@ public:
     using QLabel::QLabel;
 };
 
-// Gives the window the frame role (Qt would call a plain top-level widget a "filler") and the
-// status line the status-bar role. Safe to call more than once.
+// Gives the windows the frame role (Qt would call a plain top-level widget a "filler"), the
+// offset plot the chart role and the status line the status-bar role. Safe to call more than
+// once.
 void installAccessibleRoles();
 
 } // namespace hv::panel

@@ -18,9 +18,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QSvgRenderer>
 #include <QTimer>
 
+#include <functional>
 #include <utility>
 
 // Resources compiled into a static library must be registered by hand.
@@ -158,10 +161,42 @@ QCheckBox *checkBox(QWidget *parent, const char *name, const QString &text, QRec
     return c;
 }
 
-QComboBox *list(QWidget *parent, const char *name, const QString &accessible,
-                const QStringList &rows, QRect rect)
+// The port list: each row names the device its port leads to ("Com3 — ttyUSB0 (FT232R USB
+// UART)"), read anew each time the list opens, as adapters come and go; the closed box shows the
+// port alone, which is what its width holds.
+class PortList : public QComboBox
 {
-    auto *c = make<QComboBox>(parent, name, rect);
+public:
+    using QComboBox::QComboBox;
+    void setBeforeOpening(std::function<void()> before) { m_before = std::move(before); }
+    void showPopup() override
+    {
+        if (m_before)
+            m_before();
+        QComboBox::showPopup();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText = option.currentText.section(QLatin1Char(' '), 0, 0);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+
+private:
+    std::function<void()> m_before;
+};
+
+template<typename List = QComboBox>
+List *list(QWidget *parent, const char *name, const QString &accessible, const QStringList &rows,
+           QRect rect)
+{
+    auto *c = make<List>(parent, name, rect);
     c->setAccessibleName(accessible);
     c->addItems(rows);
     c->setCurrentIndex(-1);
@@ -285,6 +320,7 @@ void Hv7Panel::buildControls()
     buildFrame5(tab);
 
     // Reached after the controls the clock's documentation orders, before the status line.
+    tab(FindAdapters);
     tab(PcClockReadout);
     StatusLine = tab(make<StatusLineLabel>(
         this, "StatusLine", QRect(0, ClientHeight, width() - AboutWidth, StatusHeight)));
@@ -388,16 +424,25 @@ void Hv7Panel::buildFrame2(TabChain &tab)
 {
     Frame2 =
         frame(Canvas, "Frame2", QStringLiteral("Program Options"), QRect(240, 1200, 2895, 1815));
-    Label2 = label(Frame2, "Label2", QStringLiteral("Serial Port:"), QRect(6, 24, 86, 21));
+    Label2 = label(Frame2, "Label2", QStringLiteral("Serial Port:"), QRect(6, 24, 76, 21));
     QStringList ports;
     for (int i = 1; i <= 50; ++i)
         ports << QStringLiteral("Com%1").arg(i);
-    CommSel =
-        tab(list(Frame2, "CommSel", QStringLiteral("Serial Port"), ports, QRect(98, 24, 86, 21)));
+    auto *portList = list<PortList>(Frame2, "CommSel", QStringLiteral("Serial Port"), ports,
+                                    QRect(86, 24, 74, 21));
+    portList->setBeforeOpening([this] { refreshPortRows(); });
+    CommSel = tab(portList);
     for (int i = 0; i < 50; ++i)
         CommSel->setItemData(i, i + 1);
     CommSel->setToolTip(
         QStringLiteral("Sets the Serial Port for communicating with the Master Clock"));
+    // Beside the list it serves; in the tab chain after the controls the clock's documentation
+    // orders.
+    FindAdapters = make<QPushButton>(Frame2, "FindAdapters", QRect(162, 24, 24, 21));
+    FindAdapters->setText(QStringLiteral("…"));
+    FindAdapters->setAccessibleName(QStringLiteral("Find adapters…"));
+    FindAdapters->setToolTip(QStringLiteral("Find adapters…: lists this PC's serial devices "
+                                            "and makes a Com port of the one you pick"));
     UpdateEnable = tab(checkBox(Frame2, "UpdateEnable", QStringLiteral("Update PC Clock"),
                                 QRect(6, 55, 178, 21), true));
 #ifdef Q_OS_WIN

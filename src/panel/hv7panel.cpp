@@ -2,6 +2,7 @@
 #include "panel/hv7panel.h"
 
 #include "panel/accessroles.h"
+#include "panel/adapterdialog.h"
 #include "panel/attentionmark.h"
 #include "panel/screenfit.h"
 #include "panel/warnings.h"
@@ -77,6 +78,7 @@ void Hv7Panel::connectWindowKeys()
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &Hv7Panel::showAbout);
     connect(AboutButton, &QPushButton::clicked, this, &Hv7Panel::showAbout);
+    connect(FindAdapters, &QPushButton::clicked, this, [this] { openAdapterDialog(); });
 }
 
 void Hv7Panel::showAbout()
@@ -163,6 +165,51 @@ void Hv7Panel::moveEvent(QMoveEvent *event)
     // The window manager's frame is known once it has placed the window.
     if (isVisible())
         fitToScreen();
+}
+
+void Hv7Panel::setProfile(const Profile &profile)
+{
+    m_profile = profile;
+    showTitle();
+}
+
+void Hv7Panel::showTitle()
+{
+    setWindowTitle(
+        panelTitle(m_profile.name(), CommSel->currentIndex() >= 0 ? CommNum : 0, m_caption));
+}
+
+QString panelTitle(const QString &profile, int port, const QString &caption)
+{
+    QStringList parts;
+    if (!profile.isEmpty())
+        parts << profile;
+    if (port > 0)
+        parts << QStringLiteral("Com%1").arg(port);
+    parts << caption;
+    return parts.join(QStringLiteral(" \u2014 "));
+}
+
+void Hv7Panel::setPortDevices(const QString &portsDir, const link::SerialDevices *devices)
+{
+    m_portsDir = portsDir;
+    m_devices = devices;
+}
+
+AdapterDialog *Hv7Panel::openAdapterDialog()
+{
+    if (!m_adapterDialog) {
+        m_adapterDialog = new AdapterDialog(
+            m_devices, m_portsDir,
+            [this](const link::SerialDevice &device, int port) { return useAdapter(device, port); },
+            this);
+    } else {
+        m_adapterDialog->refresh();
+    }
+    m_adapterDialog->open();
+    m_adapterDialog->raise();
+    m_adapterDialog->activateWindow();
+    return m_adapterDialog;
 }
 
 Status selectRow(QComboBox *list, int row)

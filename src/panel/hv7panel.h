@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "common/profile.h"
 #include "common/status.h"
 #include "config/settingsconfirmation.h"
 #include "config/settingsframes.h"
@@ -42,13 +43,16 @@ class QTimer;
 
 namespace hv::link {
 class SerialLink;
-}
+class SerialDevices;
+struct SerialDevice;
+} // namespace hv::link
 namespace hv::reports {
 class PcClock;
 struct DumpFields;
 } // namespace hv::reports
 namespace hv::panel {
 
+class AdapterDialog;
 class AttentionMark;
 class DriveList;
 class FileList;
@@ -68,8 +72,9 @@ public:
              Preferences &preferences, QWidget *parent = nullptr);
     ~Hv7Panel() override;
 
-    // Restores the preferences, opens the stored port and asks the clock for its settings.
-    void startUp();
+    // Restores the preferences, opens the stored port (or `port`, when the command line names
+    // one: stored once it opens, as a pick would) and asks the clock for its settings.
+    void startUp(std::optional<int> port = std::nullopt);
     // Stores where the DST file was picked; runs when the window closes.
     void shutDown();
     // One run of the tick's work: what has arrived since the last run reaches the display, the
@@ -89,6 +94,22 @@ public:
     // Where chrony's samples go; the panel's own socket unless a test gives a recorder.
     void setChronySender(reports::ChronySender &sender) { m_time.setSender(sender); }
     const reports::PcTimePipeline &pcTime() const { return m_time; }
+
+    // The clock this window is for: the title names the profile, the port and the clock's
+    // caption. The default profile goes unnamed.
+    void setProfile(const Profile &profile);
+    // The clock's caption as its last settings report gives it ("VR-730 Horavane"), "Horavane
+    // 3" before the first report; the title ends with it.
+    QString caption() const { return m_caption; }
+
+    // Where the port list finds what each Com port leads to, and "Find adapters..." the
+    // machine's serial devices: the ports folder (empty where the system names its ports, as on
+    // Windows) and the device list. Not owned. Until set, the list names the built-in devices.
+    void setPortDevices(const QString &portsDir, const link::SerialDevices *devices);
+    // Names beside each Com port the device it leads to now, as the system describes it.
+    void refreshPortRows();
+    // The "Find adapters" window, made when it is first opened.
+    AdapterDialog *openAdapterDialog();
 
     // The "PC Clock" window, made when it is first opened (by the readout, mouse or keyboard):
     // nothing of it exists before.
@@ -178,6 +199,7 @@ public:
     QGroupBox *Frame2 = nullptr;
     QLabel *Label2 = nullptr;
     QComboBox *CommSel = nullptr;
+    QPushButton *FindAdapters = nullptr; // "Find adapters...", beside the port list
     QCheckBox *UpdateEnable = nullptr;
     QLabel *Label3 = nullptr;
     QLineEdit *UpdateVal = nullptr;
@@ -300,6 +322,12 @@ private:
     bool keepsStoredDstPlace() const;
     void toolsToggle();
     void stored(bool ok);
+    void showTitle();
+    // The rows with the devices their ports lead to, described from `devices`.
+    void showPortRows(const QList<link::SerialDevice> &devices);
+    // The device picked in "Find adapters" becomes Com `port` and is opened; false when it did
+    // not (the user kept the entry there, or it could not be made).
+    bool useAdapter(const link::SerialDevice &device, int port);
 
     // receiving.cpp: the receive notification, a lost line, the tick, the displays' staleness.
     void connectReceiving();
@@ -455,6 +483,12 @@ private:
     bool m_prefsWarned = false;
     bool m_shutDown = false;
     bool m_startedUp = false; // start-up has settled the DST pickers' place
+    bool m_pickReads = false; // a port picked from now on is asked for the clock's settings
+    Profile m_profile;
+    QString m_caption = QStringLiteral("Horavane 3");
+    QString m_portsDir;
+    const link::SerialDevices *m_devices = nullptr;
+    QPointer<AdapterDialog> m_adapterDialog;
     // The folder and file row the pickers fell back to while the stored folder is missing.
     std::optional<std::pair<QString, int>> m_fallbackPlace;
 
@@ -488,5 +522,9 @@ private:
 
 // Selects a list row as a user could; a row outside the list fails and changes nothing.
 Status selectRow(QComboBox *list, int row);
+
+// The window's title: the profile (when one is named), the port (when one is chosen) and the
+// clock's caption, "A — Com3 — VR-730 Horavane".
+QString panelTitle(const QString &profile, int port, const QString &caption);
 
 } // namespace hv::panel

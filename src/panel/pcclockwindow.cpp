@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "pcclockwindow.h"
 
+#include "accessroles.h"
 #include "appearance.h"
 #include "reports/chronyfeed.h"
+#include "screenfit.h"
 
 #include <QAccessible>
 #include <QButtonGroup>
@@ -21,7 +23,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
@@ -86,13 +90,14 @@ QString defaultSaveFileChooser(QWidget *parent, const QString &suggested)
 }
 
 // Text a keyboard can reach and a screen reader can read, like a read-only field. It holds paths
-// and the system's words: shown as they stand, never as markup.
-void makeReadable(QLabel *label, const QString &name)
+// and the system's words: shown as they stand, never as markup. It has no name of its own: a
+// screen reader is told its text as its name ("Last minute, 60 points: ..."), and each new
+// text as a change of name.
+void makeReadable(QLabel *label)
 {
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setFocusPolicy(Qt::StrongFocus);
-    label->setAccessibleName(name);
     label->setWordWrap(true);
 }
 
@@ -106,7 +111,7 @@ OffsetPlot::OffsetPlot(const reports::OffsetHistory &history, QWidget *parent)
 {
     setObjectName(QStringLiteral("offsetPlot"));
     setFocusPolicy(Qt::StrongFocus); // so a screen reader can land on it and read its summary
-    setAccessibleName(tr("Offset over the last hour"));
+    setAccessibleName(tr("PC minus clock over the last hour"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -123,10 +128,11 @@ OffsetPlot::Scale OffsetPlot::scale() const
     Scale s;
     if (begin == end)
         return s;
-    const auto [low, high] = std::minmax_element(
-        begin, end, [](const auto &a, const auto &b) { return a.offsetMs < b.offsetMs; });
-    double lo = low->offsetMs;
-    double hi = high->offsetMs;
+    const auto [low, high] = std::minmax_element(begin, end, [](const auto &a, const auto &b) {
+        return a.pcMinusClockMs < b.pcMinusClockMs;
+    });
+    double lo = low->pcMinusClockMs;
+    double hi = high->pcMinusClockMs;
     // A flat line sits in the middle of a millisecond; otherwise a margin keeps the extremes
     // off the frame.
     if (hi - lo < 0.01) {
@@ -160,7 +166,7 @@ QPointF OffsetPlot::position(const reports::OffsetPoint &p, const Scale &s,
     const double age = Seconds(m_now - p.arrived).count();
     const double span = Seconds(reports::OffsetHistory::Span).count();
     const double x = area.right() - age / span * area.width();
-    const double y = area.bottom() - (p.offsetMs - s.low) / (s.high - s.low) * area.height();
+    const double y = area.bottom() - (p.pcMinusClockMs - s.low) / (s.high - s.low) * area.height();
     return {x, y};
 }
 
@@ -184,10 +190,11 @@ QString OffsetPlot::summary() const
     const auto count = int(end - begin);
     const auto steps = int(std::count_if(
         begin, end, [](const auto &p) { return p.use == reports::OffsetUse::Stepped; }));
-    const auto [low, high] = std::minmax_element(
-        begin, end, [](const auto &a, const auto &b) { return a.offsetMs < b.offsetMs; });
+    const auto [low, high] = std::minmax_element(begin, end, [](const auto &a, const auto &b) {
+        return a.pcMinusClockMs < b.pcMinusClockMs;
+    });
     return tr("%1 over the last hour, from %2 to %3; %4.")
-        .arg(pointCount(count), signedMs(low->offsetMs), signedMs(high->offsetMs),
+        .arg(pointCount(count), signedMs(low->pcMinusClockMs), signedMs(high->pcMinusClockMs),
              steps == 0   ? tr("no step of the PC clock")
              : steps == 1 ? tr("the PC clock was stepped once")
                           : tr("the PC clock was stepped %1 times").arg(steps));
@@ -226,7 +233,7 @@ void OffsetPlot::paintEvent(QPaintEvent *)
         QRectF(area.left(), area.bottom() + 2 + fm.height(), area.width(), fm.height()),
         Qt::AlignHCenter | Qt::AlignTop, tr("minutes ago"));
     painter.drawText(QRectF(4, 2, width() / 2.0, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     tr("ms, clock minus PC"));
+                     tr("ms, PC minus clock"));
     painter.drawRect(area);
 
     // The legend, top right: a dot is a measured offset, a triangle a step of the PC's clock.
@@ -282,6 +289,7 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     , m_now([] { return steady_clock::now(); })
     , m_socketPath(QString::fromLatin1(reports::DefaultChronySocket))
 {
+    installAccessibleRoles();
     setObjectName(QStringLiteral("PcClockWindow"));
     setWindowTitle(tr("PC Clock"));
     setPalette(look::panelPalette());
@@ -291,13 +299,13 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
 
     m_minuteStats = new QLabel(this);
     m_minuteStats->setObjectName(QStringLiteral("minuteStats"));
-    makeReadable(m_minuteStats, tr("Last minute"));
+    makeReadable(m_minuteStats);
     m_hourStats = new QLabel(this);
     m_hourStats->setObjectName(QStringLiteral("hourStats"));
-    makeReadable(m_hourStats, tr("Last hour"));
+    makeReadable(m_hourStats);
     m_lateFrames = new QLabel(this);
     m_lateFrames->setObjectName(QStringLiteral("lateFrames"));
-    makeReadable(m_lateFrames, tr("Late frames"));
+    makeReadable(m_lateFrames);
 
     auto *modeBox = new QGroupBox(tr("Keeping the PC's time"), this);
     m_stepMode = new QRadioButton(tr("Step the PC clock"), modeBox);
@@ -313,10 +321,10 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     m_stepMode->setChecked(true);
     m_state = new QLabel(modeBox);
     m_state->setObjectName(QStringLiteral("modeState"));
-    makeReadable(m_state, tr("State"));
+    makeReadable(m_state);
     m_reader = new QLabel(modeBox);
     m_reader->setObjectName(QStringLiteral("lineReader"));
-    makeReadable(m_reader, tr("Line reader"));
+    makeReadable(m_reader);
 
     m_path = new QLineEdit(m_socketPath, modeBox);
     m_path->setObjectName(QStringLiteral("socketPath"));
@@ -370,10 +378,12 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     m_save->setAutoDefault(false);
     m_saveResult = new QLabel(this);
     m_saveResult->setObjectName(QStringLiteral("saveResult"));
-    makeReadable(m_saveResult, tr("Saving"));
+    makeReadable(m_saveResult);
+    m_saveResult->hide(); // until there is a result to read
     auto *saveRow = new QHBoxLayout;
     saveRow->addWidget(m_save);
     saveRow->addWidget(m_saveResult, 1);
+    saveRow->addStretch(); // the button keeps its size while there is no result beside it
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_plot, 1);
@@ -456,6 +466,31 @@ void PcClockWindow::setAdapterHint(const QString &text)
 {
     m_hint->setPlainText(text);
     m_hintBox->setVisible(!text.isEmpty());
+}
+
+void PcClockWindow::placeOnScreen(QPoint centre)
+{
+    QRect area;
+    if (m_screenArea) {
+        area = m_screenArea();
+    } else {
+        const QWidget *on = parentWidget() ? parentWidget() : this;
+        if (const QScreen *s = on->screen())
+            area = s->availableGeometry();
+    }
+    if (area.isEmpty())
+        return;
+    // The window manager's frame is known once a window is shown: the panel's, where it is,
+    // will be this one's too; before that, a title bar.
+    QMargins frame(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+    if (const QWidget *panel = parentWidget() ? parentWidget()->window() : nullptr;
+        panel && panel->isVisible()) {
+        const QRect outer = panel->frameGeometry();
+        const QRect inner = panel->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
+    setGeometry(placeInside(sizeHint(), minimumSizeHint(), area, frame, centre));
 }
 
 void PcClockWindow::takePath()
@@ -542,12 +577,12 @@ void PcClockWindow::saveCsv()
         return;
     QSaveFile file(path);
     const QByteArray csv = m_history.csv();
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
         m_saveResult->setText(tr("Could not save %1: %2").arg(path, file.errorString()));
-        return;
-    }
-    m_saveResult->setText(
-        tr("Saved %1 to %2").arg(pointCount(qsizetype(m_history.points().size())), path));
+    else
+        m_saveResult->setText(
+            tr("Saved %1 to %2").arg(pointCount(qsizetype(m_history.points().size())), path));
+    m_saveResult->show();
 }
 
 } // namespace hv::panel

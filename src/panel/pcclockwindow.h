@@ -97,9 +97,14 @@ public:
     QString socketPath() const { return m_socketPath; }
     double lineDelayMs() const;
 
-    // The seams: the file dialog, and the clock the last minute and hour are counted on.
+    // The seams: the file dialog, the clock the last minute and hour are counted on, and the
+    // free area of the screen the window opens on (unset: its parent's screen's).
     void setSaveFileChooser(SaveFileChooser chooser) { m_chooser = std::move(chooser); }
     void setSteadyNow(SteadyNow now) { m_now = std::move(now); }
+    void setScreenArea(std::function<QRect()> area) { m_screenArea = std::move(area); }
+
+    // Sizes the window to the screen's free area and places it there, centred on `centre`.
+    void placeOnScreen(QPoint centre);
 
     // The statistics as the window shows them: "Last minute, 60 points: last +0.412 ms, ...";
     // during a mismatch, what it is.
@@ -130,6 +135,7 @@ private:
     const reports::OffsetHistory &m_history;
     SaveFileChooser m_chooser;
     SteadyNow m_now;
+    std::function<QRect()> m_screenArea;
     QString m_socketPath;
     QString m_mismatch;
     bool m_setting = false; // a setter is at work: changes are not the user's

@@ -159,7 +159,8 @@ void Hv7Panel::pcClockMade(std::chrono::microseconds step)
     m_framesWithoutUpdate = 0;
     m_heldBecause.clear();
     m_updatesSince = timeOfDayNow();
-    say(tr("PC clock set, %1").arg(stepText(step)));
+    // A step, not an offset: how far the PC's clock was moved (the offset it mends, negated).
+    say(tr("PC clock set, stepped %1").arg(stepText(step)));
     if (!m_notUpdated.isEmpty()) {
         m_notUpdated.clear();
         refreshDisplayTips();
@@ -274,6 +275,7 @@ PcClockWindow *Hv7Panel::pcClockWindow() const
 
 PcClockWindow *Hv7Panel::openPcClockWindow()
 {
+    const bool first = !m_pcClockWindow;
     if (!m_pcClockWindow) {
         auto *w = new PcClockWindow(m_time.history(), this);
         w->setWindowFlag(Qt::Window);
@@ -311,6 +313,10 @@ PcClockWindow *Hv7Panel::openPcClockWindow()
     m_pcClockWindow->setMismatch(
         PcClockWindow::mismatchText(m_time.keeper().last(), m_time.keeper().clockZone()));
     m_pcClockWindow->setAdapterHint(m_link.adapterHint());
+    // Within the screen's free area, over the panel, whatever the screen's scale; later opens
+    // keep where the user put it.
+    if (first)
+        m_pcClockWindow->placeOnScreen(frameGeometry().center());
     m_pcClockWindow->show();
     m_pcClockWindow->raise();
     m_pcClockWindow->activateWindow();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "common/profile.h"
 #include "common/status.h"
 
 #include <QString>
@@ -31,8 +32,9 @@ constexpr double LongestLineDelayMs = 1000;
 class Preferences
 {
 public:
-    // The user's store: HV7PANEL.conf in the panel's config folder (the registry on Windows).
-    static std::unique_ptr<Preferences> forUser();
+    // The user's store: HV7PANEL.conf in the panel's config folder (the registry on Windows);
+    // HV7PANEL-<name>.conf (HV7PANEL-<name> in the registry) for a named profile.
+    static std::unique_ptr<Preferences> forUser(const Profile &profile = Profile());
     // A store kept in one INI file; tests point this at a temporary folder. A file that is not
     // a regular file is never opened (a FIFO would block); one that does not read back whole is
     // copied to <file>.bad before anything is written to it.

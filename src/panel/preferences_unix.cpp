@@ -7,9 +7,10 @@
 
 namespace hv::panel {
 
-std::unique_ptr<Preferences> Preferences::forUser()
+std::unique_ptr<Preferences> Preferences::forUser(const Profile &profile)
 {
-    return std::make_unique<Preferences>(userConfigFolder() + QStringLiteral("/HV7PANEL.conf"));
+    return std::make_unique<Preferences>(userConfigFolder() + QStringLiteral("/HV7PANEL") +
+                                         profile.fileSuffix() + QStringLiteral(".conf"));
 }
 
 QString Preferences::defaultDrive()

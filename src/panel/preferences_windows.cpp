@@ -5,12 +5,12 @@
 
 namespace hv::panel {
 
-std::unique_ptr<Preferences> Preferences::forUser()
+std::unique_ptr<Preferences> Preferences::forUser(const Profile &profile)
 {
     std::unique_ptr<Preferences> p(new Preferences());
-    p->m_settings =
-        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                    QStringLiteral("HV7PANEL"), QStringLiteral("HV7PANEL"));
+    p->m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                QStringLiteral("HV7PANEL"),
+                                                QStringLiteral("HV7PANEL") + profile.fileSuffix());
     return p;
 }
 

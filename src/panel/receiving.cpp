@@ -251,11 +251,15 @@ void Hv7Panel::refreshDisplayTips()
     // The notice may carry the time service's own words: shown as text, never as markup.
     Timedis->setToolTip(plainToolTip(timeTip));
     SatNum->setToolTip(m_stale ? quiet : QString());
-    QString readoutTip = m_readoutTip;
-    if (m_stale)
-        readoutTip = quiet + QStringLiteral("; last measured: ") + readoutTip;
+    QString readoutTip = m_readoutTip.isEmpty() ? tr("No confirmed time frame yet") : m_readoutTip;
+    if (m_stale && !m_readoutTip.isEmpty())
+        readoutTip = quiet + QStringLiteral("; last measured: ") + m_readoutTip;
+    else if (m_stale)
+        readoutTip = quiet;
     readoutTip += QLatin1Char('\n') + pcTimeStateText();
     PcClockReadout->setToolTip(plainToolTip(readoutTip));
+    // A screen reader reads the words: the tool tip may be markup that shows a path literally.
+    PcClockReadout->setAccessibleDescription(readoutTip);
 }
 
 } // namespace hv::panel

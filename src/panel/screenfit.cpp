@@ -20,4 +20,23 @@ ScreenFit fitToRoom(QSize canvas, QSize room, int barExtent, QSize smallest)
     return fit;
 }
 
+QRect placeInside(QSize wanted, QSize smallest, QRect available, QMargins frame, QPoint centre)
+{
+    const QSize room = available.size().shrunkBy(frame);
+    const QSize size = wanted.boundedTo(room).expandedTo(smallest);
+    QRect outer(QPoint(0, 0), size.grownBy(frame));
+    outer.moveCenter(centre);
+    // Right and bottom edges first, then left and top: where the window is too large for the
+    // area, its top left corner wins.
+    if (outer.right() > available.right())
+        outer.moveRight(available.right());
+    if (outer.bottom() > available.bottom())
+        outer.moveBottom(available.bottom());
+    if (outer.left() < available.left())
+        outer.moveLeft(available.left());
+    if (outer.top() < available.top())
+        outer.moveTop(available.top());
+    return outer.marginsRemoved(frame);
+}
+
 } // namespace hv::panel

@@ -180,11 +180,11 @@ void Hv7Panel::sendDst()
     }
     if (!writeFrames({upload.bytes}))
         return;
-    // The header's five values in the order they go out.
+    // The header as the user wrote it, and a word on why the wire shows it the other way round.
     QStringList header;
-    for (const char b : upload.bytes.left(5))
+    for (const char b : upload.headerAsInFile)
         header << QString::number(static_cast<std::uint8_t>(b));
-    say(tr("DST table sent (%1 bytes, header %2)")
+    say(tr("DST table sent (%1 bytes, header %2 as in the file, sent reversed)")
             .arg(upload.bytes.size())
             .arg(header.join(QLatin1Char(' '))));
 }

@@ -240,7 +240,8 @@ void Hv7Panel::adaptToModel(const reports::DumpFields &f)
 void Hv7Panel::showReport(const reports::DumpFields &f)
 {
     ProdID = static_cast<std::int16_t>(f.prodId);
-    setWindowTitle(models::modelCaption(ProdID));
+    m_caption = models::modelCaption(ProdID);
+    showTitle();
     QStringList failures;
     m_collecting = &failures;
     m_filling = true;

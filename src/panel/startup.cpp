@@ -4,13 +4,17 @@
 
 #include "common/buildinfo.h"
 #include "link/commandframe.h"
+#include "link/portmap.h"
+#include "link/serialdevices.h"
 #include "link/seriallink.h"
 #include "link/typednumber.h"
 #include "panel/filepickers.h"
 #include "panel/nextstep.h"
+#include "panel/periodbox.h"
 #include "panel/preferences.h"
 #include "panel/warnings.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,26 +24,28 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 
-#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace hv::panel {
 
 namespace {
 
-// The period the box's message promises; a longer one can only come from the store.
-constexpr int LongestPeriod = 9999;
-// Keys make the box no longer than this; a longer stored period is shown whole.
-constexpr int PeriodBoxLength = 4;
+// UpdateRate is a 16-bit number: a stored period may be as long as that. Typing gives at most
+// four digits.
+constexpr int LongestPeriod = std::numeric_limits<std::int16_t>::max();
+constexpr int LongestTypedPeriod = 9999;
 
 // The period rule's number: the absolute value of the text's leading number, rounded half to
-// even, at least 1; nullopt beyond the longest period.
+// even, at least 1; nullopt where it does not fit in 16 bits.
 std::optional<std::int16_t> periodValue(const QString &text)
 {
     const double rounded = link::roundHalfEven(std::abs(link::leadingNumber(text)));
-    if (rounded > LongestPeriod)
+    if (!(rounded <= LongestPeriod))
         return std::nullopt;
     return rounded == 0 ? std::int16_t{1} : static_cast<std::int16_t>(rounded);
 }
@@ -47,9 +53,10 @@ std::optional<std::int16_t> periodValue(const QString &text)
 Status periodFailure(const QString &text)
 {
     return Status::failure(QObject::tr("The update period \"%1\" is out of range (1 to %2)\n"
-                                       "Type a period of 1 to %2 seconds.")
+                                       "Type a period of 1 to %3 seconds.")
                                .arg(text)
-                               .arg(LongestPeriod));
+                               .arg(LongestPeriod)
+                               .arg(LongestTypedPeriod));
 }
 
 // The period used when the stored one does not fit.
@@ -66,14 +73,15 @@ void Hv7Panel::connectOptions()
     });
     connect(UpdateVal, &QLineEdit::textChanged, this,
             [this](const QString &t) { warn(periodRule(t)); });
-    // Keys never make the box longer than four characters, nor longer than a longer stored
-    // period start-up put in it (start-up sets that limit).
+    // Keys pass the key filter, then, with paste and drops, the box's input rule: digits, at
+    // most four characters.
     UpdateVal->installEventFilter(this);
+    new PeriodBoxInput(UpdateVal);
     connect(ToolButton, &QPushButton::clicked, this, &Hv7Panel::toolsToggle);
     connect(PcClockReadout, &QPushButton::clicked, this, [this] { openPcClockWindow(); });
 }
 
-void Hv7Panel::startUp()
+void Hv7Panel::startUp(std::optional<int> givenPort)
 {
     m_log.info(tr("Horavane 3 %1 started").arg(QLatin1String(build::Version)));
     // Narrow: the tools column lies beyond the window's right edge.
@@ -86,9 +94,15 @@ void Hv7Panel::startUp()
         m_prefsWarned = !m_prefs.canSave();
     }
 
-    // The stored port; selecting its row opens it. A stored value that names no port gets one
-    // box, and the steps that need a port then pass without boxes of their own.
-    const auto port = m_prefs.port();
+    // The port rows name their devices, without the system's descriptions, which take tens of
+    // milliseconds to gather: the list reads them when it opens.
+    showPortRows({});
+    // The stored port, or the one the command line names; selecting its row opens it. A stored
+    // value that names no port gets one box, and the steps that need a port then pass without
+    // boxes of their own.
+    auto port = m_prefs.port();
+    if (givenPort)
+        port = {static_cast<std::int16_t>(*givenPort), Status::success()};
     warn(port.status);
     if (port.value) {
         CommNum = *port.value;
@@ -110,11 +124,23 @@ void Hv7Panel::startUp()
     // How the PC's time is kept: stepped by the panel, or chrony fed.
     restorePcTimeMode();
 
-    // The update period; the change of text runs the period rule, whose box covers a period
-    // that does not fit. The default stands in for it. A longer stored text is shown whole.
+    // The update period, shown as stored and used as it is; the change of text runs the period
+    // rule, which stores it again. One that does not fit in 16 bits gets one box, and the
+    // default is shown and used in its place; what the user stored stays until they type one.
     const QString period = m_prefs.updatePeriod();
-    UpdateVal->setMaxLength(std::max<int>(PeriodBoxLength, static_cast<int>(period.size())));
-    UpdateVal->setText(period);
+    auto *periodBox = UpdateVal->findChild<PeriodBoxInput *>();
+    if (periodValue(period)) {
+        periodBox->show(period);
+    } else {
+        m_warnings.warn(tr("The stored update period \"%1\" is out of range (1 to %2); the "
+                           "panel uses %3 s\nType a period of 1 to %4 seconds to change it.")
+                            .arg(period)
+                            .arg(LongestPeriod)
+                            .arg(DefaultPeriod)
+                            .arg(LongestTypedPeriod));
+        const QSignalBlocker unstored(UpdateVal);
+        periodBox->show(QString::number(DefaultPeriod));
+    }
     UpdateRate = periodValue(UpdateVal->text()).value_or(DefaultPeriod);
     if (m_shutDown)
         return;
@@ -129,9 +155,11 @@ void Hv7Panel::startUp()
         return;
     m_startedUp = true;
 
-    // Ask the clock for its settings; the answer arrives as a settings dump.
+    // Ask the clock for its settings; the answer arrives as a settings dump. From now on a
+    // port picked asks for itself.
     if (m_link.isOpen())
         warnPort(sendToClock(link::readDeviceFrame()));
+    m_pickReads = true;
 
     CommSel->setFocus();
     // From now on each completed frame arms the tick; with nothing arriving, nothing runs.
@@ -223,10 +251,68 @@ void Hv7Panel::portSelection()
     // open, but nothing from it yet, or none open.
     if (m_stale)
         showStale();
-    if (PortError == 0) {
+    showTitle();
+    if (PortError != 0)
+        return;
+    stored(m_prefs.storePort(CommNum));
+    // The controls fill from the clock on the port picked, as they do at start-up: the request
+    // only reads, and the clock answers it whenever it is asked.
+    if (!m_pickReads) {
         say(tr("%1 open").arg(m_link.portLabel()));
-        stored(m_prefs.storePort(CommNum));
+        return;
     }
+    // What SEND SETTINGS sent went to the clock on the port before.
+    m_sent.reset();
+    if (writeFrames({link::readDeviceFrame()}))
+        awaitReport(tr("%1 open; settings requested, waiting for the clock's report")
+                        .arg(m_link.portLabel()));
+}
+
+void Hv7Panel::refreshPortRows()
+{
+    showPortRows(m_devices ? m_devices->list() : QList<link::SerialDevice>());
+}
+
+void Hv7Panel::showPortRows(const QList<link::SerialDevice> &devices)
+{
+    int widest = 0;
+    for (int row = 0; row < CommSel->count(); ++row) {
+        const int port = CommSel->itemData(row).toInt();
+        const QString target = link::portTarget(port, m_portsDir, devices);
+        const QString text = target.isEmpty()
+                                 ? QStringLiteral("Com%1").arg(port)
+                                 : QStringLiteral("Com%1 \u2014 %2").arg(port).arg(target);
+        CommSel->setItemText(row, text);
+        widest = std::max(widest, CommSel->fontMetrics().horizontalAdvance(text));
+    }
+    // The open list shows the rows whole; the closed box shows the port alone.
+    CommSel->view()->setMinimumWidth(
+        widest + CommSel->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
+}
+
+bool Hv7Panel::useAdapter(const link::SerialDevice &device, int port)
+{
+    if (!link::leadsTo(port, m_portsDir, device)) {
+        // The stable name, so the port keeps to the adapter whatever socket it is plugged into.
+        const QString target = device.byId.isEmpty() ? device.location : device.byId;
+        const QFileInfo held(link::portEntry(port, m_portsDir));
+        const bool replace = held.exists() || held.isSymLink();
+        if (replace && held.isSymLink() &&
+            !m_warnings.ask(tr("Com%1 leads to %2 now.\nMake it lead to %3 (%4) instead?")
+                                .arg(port)
+                                .arg(held.symLinkTarget(), target, device.name),
+                            tr("Replace"), tr("Keep")))
+            return false;
+        const Status made = link::makePortEntry(port, target, m_portsDir, replace);
+        if (!made.ok()) {
+            m_warnings.warn(made.description());
+            return false;
+        }
+        say(tr("Com%1 now leads to %2").arg(port).arg(target));
+    }
+    refreshPortRows();
+    warn(selectCommRow(port - 1));
+    return PortError == 0;
 }
 
 void Hv7Panel::warnPort(const Status &status)
@@ -241,9 +327,8 @@ Status Hv7Panel::periodRule(const QString &text)
     if (!rate)
         return periodFailure(text);
     UpdateRate = *rate;
-    // An emptied box runs at the shortest period, but the user typed no period to keep.
-    if (!text.isEmpty())
-        stored(m_prefs.storeUpdatePeriod(UpdateRate));
+    // An emptied box gives 1, stored like any period: what is stored is what runs.
+    stored(m_prefs.storeUpdatePeriod(UpdateRate));
     return Status::success();
 }
 

@@ -88,30 +88,30 @@ OffsetStats OffsetHistory::stats(std::chrono::steady_clock::duration window,
     s.count = std::size_t(end - begin);
     if (s.count == 0)
         return s;
-    s.lastMs = (end - 1)->offsetMs;
-    s.minMs = s.maxMs = begin->offsetMs;
+    s.lastMs = (end - 1)->pcMinusClockMs;
+    s.minMs = s.maxMs = begin->pcMinusClockMs;
     double sum = 0;
     for (auto p = begin; p != end; ++p) {
-        sum += p->offsetMs;
-        s.minMs = std::min(s.minMs, p->offsetMs);
-        s.maxMs = std::max(s.maxMs, p->offsetMs);
+        sum += p->pcMinusClockMs;
+        s.minMs = std::min(s.minMs, p->pcMinusClockMs);
+        s.maxMs = std::max(s.maxMs, p->pcMinusClockMs);
     }
     s.meanMs = sum / double(s.count);
     // Two passes: offsets of a few ms on top of each other lose nothing to cancellation.
     double squares = 0;
     for (auto p = begin; p != end; ++p)
-        squares += (p->offsetMs - s.meanMs) * (p->offsetMs - s.meanMs);
+        squares += (p->pcMinusClockMs - s.meanMs) * (p->pcMinusClockMs - s.meanMs);
     s.stdDevMs = s.count > 1 ? std::sqrt(squares / double(s.count - 1)) : 0.0;
     return s;
 }
 
 QByteArray OffsetHistory::csv() const
 {
-    QByteArray out("pc_time_utc,clock_time_utc,offset_ms,action\r\n");
+    QByteArray out("pc_time_utc,clock_time_utc,pc_minus_clock_ms,action\r\n");
     out.reserve(qsizetype(m_points.size() * 72 + 64));
     for (const OffsetPoint &p : m_points) {
         out += isoMicroseconds(p.pcTime) + ',' + isoMicroseconds(p.clockTime) + ',' +
-               QByteArray::number(p.offsetMs, 'f', 3) + ',' + offsetUseName(p.use) + "\r\n";
+               QByteArray::number(p.pcMinusClockMs, 'f', 3) + ',' + offsetUseName(p.use) + "\r\n";
     }
     return out;
 }

@@ -25,11 +25,14 @@ struct OffsetPoint
     std::chrono::steady_clock::time_point arrived;
     std::chrono::system_clock::time_point pcTime;    // the PC's clock at that instant
     std::chrono::system_clock::time_point clockTime; // what the clock said it was, as UTC
-    double offsetMs = 0;                             // clock minus PC, line delay included
+    // The PC minus the clock, as chronyc says it (positive: the PC is ahead), line delay
+    // included.
+    double pcMinusClockMs = 0;
     OffsetUse use = OffsetUse::Measured;
 };
 
-// last / mean / standard deviation / min / max over a window; all 0 when `count` is 0.
+// last / mean / standard deviation / min / max of the PC minus the clock over a window; all 0
+// when `count` is 0.
 struct OffsetStats
 {
     std::size_t count = 0;

@@ -82,7 +82,8 @@ const Measurement &PcTimePipeline::take(const ClockReport &frame, bool confirmed
     const auto clockTime =
         m.at.pcAtArrival +
         std::chrono::duration_cast<std::chrono::system_clock::duration>(*m.at.offset);
-    OffsetPoint point{asOf.monotonic, m.at.pcAtArrival, clockTime, toMs(*m.at.offset),
+    // People read the PC minus the clock; chrony's sample carries the clock minus the PC.
+    OffsetPoint point{asOf.monotonic, m.at.pcAtArrival, clockTime, -toMs(*m.at.offset),
                       OffsetUse::Measured};
     if (m_mode == PcTimeMode::FeedChrony) {
         m_chronyChanged = m_chrony.send(m.at.pcAtArrival, toMs(*m.at.offset) / 1000.0);

@@ -64,10 +64,8 @@ void TestCommandLine::answersWithoutOpeningAnything_data()
         << QStringLiteral("horavane3: unknown option '--baud'; see horavane3 --help\n");
     // The headless feed's options: only with --feed-chrony, and only values that make sense.
     const QString feedOnly =
-        QStringLiteral("horavane3: --port, --socket, --metrics and --line-delay go with "
-                       "--feed-chrony; see horavane3 --help\n");
-    QTest::newRow("port without the feed")
-        << QStringList{"--port", "3"} << 2 << QString() << feedOnly;
+        QStringLiteral("horavane3: --socket, --metrics and --line-delay go with --feed-chrony; "
+                       "see horavane3 --help\n");
     QTest::newRow("metrics without the feed")
         << QStringList{"--metrics", "/tmp/x.prom"} << 2 << QString() << feedOnly;
     QTest::newRow("line delay without the feed")
@@ -76,6 +74,19 @@ void TestCommandLine::answersWithoutOpeningAnything_data()
         << QStringList{"--feed-chrony", "--port=51"} << 2 << QString()
         << QStringLiteral("horavane3: --port '51' is not a port number from 1 to 50; see "
                           "horavane3 --help\n");
+    QTest::newRow("port out of range for the window")
+        << QStringList{"--port", "0"} << 2 << QString()
+        << QStringLiteral("horavane3: --port '0' is not a port number from 1 to 50; see "
+                          "horavane3 --help\n");
+    // A profile name becomes part of file names: one that cannot is refused, never changed.
+    QTest::newRow("profile name with a slash")
+        << QStringList{"--profile", "studio/A"} << 2 << QString()
+        << QStringLiteral("horavane3: --profile: the profile name \"studio/A\" holds \"/\"; use "
+                          "letters, digits, '-', '_' and '.'; see horavane3 --help\n");
+    QTest::newRow("profile without a name")
+        << QStringList{"--feed-chrony", "--profile="} << 2 << QString()
+        << QStringLiteral("horavane3: --profile: a profile name is needed; see horavane3 "
+                          "--help\n");
     QTest::newRow("socket without a path")
         << QStringList{"--feed-chrony", "--socket"} << 2 << QString()
         << QStringLiteral("horavane3: --socket '' is not a socket path; see horavane3 --help\n");

@@ -359,6 +359,9 @@ void TestFeedChrony::metricsAfterAShortRun()
     QVERIFY2(m(QStringLiteral("horavane3_pc_minus_clock_seconds")) < -0.4 &&
                  m(QStringLiteral("horavane3_pc_minus_clock_seconds")) > -0.5,
              qPrintable(QString::number(-offsets.last())));
+    // The feed's own line says it with the same sign.
+    QVERIFY2(f.said().contains(QStringLiteral("first sample: the PC minus the clock is -0.4")),
+             qPrintable(f.said()));
     const double lastFrame = m(QStringLiteral("horavane3_last_frame_timestamp_seconds"));
     QVERIFY(lastFrame > started && lastFrame < double(QDateTime::currentMSecsSinceEpoch()) / 1000);
     QCOMPARE(m.state(QStringLiteral("horavane3_port_state")), QStringLiteral("stopped"));

@@ -109,6 +109,8 @@ void TestDstFile::headerGoesOutLastLineFirst()
     QVERIFY2(upload.ok(), qPrintable(upload.failure));
     QCOMPARE(upload.bytes.size(), 113);
     QCOMPARE(hex(upload.bytes.left(8)), QByteArray("05 04 03 02 01 15 FA 85"));
+    // What a message shows of it: the header as the file holds it.
+    QCOMPARE(hex(upload.headerAsInFile), QByteArray("01 02 03 04 05"));
 }
 
 void TestDstFile::acceptedFile_data()
@@ -201,7 +203,7 @@ void TestDstFile::rejectedFile_data()
                                             "each line ended by CR LF (lines 1 to 5 are the "
                                             "header, 6 to 101 the table)");
     const QString negative =
-        QStringLiteral("<path>: line %1 reads '%2': a DST date file value must lie in 0 to 255");
+        QStringLiteral("<path>: line %1 reads '%2': a DST date file value cannot be negative");
     const QString changeLine = QStringLiteral("Change line %1 to a number from 0 to 99.");
     const QString reads = QStringLiteral("<path>: line %1 reads '%2': at most 2 characters a line");
     const QString lineEnds = QStringLiteral("the clock's DST files need CR LF line ends (for "

@@ -131,7 +131,7 @@ void EndToEndTest::startUpShowsTheClocksSettings()
     auto &w = f.startPanel();
     QVERIFY(f.takeDump());
 
-    QCOMPARE(w.windowTitle(), caption);
+    QCOMPARE(w.caption(), caption);
     QCOMPARE(test::settingsPicture(w, model), picture);
     QCOMPARE(int(w.ProdID), model);
     // Start-up asks for the settings, once more to confirm them, and sends nothing else.
@@ -468,10 +468,10 @@ void EndToEndTest::eachModelGetsItsLayout()
     PanelAndClock f(model);
     QVERIFY2(f.setUpError.isEmpty(), qPrintable(f.setUpError));
     auto &w = f.startPanel();
-    QCOMPARE(w.windowTitle(), QStringLiteral("Horavane 3"));
+    QCOMPARE(w.caption(), QStringLiteral("Horavane 3"));
     QVERIFY(f.takeDump());
 
-    QCOMPARE(w.windowTitle(), caption);
+    QCOMPARE(w.caption(), caption);
     QCOMPARE(int(w.ProdID), model);
     const QList<QWidget *> modelControls{w.Label20, w.SyncPol, w.Adv5,   w.Ret5,        w.AdvHour,
                                          w.RetHour, w.Label1,  w.Label8, w.MilliOffset, w.SecOffset,

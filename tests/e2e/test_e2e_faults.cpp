@@ -233,7 +233,7 @@ void EndToEndFaultsTest::vanishedClockWarnsOnceAndReconnects()
     emit w.CommSel->activated(0);
     QVERIFY(f.link->isOpen());
     QVERIFY(f.settle());
-    QCOMPARE(w.windowTitle(), QStringLiteral("VR-730 Horavane"));
+    QCOMPARE(w.caption(), QStringLiteral("VR-730 Horavane"));
     f.setHostTime(test::utc(2025, 6, 1, 8, 30, 0));
     QVERIFY(f.takeTimeFrame());
     QCOMPARE(w.Timedis->text(), QStringLiteral("06-01-2025     04:30:00"));

@@ -44,8 +44,8 @@ private slots:
 
     void stateFolder_data();
     void stateFolder();
-    void profileNames_data();
-    void profileNames();
+    void fileOfEachProfile_data();
+    void fileOfEachProfile();
     void rotatesAtItsSizeKeepingAFewOldFiles();
     void aLineLongerThanTheSizeIsKept();
     void folderIsMadeForTheUserAlone();
@@ -102,88 +102,29 @@ void TestLogFile::stateFolder()
         qputenv("XDG_STATE_HOME", xdgStateHome.toUtf8());
     folder.replace(QLatin1Char('~'), QDir::homePath());
     QCOMPARE(eventlog::stateFolder(), folder);
-    QCOMPARE(eventlog::logPlace(QString()).path, folder + QStringLiteral("/events.log"));
+    QCOMPARE(eventlog::logPlace(Profile()), folder + QStringLiteral("/events.log"));
 }
 
-void TestLogFile::profileNames_data()
+void TestLogFile::fileOfEachProfile_data()
 {
     QTest::addColumn<QString>("profile");
-    QTest::addColumn<QString>("file");    // under the folder; empty when refused
-    QTest::addColumn<QString>("refusal"); // a part of the refusal
+    QTest::addColumn<QString>("file"); // under the folder
 
     QTest::newRow("none: the default file") << ""
-                                            << "events.log"
-                                            << "";
+                                            << "events.log";
     QTest::newRow("one letter") << "A"
-                                << "events-A.log"
-                                << "";
+                                << "events-A.log";
     QTest::newRow("letters, digits, - _ .") << "studio-B_2.1"
-                                            << "events-studio-B_2.1.log"
-                                            << "";
-    QTest::newRow("40 characters") << QString(40, 'x') << "events-" + QString(40, 'x') + ".log"
-                                   << "";
-    QTest::newRow("COM10 is no device") << "COM10"
-                                        << "events-COM10.log"
-                                        << "";
-    QTest::newRow("41 characters") << QString(41, 'x') << ""
-                                   << "longer than 40";
-    QTest::newRow("slash") << "a/b"
-                           << ""
-                           << "holds \"/\"";
-    QTest::newRow("backslash") << "a\\b"
-                               << ""
-                               << "holds \"\\\"";
-    QTest::newRow("parent folder") << "../x"
-                                   << ""
-                                   << "holds \"/\"";
-    QTest::newRow("two dots") << ".."
-                              << ""
-                              << "'.'";
-    QTest::newRow("one dot") << "."
-                             << ""
-                             << "'.'";
-    QTest::newRow("hidden") << ".a"
-                            << ""
-                            << "begins or ends";
-    QTest::newRow("trailing dot, dropped by Windows") << "a."
-                                                      << ""
-                                                      << "begins or ends";
-    QTest::newRow("space") << "a b"
-                           << ""
-                           << "holds \" \"";
-    QTest::newRow("non-ASCII letter") << "Ä"
-                                      << ""
-                                      << "holds \"Ä\"";
-    QTest::newRow("line break") << "a\nb"
-                                << ""
-                                << "U+000a";
-    QTest::newRow("colon, a drive or stream on Windows") << "c:x"
-                                                         << ""
-                                                         << "holds \":\"";
-    QTest::newRow("Windows device") << "con"
-                                    << ""
-                                    << "device name";
-    QTest::newRow("Windows device with a dot") << "COM1.txt"
-                                               << ""
-                                               << "device name";
+                                            << "events-studio-B_2.1.log";
 }
 
-void TestLogFile::profileNames()
+void TestLogFile::fileOfEachProfile()
 {
     QFETCH(QString, profile);
     QFETCH(QString, file);
-    QFETCH(QString, refusal);
-
-    const eventlog::LogPlace place = eventlog::logPlace(QStringLiteral("/s/horavane3"), profile);
-    QCOMPARE(eventlog::profileRefusal(profile), place.refusal);
-    if (refusal.isEmpty()) {
-        QVERIFY2(place.ok(), qPrintable(place.refusal));
-        QCOMPARE(place.path, "/s/horavane3/" + file);
-    } else {
-        QVERIFY(!place.ok());
-        QVERIFY(place.path.isEmpty());
-        QVERIFY2(place.refusal.contains(refusal), qPrintable(place.refusal));
-    }
+    const auto named = Profile::named(profile);
+    QVERIFY(named);
+    QCOMPARE(eventlog::logPlace(QStringLiteral("/s/horavane3"), *named), "/s/horavane3/" + file);
 }
 
 // Three 30-byte lines fill a 100-byte file; the fourth starts the next, and only two old

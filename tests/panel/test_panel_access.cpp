@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "common/buildinfo.h"
 #include "panel/filepickers.h"
+#include "panel/pcclockwindow.h"
 #include "panelfixture.h"
 
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -72,6 +74,48 @@ void walk(QAccessibleInterface *face, QList<QAccessibleInterface *> &seen)
     }
 }
 
+// What a screen reader meets walking a window's tree: controls that take the focus without a
+// name, twins (two of one role sharing a name), the controls met, and the ones Tab reaches that
+// the walk missed.
+struct Walked
+{
+    QStringList unnamed, twins, missed;
+    QSet<QObject *> met;
+};
+
+Walked walkWindow(QWidget *window)
+{
+    QList<QAccessibleInterface *> nodes;
+    walk(QAccessible::queryAccessibleInterface(window), nodes);
+    Walked w;
+    QMap<QString, QString> seen; // role and name -> the first control with them
+    for (QAccessibleInterface *node : nodes) {
+        // Rows of a list are its entries, not controls.
+        if (!node->state().focusable || node->role() == QAccessible::ListItem)
+            continue;
+        w.met.insert(node->object());
+        const QString who = node->object() ? node->object()->objectName() : QStringLiteral("?");
+        const QString name = spokenName(node);
+        if (name.isEmpty()) {
+            w.unnamed << who;
+            continue;
+        }
+        const QString key = QString::number(node->role()) + QLatin1Char('/') + name;
+        if (seen.contains(key))
+            w.twins << seen[key] + QStringLiteral(" and ") + who + QStringLiteral(": ") + name;
+        else
+            seen.insert(key, who);
+    }
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        // A spin box's own line edit is met as the spin box.
+        const bool inSpinBox = qobject_cast<QAbstractSpinBox *>(control->parent());
+        if (control->isVisible() && (control->focusPolicy() & Qt::TabFocus) &&
+            !w.met.contains(inSpinBox ? control->parent() : control))
+            w.missed << control->objectName();
+    }
+    return w;
+}
+
 } // namespace
 
 // The panel as a screen reader and a keyboard see it.
@@ -100,6 +144,11 @@ private slots:
     void placeholdersAreNotText();
     void tabNeverReachesWhatIsNotShown_data();
     void tabNeverReachesWhatIsNotShown();
+    void readoutDescribesInWords();
+    void pcClockWindowIsAFrameWithAChart();
+    void pcClockWindowHasNoNamelessControlAndNoTwins();
+    void pcClockWindowTextsAreRead_data();
+    void pcClockWindowTextsAreRead();
 };
 
 // On Linux a list box's name is its current row and its caption reaches a screen reader as the
@@ -146,39 +195,12 @@ void PanelAccessTest::treeHasNoNamelessControlAndNoTwins()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
-    QList<QAccessibleInterface *> nodes;
-    walk(QAccessible::queryAccessibleInterface(&w), nodes);
-    QStringList unnamed;
-    QMap<QString, QString> seen; // role and name -> the first control with them
-    QStringList twins;
-    QSet<QObject *> met;
-    for (QAccessibleInterface *node : nodes) {
-        // Rows of a list are its entries, not controls.
-        if (!node->state().focusable || node->role() == QAccessible::ListItem)
-            continue;
-        met.insert(node->object());
-        const QString who = node->object() ? node->object()->objectName() : QStringLiteral("?");
-        const QString name = spokenName(node);
-        if (name.isEmpty()) {
-            unnamed << who;
-            continue;
-        }
-        const QString key = QString::number(node->role()) + QLatin1Char('/') + name;
-        if (seen.contains(key))
-            twins << seen[key] + QStringLiteral(" and ") + who + QStringLiteral(": ") + name;
-        else
-            seen.insert(key, who);
-    }
-    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
-    QVERIFY2(twins.isEmpty(), qPrintable(twins.join(QLatin1String("; "))));
+    const Walked walked = walkWindow(&w);
+    QVERIFY2(walked.unnamed.isEmpty(), qPrintable(walked.unnamed.join(QLatin1String(", "))));
+    QVERIFY2(walked.twins.isEmpty(), qPrintable(walked.twins.join(QLatin1String("; "))));
     // The walk met every control that Tab reaches, the tools column's included.
-    QStringList missed;
-    for (QWidget *control : w.findChildren<QWidget *>()) {
-        if (control->isVisible() && (control->focusPolicy() & Qt::TabFocus) &&
-            !met.contains(control))
-            missed << control->objectName();
-    }
-    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1String(", "))));
+    QVERIFY2(walked.missed.isEmpty(), qPrintable(walked.missed.join(QLatin1String(", "))));
+    const QSet<QObject *> &met = walked.met;
     QVERIFY(met.contains(w.SendDST));
     QCOMPARE(met.contains(w.GnssSatSend), product == 0);
     QCOMPARE(met.contains(w.AdvHour), product == 1);
@@ -260,7 +282,7 @@ void PanelAccessTest::windowIsAFrame()
     panel::Hv7Panel &w = f.start();
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&w);
     QCOMPARE(face->role(), QAccessible::Window);
-    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Horavane 3"));
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Com1 \u2014 Horavane 3"));
     // Its children are still the window's controls.
     QVERIFY(face->childCount() > 0);
     QCOMPARE(face->child(0)->parent()->object(), &w);
@@ -531,6 +553,135 @@ void PanelAccessTest::tabNeverReachesWhatIsNotShown()
         const bool shown = tools && (control != w.IniGPS || product == 0);
         QCOMPARE(!face->state().invisible, shown);
     }
+}
+
+// The readout's tool tip may be markup that shows a path literally; a screen reader is told the
+// words. Here chrony's socket path looks like markup, before any frame has come.
+void PanelAccessTest::readoutDescribesInWords()
+{
+    PanelFixture f;
+    QVERIFY(f.prefs->storeFeedsChrony(true));
+    QVERIFY(f.prefs->storeChronySocket(QStringLiteral("/tmp/<b>x</b>.sock")));
+    panel::Hv7Panel &w = f.start();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w.PcClockReadout);
+    const QString description = face->text(QAccessible::Description);
+    QVERIFY2(description.startsWith(QStringLiteral("No confirmed time frame yet\nchrony keeps the "
+                                                   "PC's clock (/tmp/<b>x</b>.sock)")),
+             qPrintable(description));
+
+    for (int sec = 1; sec <= 3; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+    }
+    QVERIFY2(face->text(QAccessible::Description)
+                 .startsWith(QStringLiteral("The PC's clock agrees with the master clock at ")),
+             qPrintable(face->text(QAccessible::Description)));
+}
+
+namespace {
+
+// The panel after three frames, its PC Clock window open and shown.
+struct PcClockScene
+{
+    PanelFixture f;
+    panel::Hv7Panel &w = f.start();
+    panel::PcClockWindow *window = nullptr;
+
+    PcClockScene()
+    {
+        for (int sec = 1; sec <= 3; ++sec) {
+            f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+            w.tick();
+        }
+        window = w.openPcClockWindow();
+        window->setSaveFileChooser(
+            [this](QWidget *, const QString &) { return f.dir.filePath(QStringLiteral("o.csv")); });
+    }
+    template<typename T = QWidget> T *child(const char *name)
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+};
+
+} // namespace
+
+// Qt would call the window a "filler"; it is a frame with its title. The plot is a chart that
+// says what it shows.
+void PanelAccessTest::pcClockWindowIsAFrameWithAChart()
+{
+    PcClockScene s;
+    QVERIFY(QTest::qWaitForWindowExposed(s.window));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(s.window);
+    QCOMPARE(face->role(), QAccessible::Window);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("PC Clock"));
+
+    QAccessibleInterface *plot = QAccessible::queryAccessibleInterface(s.child("offsetPlot"));
+    QCOMPARE(plot->role(), QAccessible::Chart);
+    QCOMPARE(plot->text(QAccessible::Name), QStringLiteral("PC minus clock over the last hour"));
+    QVERIFY2(plot->text(QAccessible::Description)
+                 .startsWith(QStringLiteral("2 points over the last hour, from +0.000 ms to "
+                                            "+0.000 ms; no step of the PC clock")),
+             qPrintable(plot->text(QAccessible::Description)));
+    QVERIFY(plot->state().focusable);
+}
+
+// The window as a screen reader walks it, a result saved and the adapter's hint shown: every
+// control that takes the focus has a name, and no two of one role share it.
+void PanelAccessTest::pcClockWindowHasNoNamelessControlAndNoTwins()
+{
+    PcClockScene s;
+    s.window->setAdapterHint(QStringLiteral("The USB serial adapter ttyUSB0 holds bytes back"));
+    s.window->saveCsv();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window));
+
+    const Walked walked = walkWindow(s.window);
+    QVERIFY2(walked.unnamed.isEmpty(), qPrintable(walked.unnamed.join(QLatin1String(", "))));
+    QVERIFY2(walked.twins.isEmpty(), qPrintable(walked.twins.join(QLatin1String("; "))));
+    QVERIFY2(walked.missed.isEmpty(), qPrintable(walked.missed.join(QLatin1String(", "))));
+    QVERIFY(walked.met.contains(s.child("saveResult")));
+}
+
+void PanelAccessTest::pcClockWindowTextsAreRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("begins");
+    QTest::addColumn<QString>("label"); // the caption a screen reader reads before it, if any
+    QTest::newRow("last minute") << "minuteStats"
+                                 << "Last minute, 2 points: last +0.000 ms" << QString();
+    QTest::newRow("last hour") << "hourStats"
+                               << "Last hour, 2 points: last +0.000 ms" << QString();
+    QTest::newRow("late frames") << "lateFrames"
+                                 << "late frames: 0 in the last hour" << QString();
+    QTest::newRow("state") << "modeState"
+                           << "The panel does not set the PC's clock"
+                           << "State:";
+    QTest::newRow("saved") << "saveResult"
+                           << "Saved 2 points to " << QString();
+}
+
+// What the window says in words reaches a screen reader as the text's name, so each new text
+// is read as it changes; none is hidden behind a fixed caption.
+void PanelAccessTest::pcClockWindowTextsAreRead()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, begins);
+    QFETCH(QString, label);
+    PcClockScene s;
+    auto *widget = s.child<QLabel>(text.toLatin1().constData());
+    QVERIFY(widget);
+    // Nothing saved, nothing to read: the result is not there.
+    if (text == QLatin1String("saveResult")) {
+        QVERIFY(widget->isHidden());
+        s.window->saveCsv();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(s.window));
+    QVERIFY(widget->isVisible());
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QCOMPARE(face->text(QAccessible::Name), widget->text());
+    QVERIFY2(widget->text().startsWith(begins), qPrintable(widget->text()));
+    QVERIFY(face->state().focusable);
+    if (!label.isEmpty())
+        QCOMPARE(spokenName(face), label + QLatin1Char(' ') + widget->text());
 }
 
 QTEST_MAIN(PanelAccessTest)

@@ -665,7 +665,10 @@ void PanelCommandsTest::dstUpload()
     QCOMPARE(hex(sent.mid(8 + 32, 3)), hex(fromHex("16FA85")));
     QCOMPARE(sent.mid(8, 32), QByteArray(32, '\x07'));
     QCOMPARE(hex(sent.right(3)), hex(fromHex("18FA85")));
-    QCOMPARE(said(w), QStringLiteral("DST table sent (113 bytes, header 5 4 3 2 1)"));
+    // The file's header reads 1 2 3 4 5; the wire carries it the other way round.
+    QCOMPARE(said(w),
+             QStringLiteral("DST table sent (113 bytes, header 1 2 3 4 5 as in the file, sent "
+                            "reversed)"));
 }
 
 void PanelCommandsTest::dstUploadRefusals_data()
@@ -694,8 +697,8 @@ void PanelCommandsTest::dstUploadRefusals_data()
            "to 5 are the header, 6 to 101 the table)";
     QTest::newRow("negative")
         << QByteArray(validDstFile()).replace("3\r\n", "-1\r\n")
-        << "<path>: line 3 reads '-1': a DST date file value must lie in 0 to 255\nChange line "
-           "3 to a number from 0 to 99.";
+        << "<path>: line 3 reads '-1': a DST date file value cannot be negative\nChange line 3 "
+           "to a number from 0 to 99.";
 }
 
 void PanelCommandsTest::dstUploadRefusals()

@@ -22,6 +22,8 @@ class PanelPcClockTest : public QObject
 private slots:
     void init() { qputenv("TZ", "UTC0"); }
     void readoutChangesOnConfirmedFramesAndDims();
+    void oneSignEverywhere_data();
+    void oneSignEverywhere();
     void windowOpensByKeyboardWithOnePointPerConfirmedFrame();
     void windowNamesAZoneMismatch();
     void chronyModeFeedsAndNeverSteps();
@@ -62,6 +64,64 @@ void PanelPcClockTest::readoutChangesOnConfirmedFramesAndDims()
     QCOMPARE(w.PcClockReadout->palette().color(QPalette::ButtonText), live);
 }
 
+void PanelPcClockTest::oneSignEverywhere_data()
+{
+    QTest::addColumn<QTime>("pcAtFirst"); // the clock's first frame reads 14:07:01
+    QTest::addColumn<QString>("readout");
+    QTest::addColumn<QString>("last"); // in the statistics
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("step"); // what mends it: a step the other way
+    QTest::newRow("PC ahead") << QTime(14, 7, 1, 4) << "PC clock +4.0 ms"
+                              << "last +4.000 ms" << QByteArray(",4.000,") << "-0.004 s";
+    QTest::newRow("PC behind") << QTime(14, 7, 0, 750) << "PC clock -250.0 ms"
+                               << "last -250.000 ms" << QByteArray(",-250.000,") << "+0.250 s";
+}
+
+// The PC minus the clock, as chronyc says it, wherever a person reads the offset: the readout,
+// the statistics, the plot's description and the CSV.
+void PanelPcClockTest::oneSignEverywhere()
+{
+    QFETCH(QTime, pcAtFirst);
+    QFETCH(QString, readout);
+    QFETCH(QString, last);
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, step);
+    PanelFixture f;
+    f.pcAtFirst = QDateTime(QDate(2025, 3, 9), pcAtFirst);
+    f.store("UpdatePeriod", "1");
+    auto &w = f.start();
+    panel::PcClockWindow *window = w.openPcClockWindow();
+    for (int sec = 1; sec <= 3; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+    }
+    QCOMPARE(w.PcClockReadout->text(), readout);
+    const QString stats = window->findChild<QLabel *>(QStringLiteral("minuteStats"))->text();
+    QVERIFY2(stats.startsWith(QStringLiteral("Last minute, 2 points: ") + last), qPrintable(stats));
+    const QString plot =
+        window->findChild<QWidget *>(QStringLiteral("offsetPlot"))->accessibleDescription();
+    const QString amount = last.mid(5);
+    QVERIFY2(plot.contains(QStringLiteral("from %1 to %1").arg(amount)), qPrintable(plot));
+
+    const QString csvFile = f.dir.filePath(QStringLiteral("offsets.csv"));
+    window->setSaveFileChooser([&](QWidget *, const QString &) { return csvFile; });
+    window->saveCsv();
+    QFile file(csvFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[0].contains(",pc_minus_clock_ms,"));
+    QVERIFY2(lines[2].contains(csv), lines[2].constData());
+
+    // The status line names the step as a step.
+    w.UpdateEnable->setChecked(true);
+    f.link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    QCOMPARE(f.pcClock.steps.size(), 1u);
+    QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral("PC clock set, stepped ") + step),
+             qPrintable(w.StatusLine->text()));
+}
+
 void PanelPcClockTest::windowOpensByKeyboardWithOnePointPerConfirmedFrame()
 {
     PanelFixture f;
@@ -87,7 +147,8 @@ void PanelPcClockTest::windowOpensByKeyboardWithOnePointPerConfirmedFrame()
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = csv.readAll().trimmed().split('\n');
     QCOMPARE(lines.size(), 5);
-    QVERIFY2(lines[0].startsWith("pc_time_utc,clock_time_utc,offset_ms,"), lines[0].constData());
+    QVERIFY2(lines[0].startsWith("pc_time_utc,clock_time_utc,pc_minus_clock_ms,"),
+             lines[0].constData());
 
     // A frame more: one point more, while the window is open.
     f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 8));

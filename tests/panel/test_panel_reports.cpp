@@ -154,7 +154,7 @@ void PanelReportsTest::pcClockSetOnFrames()
     QCOMPARE(seen, setOn);
     QCOMPARE(f.pcClock.setTo.value(0), QStringLiteral("03-09-2025 14:07:02"));
     QCOMPARE(f.warnings.texts, QStringList());
-    QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral("PC clock set, +0.000 s")),
+    QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral("PC clock set, stepped +0.000 s")),
              qPrintable(w.StatusLine->text()));
 }
 
@@ -670,7 +670,8 @@ void PanelReportsTest::statusLineSaysSilenceAndReturnOnce_data()
         << "frame@1 lose@3 quiet@30 pick@40 quiet@49 quiet@50"
         << QStringList{"14:07:03 Com1 (/dev/fake1): the device hung up - Check the cable and "
                        "the adapter, then pick Com1 again in the Serial Port list.",
-                       "14:07:40 Com1 (/dev/fake1) open",
+                       "14:07:40 Com1 (/dev/fake1) open; settings requested, waiting for the "
+                       "clock's report",
                        "14:07:50 Com1: no frames since 14:07:01 (49 s)"};
 }
 
@@ -729,7 +730,7 @@ void PanelReportsTest::bothFlagsTimeFirstThenDump()
     QCOMPARE(w.rx.DumpFlag, 1);
     w.tick();
     QCOMPARE(w.Timedis->text(), QStringLiteral("03-09-2025     14:07:05"));
-    QCOMPARE(w.windowTitle(), QStringLiteral("VR-730 Horavane"));
+    QCOMPARE(w.caption(), QStringLiteral("VR-730 Horavane"));
     QCOMPARE(w.rx.DumpFlag, 0);
 }
 
@@ -741,7 +742,7 @@ void PanelReportsTest::productZeroDumpFillsEveryControl()
     w.tick();
     QCOMPARE(f.warnings.texts, QStringList());
     QCOMPARE(w.ProdID, 0);
-    QCOMPARE(w.windowTitle(), QStringLiteral("VR-730 Horavane"));
+    QCOMPARE(w.caption(), QStringLiteral("VR-730 Horavane"));
     QVERIFY(w.DSTMode->isChecked());
     QCOMPARE(w.TimeZone->currentText(), QStringLiteral("-5        (Eastern)"));
     QCOMPARE(w.KR1Mode->currentText(), QStringLiteral("24 HOUR"));
@@ -785,7 +786,7 @@ void PanelReportsTest::productOneTurnsThePanelOver()
     one[6] = 0x05;  // a different millisecond code, which product 1 must not apply
     one[15] = 0x04; // sync polarity LOW
     test::confirmedReport(f, one);
-    QCOMPARE(w.windowTitle(), QStringLiteral("VR-610 Horavane"));
+    QCOMPARE(w.caption(), QStringLiteral("VR-610 Horavane"));
     QCOMPARE(w.SyncPol->currentText(), QStringLiteral("LOW"));
     QVERIFY(w.SyncPol->isEnabled() && !w.SyncPol->isHidden() && !w.Label20->isHidden());
     for (auto *b : {w.Adv5, w.Ret5, w.AdvHour, w.RetHour})
@@ -807,7 +808,7 @@ void PanelReportsTest::unknownProductLeavesModelControls()
     f.link.inject(dumpFrame(dump));
     w.tick();
     QCOMPARE(w.ProdID, 5);
-    QCOMPARE(w.windowTitle(), QStringLiteral(" Horavane"));
+    QCOMPARE(w.caption(), QStringLiteral(" Horavane"));
     QCOMPARE(w.KR1Mode->currentText(), QStringLiteral("24 HOUR"));
     QCOMPARE(w.SMPTEDate->currentText(), QStringLiteral("FORMAT L"));
     for (QWidget *kept : {static_cast<QWidget *>(w.SyncPol), static_cast<QWidget *>(w.Adv5),

@@ -99,7 +99,7 @@ void PanelSerialTest::reportsTravelIntoTheControls()
     QCOMPARE(w.SatNum->text(), QStringLiteral("11"));
     w.tick();
     QCOMPARE(w.Timedis->text(), QStringLiteral("03-09-2025     14:07:05"));
-    QCOMPARE(w.windowTitle(), QStringLiteral("VR-610 Horavane"));
+    QCOMPARE(w.caption(), QStringLiteral("VR-610 Horavane"));
     QCOMPARE(w.TimeZone->currentText(), QStringLiteral("+5.5"));
     QCOMPARE(w.SMPTEMode->currentText(), QStringLiteral("EBU"));
     QCOMPARE(w.SRT->text(), QStringLiteral("120000"));
@@ -160,6 +160,8 @@ void PanelSerialTest::clockGoingAwayGivesOneWarningAndPickingThePortAgainReconne
     pointCom1AtThePty();
     emit w.CommSel->activated(0);
     QVERIFY(m_link->isOpen());
+    // The pick asks the clock for its settings; READ DEVICE asks again.
+    QCOMPARE(hex(m_pty->readFromMaster(3)), hex(bytes({0x01, 0xFA, 0x85})));
     QTest::mouseClick(w.ReRead, Qt::LeftButton);
     QCOMPARE(hex(m_pty->readFromMaster(3)), hex(bytes({0x01, 0xFA, 0x85})));
 }

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "panel/filepickers.h"
+#include "panel/periodbox.h"
 #include "panel/valuetables.h"
 #include "panelfixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,6 +71,8 @@ private slots:
     void periodBoxKeys();
     void escapeInEmptyPeriodBoxChangesNothing();
     void longStoredPeriodKeysCannotLengthen();
+    void periodBoxPaste_data();
+    void periodBoxPaste();
     void updateSwitchIsStored();
     void pickingAPortReopensAndStoresIt();
     void pickingAPortThatFailsKeepsTheStoredOne();
@@ -99,7 +104,7 @@ void PanelStartupTest::firstRunOpensCom1AndAsksForSettings()
     QCOMPARE(w.Secctr, 2);
     QCOMPARE(w.GnssTimeMode->currentIndex(), 0);
     QCOMPARE(w.width(), 494);
-    QCOMPARE(w.windowTitle(), QStringLiteral("Horavane 3"));
+    QCOMPARE(w.caption(), QStringLiteral("Horavane 3"));
 #ifndef Q_OS_WIN
     // Where there are no drive letters a first run looks in the home folder.
     QCOMPARE(w.Drive1->drive(), QStringLiteral("/"));
@@ -196,7 +201,7 @@ void PanelStartupTest::storedValuesThatAreNotNumbers_data()
         QStringLiteral("\nPick the DST file again (TOOLS); it is stored when the panel closes.");
     const QString tickOrClear =
         QStringLiteral("\nTick or clear \"Update PC Clock\" to store it again.");
-    const QString typePeriod = QStringLiteral("\nType a period of 1 to 9999 seconds.");
+    const QString typePeriod = QStringLiteral("\nType a period of 1 to 9999 seconds to change it.");
     QTest::newRow("port beyond 16 bits")
         << "Orlixcomm"
         << "99999"
@@ -228,15 +233,12 @@ void PanelStartupTest::storedValuesThatAreNotNumbers_data()
         << "FileIndex"
         << "99999"
         << "The stored file index 99999 is out of range (-1 to 32767)" + pickFile;
+    // A stored period of 16 bits is used as it is; beyond that the default stands in.
     QTest::newRow("period beyond 16 bits")
         << "UpdatePeriod"
         << "99999"
-        << "The update period \"99999\" is out of range (1 to 9999)" + typePeriod;
-    // The range the box's tool tip promises holds for a stored period too.
-    QTest::newRow("period above 9999")
-        << "UpdatePeriod"
-        << "20000"
-        << "The update period \"20000\" is out of range (1 to 9999)" + typePeriod;
+        << "The stored update period \"99999\" is out of range (1 to 32767); the panel uses 10 s" +
+               typePeriod;
 }
 
 void PanelStartupTest::storedValuesThatAreNotNumbers()
@@ -382,21 +384,31 @@ void PanelStartupTest::storedPeriod_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("rate");
     QTest::addColumn<QString>("restored");
+    QTest::addColumn<int>("boxes");
     QTest::newRow("negative") << "-7"
-                              << "-7" << 7 << "7";
+                              << "-7" << 7 << "7" << 0;
     QTest::newRow("zero") << "0"
-                          << "0" << 1 << "1";
+                          << "0" << 1 << "1" << 0;
+    // Written into the box as it is, an empty text changes nothing: the rule runs at 1.
+    QTest::newRow("empty") << ""
+                           << "" << 1 << "" << 0;
     QTest::newRow("leading zeros") << "0005"
-                                   << "0005" << 5 << "5";
+                                   << "0005" << 5 << "5" << 0;
     QTest::newRow("half to even") << "2.5"
-                                  << "2.5" << 2 << "2";
+                                  << "2.5" << 2 << "2" << 0;
     QTest::newRow("not a number") << "abc"
-                                  << "abc" << 1 << "1";
-    // The box takes four typed characters; what start-up puts there is not cut.
+                                  << "abc" << 1 << "1" << 0;
+    // The box takes four typed characters; what start-up puts there is not cut, and a period
+    // of 16 bits is used as it is, shown as used.
     QTest::newRow("longer than the box") << "00012"
-                                         << "00012" << 12 << "12";
-    QTest::newRow("longer than the box and out of range") << "12345"
-                                                          << "12345" << 10 << "12345";
+                                         << "00012" << 12 << "12" << 0;
+    QTest::newRow("five digits") << "20000"
+                                 << "20000" << 20000 << "20000" << 0;
+    QTest::newRow("longest 16-bit period") << "-32767"
+                                           << "-32767" << 32767 << "32767" << 0;
+    // Beyond 16 bits: one box, and the default shown and used; the stored text stays.
+    QTest::newRow("beyond 16 bits") << "32768"
+                                    << "10" << 10 << "32768" << 1;
 }
 
 void PanelStartupTest::storedPeriod()
@@ -405,12 +417,18 @@ void PanelStartupTest::storedPeriod()
     QFETCH(QString, shown);
     QFETCH(int, rate);
     QFETCH(QString, restored);
+    QFETCH(int, boxes);
     PanelFixture f;
     f.store("UpdatePeriod", stored);
     auto &w = f.start();
     QCOMPARE(w.UpdateVal->text(), shown);
     QCOMPARE(int(w.UpdateRate), rate);
     QCOMPARE(f.stored("UpdatePeriod"), restored);
+    QCOMPARE(f.warnings.texts.size(), boxes);
+    if (boxes) {
+        QVERIFY2(f.warnings.texts[0].contains(QLatin1Char('"') + stored + QLatin1Char('"')),
+                 qPrintable(f.warnings.texts[0]));
+    }
 }
 
 void PanelStartupTest::storedFileIndexPastTheLastFile()
@@ -489,36 +507,97 @@ void PanelStartupTest::periodBoxKeys()
     QCOMPARE(w.UpdateVal->text(), shown.chopped(1));
     QTest::keyClick(w.UpdateVal, Qt::Key_Escape);
     QCOMPARE(w.UpdateVal->text(), shown.chopped(1));
-    // Select all and delete: an empty box runs at 1 but stores nothing the user did not type;
-    // undo brings the text back.
+    // Select all and delete: an empty box gives 0, so 1, which runs and is stored; undo
+    // brings the text back, and its period.
     if (shown.size() < 2)
         return;
-    const QString before = f.stored("UpdatePeriod");
     QTest::keyClick(w.UpdateVal, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(w.UpdateVal, Qt::Key_Delete);
     QCOMPARE(w.UpdateVal->text(), QString());
     QCOMPARE(int(w.UpdateRate), 1);
-    QCOMPARE(f.stored("UpdatePeriod"), before);
+    QCOMPARE(f.stored("UpdatePeriod"), QStringLiteral("1"));
     QTest::keyClick(w.UpdateVal, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(w.UpdateVal->text(), shown.chopped(1));
+    QCOMPARE(f.stored("UpdatePeriod"), QString::number(w.UpdateRate));
 }
 
 void PanelStartupTest::longStoredPeriodKeysCannotLengthen()
 {
     PanelFixture f;
-    f.store("UpdatePeriod", "00012");
+    f.store("UpdatePeriod", "20000");
     auto &w = f.start();
     w.UpdateVal->setFocus();
     QTest::keyClick(w.UpdateVal, Qt::Key_End);
     QTest::keyClicks(w.UpdateVal, QStringLiteral("6"));
-    QCOMPARE(w.UpdateVal->text(), QStringLiteral("00012"));
+    QCOMPARE(w.UpdateVal->text(), QStringLiteral("20000"));
     QCOMPARE(f.warnings.texts, QStringList());
-    // Shortened by a key, it may be typed back to as long, never longer.
+    // Shortened by a key, it takes keys up to four characters again, never five.
     QTest::keyClick(w.UpdateVal, Qt::Key_Backspace);
-    QTest::keyClicks(w.UpdateVal, QStringLiteral("67"));
-    QCOMPARE(w.UpdateVal->text(), QStringLiteral("00016"));
-    QCOMPARE(int(w.UpdateRate), 16);
-    QCOMPARE(f.stored("UpdatePeriod"), QStringLiteral("16"));
+    QTest::keyClick(w.UpdateVal, Qt::Key_Backspace);
+    QTest::keyClicks(w.UpdateVal, QStringLiteral("678"));
+    QCOMPARE(w.UpdateVal->text(), QStringLiteral("2006"));
+    QCOMPARE(int(w.UpdateRate), 2006);
+    QCOMPARE(f.stored("UpdatePeriod"), QStringLiteral("2006"));
+    // Nor does a key typed over a selection make a stored text of five a typed one of five.
+    w.UpdateVal->setText(QString()); // as a user's select-all and delete
+    w.UpdateVal->findChild<panel::PeriodBoxInput *>()->show(QStringLiteral("20000"));
+    w.UpdateVal->setSelection(1, 1);
+    QTest::keyClicks(w.UpdateVal, QStringLiteral("5"));
+    QCOMPARE(w.UpdateVal->text(), QStringLiteral("20000"));
+}
+
+void PanelStartupTest::periodBoxPaste_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("rate");
+    QTest::newRow("digits") << ""
+                            << "25"
+                            << "25" << 25;
+    QTest::newRow("blanks and a unit dropped") << ""
+                                               << " 30 s\n"
+                                               << "30" << 30;
+    QTest::newRow("sign and point dropped") << ""
+                                            << "-1.5"
+                                            << "15" << 15;
+    QTest::newRow("four digits of many") << ""
+                                         << "1234567"
+                                         << "1234" << 1234;
+    // The filter comes before the cut: letters take no room.
+    QTest::newRow("digits among letters") << ""
+                                          << "a1b2c3d4e5"
+                                          << "1234" << 1234;
+    QTest::newRow("after what the box holds") << "12"
+                                              << "x345"
+                                              << "1234" << 1234;
+    QTest::newRow("no digit: nothing changes") << "12"
+                                               << "abc"
+                                               << "12" << 12;
+    QTest::newRow("full box: nothing changes") << "1234"
+                                               << "5"
+                                               << "1234" << 1234;
+}
+
+// A paste goes past the key filter: it keeps only the digits, and the box still takes at most
+// four characters.
+void PanelStartupTest::periodBoxPaste()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QFETCH(int, rate);
+    PanelFixture f;
+    auto &w = f.start();
+    w.UpdateVal->setText(held);
+    w.UpdateVal->setFocus();
+    QTest::keyClick(w.UpdateVal, Qt::Key_End);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(w.UpdateVal, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.UpdateVal->text(), shown);
+    QCOMPARE(int(w.UpdateRate), rate);
+    QCOMPARE(f.stored("UpdatePeriod"), QString::number(rate));
+    QCOMPARE(f.warnings.texts, QStringList());
 }
 
 void PanelStartupTest::escapeInEmptyPeriodBoxChangesNothing()
@@ -554,7 +633,9 @@ void PanelStartupTest::pickingAPortReopensAndStoresIt()
     emit w.CommSel->activated(6);
     QCOMPARE(f.link.opened, (QList<int>{1, 1, 7}));
     QCOMPARE(f.stored("Orlixcomm"), QStringLiteral("7"));
-    QCOMPARE(f.link.writes.size(), writesBefore); // selecting sends nothing
+    // Each pick that opens asks the clock on it for its settings, once.
+    const QByteArray request = test::bytes({0x01, 0xFA, 0x85});
+    QCOMPARE(f.link.writes.mid(writesBefore), (QList<QByteArray>{request, request}));
     QCOMPARE(f.warnings.texts, QStringList());
 }
 
@@ -562,6 +643,7 @@ void PanelStartupTest::pickingAPortThatFailsKeepsTheStoredOne()
 {
     PanelFixture f;
     auto &w = f.start();
+    const auto writesBefore = f.link.writes.size();
     f.link.unopenable = {5};
     w.CommSel->setCurrentIndex(4);
     emit w.CommSel->activated(4);
@@ -570,6 +652,8 @@ void PanelStartupTest::pickingAPortThatFailsKeepsTheStoredOne()
     QCOMPARE(w.PortError, 1);
     QVERIFY(!f.link.isOpen());
     QCOMPARE(f.stored("Orlixcomm"), QStringLiteral("1"));
+    // Nothing to ask on a port that did not open, and no second box for trying.
+    QCOMPARE(f.link.writes.size(), writesBefore);
 }
 
 void PanelStartupTest::lostLineWarnsOnceAndReconnects()

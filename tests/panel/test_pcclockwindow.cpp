@@ -33,9 +33,9 @@ namespace {
 const steady_clock::time_point Start{seconds(100000)};
 const system_clock::time_point PcStart{seconds(1741529225)};
 
-OffsetPoint point(int at, double offsetMs, OffsetUse use = OffsetUse::Measured)
+OffsetPoint point(int at, double pcMinusClockMs, OffsetUse use = OffsetUse::Measured)
 {
-    return {Start + seconds(at), PcStart + seconds(at), PcStart + seconds(at), offsetMs, use};
+    return {Start + seconds(at), PcStart + seconds(at), PcStart + seconds(at), pcMinusClockMs, use};
 }
 
 QString accessibleName(QWidget *w)
@@ -230,7 +230,7 @@ void TestPcClockWindow::csvThroughTheChooser()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
     QCOMPARE(lines.size(), 5); // header, three rows, and nothing after the last line end
-    QCOMPARE(lines[0], QByteArray("pc_time_utc,clock_time_utc,offset_ms,action\r"));
+    QCOMPARE(lines[0], QByteArray("pc_time_utc,clock_time_utc,pc_minus_clock_ms,action\r"));
     QVERIFY(lines[1].endsWith(",3.200,fed\r"));
     QVERIFY(lines[2].endsWith(",-0.400,stepped\r"));
     QVERIFY(lines[3].endsWith(",0.100,measured\r"));
@@ -324,9 +324,10 @@ void TestPcClockWindow::everyControlReachableAndNamed()
     QVERIFY(f.showActive());
     QVERIFY(f.child<QPlainTextEdit>("adapterHint")->isVisible());
 
+    // The save's result is there to be read once there is one.
     const QStringList expected = {"offsetPlot", "minuteStats", "hourStats",  "lateFrames",
                                   "stepMode",   "modeState",   "lineReader", "socketPath",
-                                  "lineDelay",  "adapterHint", "saveCsv",    "saveResult"};
+                                  "lineDelay",  "adapterHint", "saveCsv"};
     f.child<QWidget>("offsetPlot")->setFocus(Qt::TabFocusReason);
     QStringList reached;
     for (int i = 0; i < 2 * expected.size(); ++i) {

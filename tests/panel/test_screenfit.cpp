@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "panel/pcclockwindow.h"
 #include "panel/screenfit.h"
 #include "panelfixture.h"
 
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -42,6 +44,11 @@ private slots:
     void wheelChangesOnlyAFocusedControl_data();
     void wheelChangesOnlyAFocusedControl();
     void followsTheRealScreen();
+    void placeInside_data();
+    void placeInside();
+    void pcClockWindowFitsTheScreen_data();
+    void pcClockWindowFitsTheScreen();
+    void pcClockWindowFollowsTheRealScreen();
 };
 
 void ScreenFitTest::fitToRoom_data()
@@ -255,6 +262,106 @@ void ScreenFitTest::followsTheRealScreen()
                      w.ClientArea->horizontalScrollBar()->isVisible(),
                  shrunk);
     }
+}
+
+void ScreenFitTest::placeInside_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("centre");
+    QTest::addColumn<QRect>("placed"); // without the frame
+    // A window that wants 660x510, at least 340x410, in a frame of 2 with a 24-pixel title bar.
+    QTest::newRow("room to spare: centred")
+        << QRect(0, 0, 1920, 1040) << QPoint(960, 520) << QRect(631, 277, 660, 510);
+    QTest::newRow("near the right edge: moved in")
+        << QRect(0, 0, 1920, 1040) << QPoint(1900, 520) << QRect(1258, 277, 660, 510);
+    QTest::newRow("below the bottom: moved up")
+        << QRect(0, 0, 1920, 1040) << QPoint(960, 1000) << QRect(631, 528, 660, 510);
+    QTest::newRow("a screen to the left of the first")
+        << QRect(-1280, 0, 1280, 1024) << QPoint(-1300, 500) << QRect(-1278, 257, 660, 510);
+    // 1920x1080 at a scale of 2 under a top bar: shorter than the window wants.
+    QTest::newRow("short: as tall as the room")
+        << QRect(0, 32, 960, 508) << QPoint(250, 400) << QRect(2, 56, 660, 482);
+    QTest::newRow("shorter than the smallest: the title bar in view")
+        << QRect(0, 32, 640, 368) << QPoint(320, 200) << QRect(2, 56, 636, 410);
+}
+
+void ScreenFitTest::placeInside()
+{
+    QFETCH(QRect, available);
+    QFETCH(QPoint, centre);
+    QFETCH(QRect, placed);
+    QCOMPARE(panel::placeInside(QSize(660, 510), QSize(340, 410), available, QMargins(2, 24, 2, 2),
+                                centre),
+             placed);
+}
+
+void ScreenFitTest::pcClockWindowFitsTheScreen_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<bool>("whole"); // at the size it wants
+    QTest::newRow("a desk's screen") << QRect(0, 0, 1920, 1040) << true;
+    QTest::newRow("1920x1080 at 2, under a top bar") << QRect(0, 32, 960, 508) << false;
+    QTest::newRow("1280x1024 at 2") << QRect(0, 0, 640, 512) << false;
+}
+
+// The PC Clock window opens inside the screen's free area: where the screen is short, shorter
+// than it would be, its plot smaller and every control still in it.
+void ScreenFitTest::pcClockWindowFitsTheScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(bool, whole);
+    // Over a shown window, as over the panel: the window manager's frame is known.
+    QWidget panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    reports::OffsetHistory history;
+    panel::PcClockWindow window(history, &panel);
+    window.setScreenArea([available] { return available; });
+    window.placeOnScreen(available.center() + QPoint(0, 100));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect framed = window.frameGeometry();
+    const QString what = QStringLiteral("%1,%2 %3x%4")
+                             .arg(framed.x())
+                             .arg(framed.y())
+                             .arg(framed.width())
+                             .arg(framed.height());
+    QVERIFY2(available.contains(framed), qPrintable(what));
+    QCOMPARE(window.size() == window.sizeHint(), whole);
+    auto *plot = window.findChild<QWidget *>(QStringLiteral("offsetPlot"));
+    auto *save = window.findChild<QWidget *>(QStringLiteral("saveCsv"));
+    QVERIFY(plot && save);
+    QVERIFY(plot->height() >= plot->minimumSizeHint().height());
+    QVERIFY2(window.rect().contains(QRect(save->mapTo(&window, QPoint(0, 0)), save->size())),
+             qPrintable(what));
+}
+
+// Opened from the panel on the platform's own screen: inside its free area, frame and all.
+// Run once on the test platform's screen and once on a short one at a scale of 2 (see
+// CMakeLists.txt).
+void ScreenFitTest::pcClockWindowFollowsTheRealScreen()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    panel::PcClockWindow *window = w.openPcClockWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QRect available = window->screen()->availableGeometry();
+    const QRect framed = window->frameGeometry();
+    const bool fits = window->minimumSizeHint().height() +
+                          window->style()->pixelMetric(QStyle::PM_TitleBarHeight) <=
+                      available.height();
+    QVERIFY2(!fits || available.contains(framed),
+             qPrintable(QStringLiteral("screen %1x%2, window framed %3,%4 %5x%6")
+                            .arg(available.width())
+                            .arg(available.height())
+                            .arg(framed.x())
+                            .arg(framed.y())
+                            .arg(framed.width())
+                            .arg(framed.height())));
+    // Never above or left of the screen: the title bar can be reached.
+    QVERIFY(framed.top() >= available.top() && framed.left() >= available.left());
 }
 
 QTEST_MAIN(ScreenFitTest)

@@ -19,14 +19,15 @@ const steady_clock::time_point Start{seconds(100000)};
 const system_clock::time_point PcStart{seconds(1741529225)};
 
 // A point `at` seconds after Start, the PC's clock running with the steady one.
-OffsetPoint point(double at, double offsetMs, OffsetUse use = OffsetUse::Measured)
+// `pcMinusClockMs` puts the clock's time that far behind the PC's.
+OffsetPoint point(double at, double pcMinusClockMs, OffsetUse use = OffsetUse::Measured)
 {
     const auto since =
         std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(at));
     const auto pcSince = std::chrono::duration_cast<system_clock::duration>(since);
     const auto offset = std::chrono::duration_cast<system_clock::duration>(
-        std::chrono::duration<double, std::milli>(offsetMs));
-    return {Start + since, PcStart + pcSince, PcStart + pcSince + offset, offsetMs, use};
+        std::chrono::duration<double, std::milli>(pcMinusClockMs));
+    return {Start + since, PcStart + pcSince, PcStart + pcSince - offset, pcMinusClockMs, use};
 }
 
 struct Expected
@@ -143,8 +144,8 @@ void TestOffsetHistory::aFloodOfFramesIsBounded()
     for (int i = 0; i < 20000; ++i)
         history.add(point(i * 0.1, i));
     QCOMPARE(history.points().size(), OffsetHistory::MaxPoints);
-    QCOMPARE(history.points().back().offsetMs, 19999.0);
-    QCOMPARE(history.points().front().offsetMs, double(20000 - OffsetHistory::MaxPoints));
+    QCOMPARE(history.points().back().pcMinusClockMs, 19999.0);
+    QCOMPARE(history.points().front().pcMinusClockMs, double(20000 - OffsetHistory::MaxPoints));
 }
 
 void TestOffsetHistory::aPointOutOfOrderIsRefused()
@@ -154,13 +155,13 @@ void TestOffsetHistory::aPointOutOfOrderIsRefused()
     QVERIFY(!history.add(point(9, 2)));
     QVERIFY(history.add(point(10, 3))); // the same instant is no disorder
     QCOMPARE(history.points().size(), std::size_t(2));
-    QCOMPARE(history.last()->offsetMs, 3.0);
+    QCOMPARE(history.last()->pcMinusClockMs, 3.0);
 }
 
 void TestOffsetHistory::csvHasAHeaderAndARowPerPoint()
 {
     OffsetHistory history;
-    QCOMPARE(history.csv(), QByteArray("pc_time_utc,clock_time_utc,offset_ms,action\r\n"));
+    QCOMPARE(history.csv(), QByteArray("pc_time_utc,clock_time_utc,pc_minus_clock_ms,action\r\n"));
 
     OffsetPoint first = point(0, 3.2, OffsetUse::Fed);
     first.pcTime += std::chrono::microseconds(250);
@@ -168,12 +169,13 @@ void TestOffsetHistory::csvHasAHeaderAndARowPerPoint()
     history.add(first);
     history.add(point(1, -0.4, OffsetUse::Stepped));
     history.add(point(2.5, 0.0125));
-    QCOMPARE(history.csv(), QByteArray("pc_time_utc,clock_time_utc,offset_ms,action\r\n"
-                                       "2025-03-09T14:07:05.000250Z,2025-03-09T14:07:05.003450Z,"
+    // The PC ahead: its time later than the clock's, a positive difference.
+    QCOMPARE(history.csv(), QByteArray("pc_time_utc,clock_time_utc,pc_minus_clock_ms,action\r\n"
+                                       "2025-03-09T14:07:05.000250Z,2025-03-09T14:07:04.997050Z,"
                                        "3.200,fed\r\n"
-                                       "2025-03-09T14:07:06.000000Z,2025-03-09T14:07:05.999600Z,"
+                                       "2025-03-09T14:07:06.000000Z,2025-03-09T14:07:06.000400Z,"
                                        "-0.400,stepped\r\n"
-                                       "2025-03-09T14:07:07.500000Z,2025-03-09T14:07:07.500012Z,"
+                                       "2025-03-09T14:07:07.500000Z,2025-03-09T14:07:07.499987Z,"
                                        "0.013,measured\r\n"));
 }
 

@@ -151,24 +151,27 @@ void TestPcTimePipeline::offsets_data()
     QTest::addColumn<QString>("pcAtFirst");
     QTest::addColumn<QStringList>("frames"); // one a second, each 3 ms after its second
     QTest::addColumn<int>("lineDelayUs");
-    QTest::addColumn<QList<double>>("offsetsMs"); // one per frame measured, in order
+    // The PC minus the clock, as the history keeps it: one per frame measured, in order.
+    QTest::addColumn<QList<double>>("pcMinusClockMs");
 
     const QString pc = QStringLiteral("2026-12-16T14:07:01.000Z");
     const QStringList three{"12-16-26 14:07:01", "12-16-26 14:07:02", "12-16-26 14:07:03"};
     // The first frame has nothing to vouch for it; the last byte comes 3 ms after the second.
-    QTest::newRow("PC right, line 3 ms") << pc << three << 0 << QList<double>{-3.0, -3.0};
+    QTest::newRow("PC right, line 3 ms") << pc << three << 0 << QList<double>{3.0, 3.0};
     QTest::newRow("line delay counted in") << pc << three << 3000 << QList<double>{0.0, 0.0};
     QTest::newRow("PC 12 ms ahead")
-        << "2026-12-16T14:07:01.012Z" << three << 0 << QList<double>{-15.0, -15.0};
+        << "2026-12-16T14:07:01.012Z" << three << 0 << QList<double>{15.0, 15.0};
+    QTest::newRow("PC 20 ms behind")
+        << "2026-12-16T14:07:00.980Z" << three << 0 << QList<double>{-17.0, -17.0};
     QTest::newRow("across midnight")
         << "2026-12-16T23:59:59.000Z"
         << QStringList{"12-16-26 23:59:59", "12-17-26 00:00:00", "12-17-26 00:00:01"} << 0
-        << QList<double>{-3.0, -3.0};
+        << QList<double>{3.0, 3.0};
     QTest::newRow("a damaged frame measures nothing, nor the one after it")
         << pc
         << QStringList{"12-16-26 14:07:01", "12-16-26 14:07:02", "12-16-26 14:37:03",
                        "12-16-26 14:07:04", "12-16-26 14:07:05"}
-        << 0 << QList<double>{-3.0, -3.0};
+        << 0 << QList<double>{3.0, 3.0};
     // Five hours is a zone, not an offset: never plotted, never fed.
     QTest::newRow("a zone apart") << "2026-12-16T19:07:01.000Z" << three << 0 << QList<double>{};
 }
@@ -178,7 +181,7 @@ void TestPcTimePipeline::offsets()
     QFETCH(QString, pcAtFirst);
     QFETCH(QStringList, frames);
     QFETCH(int, lineDelayUs);
-    QFETCH(QList<double>, offsetsMs);
+    QFETCH(QList<double>, pcMinusClockMs);
 
     Run run(pcAtFirst);
     run.pipeline.setMode(PcTimeMode::FeedChrony);
@@ -188,13 +191,14 @@ void TestPcTimePipeline::offsets()
 
     QList<double> plotted, fed;
     for (const OffsetPoint &p : run.pipeline.history().points())
-        plotted << p.offsetMs;
+        plotted << p.pcMinusClockMs;
     for (const auto &s : run.sender.samples)
         fed << s.offsetSeconds * 1000;
-    QCOMPARE(plotted, offsetsMs);
-    QCOMPARE(fed.size(), offsetsMs.size());
+    QCOMPARE(plotted, pcMinusClockMs);
+    // chrony's sample carries the opposite, the clock minus the PC, as chrony expects it.
+    QCOMPARE(fed.size(), pcMinusClockMs.size());
     for (int i = 0; i < fed.size(); ++i)
-        QVERIFY2(qAbs(fed[i] - offsetsMs[i]) < 1e-9, qPrintable(QString::number(fed[i])));
+        QVERIFY2(qAbs(fed[i] + pcMinusClockMs[i]) < 1e-9, qPrintable(QString::number(fed[i])));
 }
 
 void TestPcTimePipeline::chronyGetsOneSamplePerConfirmedFrame()

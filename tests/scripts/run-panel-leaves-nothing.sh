@@ -4,7 +4,9 @@
 # bus and once with one. The stand-in reports what it finds: a session bus that answers (the
 # demo's own, or the one it was given), the mock time service on the private system bus, the
 # simulator on Com1. Once run-panel has ended, no process it started may be left: all of them
-# carry a tag in their environment, inherited from run-panel, and none may still run.
+# carry a tag in their environment, inherited from run-panel, and none may still run. The
+# stand-in needs no display (Qt's offscreen platform stands for one); without any, run-panel
+# refuses at once, before it installs or builds anything.
 # Usage: run-panel-leaves-nothing.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1
@@ -58,7 +60,7 @@ for case in without with; do
   tag="horavane-run-panel-$$-$RANDOM-$case"
   report=$scratch/report-$case
   mkdir -p "$scratch/runtime-$case" "$scratch/tmp-$case"
-  env=(env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY
+  env=(env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen
     XDG_RUNTIME_DIR="$scratch/runtime-$case" TMPDIR="$scratch/tmp-$case"
     HORAVANE_TEST_TAG="$tag" HORAVANE_TEST_REPORT="$report" HORAVANE_DEMO_PANEL="$scratch/panel")
   [ "$case" = with ] && env+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/session")
@@ -87,3 +89,22 @@ for case in without with; do
   fi
   echo "nothing left behind"
 done
+
+echo "== run-panel without a display"
+# Stand-ins for what installs and builds: each call is written down.
+mkdir -p "$scratch/bin"
+for tool in apt-get sudo dpkg-query cmake; do
+  printf '#!/bin/sh\necho "%s $*" >> "%s"\n' "$tool" "$scratch/called" > "$scratch/bin/$tool"
+  chmod +x "$scratch/bin/$tool"
+done
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PATH="$scratch/bin:$PATH" \
+  "$src/scripts/run-panel" > "$scratch/out-nodisplay" 2>&1 || status=$?
+cat "$scratch/out-nodisplay"
+[ "$status" -eq 1 ] || fail "run-panel without a display ended with status $status, not 1"
+grep -q 'no display' "$scratch/out-nodisplay" || fail "run-panel did not say that there is no display"
+if [ -e "$scratch/called" ]; then
+  cat "$scratch/called"
+  fail "run-panel installed or built before it refused"
+fi
+echo "refused at once"

@@ -2,6 +2,8 @@
 #include "commandline.h"
 #include "common/configfolder.h"
 #include "common/profilelock.h"
+#include "eventlog/filelogsink.h"
+#include "eventlog/logfolder.h"
 #include "headlessfeed.h"
 #include "link/portmap.h"
 #include "link/qtseriallink.h"
@@ -61,8 +63,13 @@ int main(int argc, char *argv[])
     const auto pcClock = makeSystemClock();
     const auto preferences = hv::panel::Preferences::forUser(request.profile);
 
+    // The profile's log file; one that cannot be written is said once, and the window keeps
+    // its log in memory.
+    hv::eventlog::FileLogSink logFile(hv::eventlog::logPlace(request.profile));
+
     hv::panel::MessageBoxWarnings warnings(nullptr);
     hv::panel::Hv7Panel window(link, *pcClock, warnings, *preferences);
+    window.eventLog().setSink(&logFile);
     warnings.setParentWidget(&window);
     window.setProfile(request.profile);
     window.setPortDevices(portsDir, &devices);

@@ -25,8 +25,8 @@ void Hv7Panel::connectEventLog()
     m_statusHold->setSingleShot(true);
     m_statusHold->setTimerType(Qt::PreciseTimer);
     // A little past the minute, so the warning is surely older than that when it runs.
-    m_statusHold->setInterval(
-        int(std::chrono::milliseconds(eventlog::WarningsStay::Hold).count()) + 100);
+    m_statusHold->setInterval(int(std::chrono::milliseconds(eventlog::WarningsStay::Hold).count()) +
+                              100);
     connect(m_statusHold, &QTimer::timeout, this, &Hv7Panel::sayHeld);
 
     auto *key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
@@ -40,10 +40,15 @@ void Hv7Panel::connectEventLog()
         if (entry.kind != Kind::Warning)
             return;
         m_statusRule.warningLogged();
-        if (m_logWindow && m_logWindow->isActiveWindow())
-            m_statusRule.seen();
         refreshWarningMark();
     });
+    // A log file that cannot be written is said on the status line as a warning would be,
+    // without a box: the panel carries on with its log in memory.
+    connect(&m_log, &eventlog::EventLog::sinkChanged, this,
+            [this](bool writing, const QString &text) {
+                if (!writing)
+                    showWarning(timeOfDayNow() + QLatin1Char(' ') + text);
+            });
 }
 
 Status Hv7Panel::sendToClock(const QByteArray &bytes)
@@ -76,19 +81,24 @@ void Hv7Panel::say(const QString &text)
         return;
     }
     // The warning stays; its tool tip tells what came since.
-    StatusLine->setToolTip(plainToolTip(
-        m_statusShown + QStringLiteral("\n\n") +
-        tr("Since then: %1\nCtrl+L opens the log, which has every line.").arg(said)));
+    StatusLine->setToolTip(
+        plainToolTip(m_statusShown + QStringLiteral("\n\n") +
+                     tr("Since then: %1\nCtrl+L opens the log, which has every line.").arg(said)));
 }
 
 void Hv7Panel::sayWarning(const QString &text)
 {
-    const QString said = timeOfDayNow() + QLatin1Char(' ') + text;
+    showWarning(timeOfDayNow() + QLatin1Char(' ') + text);
+    // Logged last: a warning that comes while the log is in front is seen at once.
+    m_log.warning(text);
+}
+
+void Hv7Panel::showWarning(const QString &said)
+{
     m_statusRule.offer(Kind::Warning, said, m_readings.steady());
     showOnStatusLine(said);
     m_statusHold->start();
-    // Logged last: a warning that comes while the log is in front is seen at once.
-    m_log.warning(text);
+    refreshWarningMark();
 }
 
 void Hv7Panel::sayHeld()
@@ -110,6 +120,9 @@ void Hv7Panel::showOnStatusLine(const QString &said)
 
 void Hv7Panel::refreshWarningMark()
 {
+    // A warning that comes while the log is in front is seen as it comes.
+    if (m_logWindow && m_logWindow->isActiveWindow())
+        m_statusRule.seen();
     const bool show = m_statusRule.unseenWarning();
     if (WarningMark->isHidden() != show)
         return;

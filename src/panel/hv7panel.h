@@ -409,6 +409,8 @@ private:
     void logFrame(link::ReceiveWindow::Frame frame);
     // A warning box's text: logged, and on the status line for at least a minute.
     void sayWarning(const QString &text);
+    // A warning's line, with its time of day, on the status line for at least a minute.
+    void showWarning(const QString &said);
     void showOnStatusLine(const QString &said);
     void refreshWarningMark();
 
@@ -469,7 +471,7 @@ private:
     QString m_updatesSince;        // the PC's time of day of the last update, or of switching on
     QString m_heldBecause;         // why the last due update was not made
     reports::Hold m_waitLogged = reports::Hold::None; // why the due update waits, as logged
-    QString m_notUpdated;          // the notice once updates have stopped; empty while they run
+    QString m_notUpdated; // the notice once updates have stopped; empty while they run
     QTimer *m_silence = nullptr;
     reports::FrameSilence m_frameSilence;
     QTimer *m_quiet = nullptr;

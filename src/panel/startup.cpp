@@ -239,6 +239,7 @@ void Hv7Panel::portSelection()
         guard(Status::failure(tr("No serial port is selected")));
     if (m_link.isOpen()) {
         m_tally.flush();
+        m_log.info(tr("%1 closed").arg(m_link.portLabel()));
         m_link.close();
         showStale();
     }

@@ -64,12 +64,14 @@ void TestCommandLine::answersWithoutOpeningAnything_data()
         << QStringLiteral("horavane3: unknown option '--baud'; see horavane3 --help\n");
     // The headless feed's options: only with --feed-chrony, and only values that make sense.
     const QString feedOnly =
-        QStringLiteral("horavane3: --socket, --metrics and --line-delay go with --feed-chrony; "
-                       "see horavane3 --help\n");
+        QStringLiteral("horavane3: --socket, --metrics, --line-delay and --verbose go with "
+                       "--feed-chrony; see horavane3 --help\n");
     QTest::newRow("metrics without the feed")
         << QStringList{"--metrics", "/tmp/x.prom"} << 2 << QString() << feedOnly;
     QTest::newRow("line delay without the feed")
         << QStringList{"--line-delay=5"} << 2 << QString() << feedOnly;
+    QTest::newRow("verbose without the feed")
+        << QStringList{"--verbose"} << 2 << QString() << feedOnly;
     QTest::newRow("port out of range")
         << QStringList{"--feed-chrony", "--port=51"} << 2 << QString()
         << QStringLiteral("horavane3: --port '51' is not a port number from 1 to 50; see "

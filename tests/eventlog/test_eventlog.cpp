@@ -174,6 +174,7 @@ void TestEventLog::ringKeepsTheNewestUpToItsBound()
 void TestEventLog::failingSinkIsReportedOnceAndRecovers()
 {
     Fixture f;
+    QSignalSpy changed(&f.log, &EventLog::sinkChanged);
     f.log.info(QStringLiteral("before"));
     f.sink.failure = QStringLiteral("/state/events.log: No space left on device");
     f.log.info(QStringLiteral("lost 1"));
@@ -185,12 +186,19 @@ void TestEventLog::failingSinkIsReportedOnceAndRecovers()
                                      "lost 2", "lost 3"}));
     QCOMPARE(f.log.entries()[2].kind, Kind::Warning);
     QCOMPARE(f.sink.attempts, 4); // the report itself is not tried on the failing file
+    QVERIFY(f.log.sinkFailing());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toBool(), false);
+    QCOMPARE(changed.at(0).at(1).toString(), f.texts().at(2));
 
     f.sink.failure.clear();
     f.log.info(QStringLiteral("after"));
     QCOMPARE(f.texts().mid(5), (QStringList{"after", "The log file is written again"}));
     QCOMPARE(f.sink.lines.size(), 3);
     QVERIFY(f.sink.lines.at(2).endsWith(QLatin1String("info The log file is written again")));
+    QVERIFY(!f.log.sinkFailing());
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(1).at(0).toBool(), true);
 
     // A second spell of failures is reported again.
     f.sink.failure = QStringLiteral("gone");
@@ -200,6 +208,7 @@ void TestEventLog::failingSinkIsReportedOnceAndRecovers()
                                             "The log file cannot be written (gone); the log is "
                                             "kept in memory only",
                                             "lost 5"}));
+    QCOMPARE(changed.count(), 3);
 }
 
 // The real file where no file can be: the log carries on in memory and says why, once.

@@ -14,13 +14,15 @@
 
 namespace {
 
-// The environment of a run: a config folder (and home) of its own, and a display that cannot be
-// reached, so a run that got as far as opening a window would die instead of answering.
+// The environment of a run: a config folder (and home, and log folder) of its own, and a display
+// that cannot be reached, so a run that got as far as opening a window would die instead of
+// answering.
 QProcessEnvironment privateEnvironment(const QString &config, const QString &platform)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     env.insert(QStringLiteral("HOME"), config);
+    env.insert(QStringLiteral("XDG_STATE_HOME"), config + QStringLiteral("/state"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -142,7 +144,8 @@ void TestCommandLine::answersWithoutOpeningAnything()
 }
 
 // Nothing changes for a run without options: the window starts up, opens the stored port (Com1,
-// here a link to a pseudo-terminal of the test's) and asks the clock for its settings.
+// here a link to a pseudo-terminal of the test's) and asks the clock for its settings, which its
+// log file tells.
 void TestCommandLine::withoutOptionsThePanelStarts()
 {
 #ifdef Q_OS_WIN
@@ -166,6 +169,17 @@ void TestCommandLine::withoutOptionsThePanelStarts()
     QCOMPARE(pty.readFromMaster(3, 10000), QByteArray("\x01\xFA\x85", 3));
     QVERIFY(QFile::exists(config.filePath(QStringLiteral("HV7PANEL/HV7PANEL.conf"))));
     QCOMPARE(p.state(), QProcess::Running);
+    // The default profile's log file has what was sent, in hex and in words.
+    QFile log(config.filePath(QStringLiteral("state/horavane3/events.log")));
+    const QString sent = QStringLiteral(" panel Com1 wire TX 01 FA 85  read device\n");
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     log.close();
+                     return log.open(QIODevice::ReadOnly) &&
+                            QString::fromUtf8(log.readAll()).contains(sent);
+                 },
+                 5000),
+             qPrintable(log.fileName()));
 #endif
 }
 

@@ -6,9 +6,7 @@
 #include "recordinglogsink.h"
 #include "wire.h"
 
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace hv;
@@ -214,12 +212,9 @@ void TestEventLog::failingSinkIsReportedOnceAndRecovers()
 // The real file where no file can be: the log carries on in memory and says why, once.
 void TestEventLog::unwritableFileLeavesTheLogInMemory()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile blocker(dir.filePath(QStringLiteral("horavane3")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
-    blocker.close();
-    eventlog::FileLogSink file(dir.filePath(QStringLiteral("horavane3/events.log")));
+    test::BlockedLogFolder blocked;
+    QVERIFY(blocked.made);
+    eventlog::FileLogSink file(blocked.file());
 
     EventLog log(Origin::Panel);
     log.setSink(&file);
@@ -227,8 +222,7 @@ void TestEventLog::unwritableFileLeavesTheLogInMemory()
     log.info(QStringLiteral("two"));
     QCOMPARE(log.entries().size(), std::size_t(3));
     QCOMPARE(log.entries()[1].kind, Kind::Warning);
-    QVERIFY2(log.entries()[1].text.contains(dir.filePath(QStringLiteral("horavane3"))),
-             qPrintable(log.entries()[1].text));
+    QVERIFY2(log.entries()[1].text.contains(blocked.folder()), qPrintable(log.entries()[1].text));
     QCOMPARE(log.entries()[2].text, QStringLiteral("two"));
 }
 

@@ -8,10 +8,8 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -297,12 +295,9 @@ void PanelEventLogTest::markLeadsToTheLogUntilItIsSeen()
 // line and in the log, without a box, and goes on with its log in memory.
 void PanelEventLogTest::unwritableLogFileIsSaidOnceAndThePanelRunsOn()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile blocker(dir.filePath(QStringLiteral("horavane3")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
-    blocker.close();
-    eventlog::FileLogSink file(dir.filePath(QStringLiteral("horavane3/events.log")));
+    test::BlockedLogFolder blocked;
+    QVERIFY(blocked.made);
+    eventlog::FileLogSink file(blocked.file());
 
     PanelFixture f;
     f.create().eventLog().setSink(&file);
@@ -314,7 +309,7 @@ void PanelEventLogTest::unwritableLogFileIsSaidOnceAndThePanelRunsOn()
     QCOMPARE(hex(f.link.allWritten()), QStringLiteral("01 FA 85"));
     QVERIFY2(w.StatusLine->text().startsWith(
                  QStringLiteral("14:07:00 The log file cannot be written (%1")
-                     .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("horavane3"))))),
+                     .arg(QDir::toNativeSeparators(blocked.folder()))),
              qPrintable(w.StatusLine->text()));
     QVERIFY(!w.WarningMark->isHidden());
 

@@ -334,16 +334,17 @@ void Hv7Panel::buildControls()
     // Its name is the text it shows (see StatusLineLabel); this says what it is.
     StatusLine->setAccessibleDescription(QStringLiteral("Status line"));
     // Between the status line and the Log button while a warning has not been seen in the log.
-    WarningMark = tab(make<QPushButton>(this, "WarningMark", QRect(0, ClientHeight, MarkWidth,
-                                                                   StatusHeight)));
+    WarningMark = tab(
+        make<QPushButton>(this, "WarningMark", QRect(0, ClientHeight, MarkWidth, StatusHeight)));
     WarningMark->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     WarningMark->setIconSize(QSize(StatusHeight - 6, StatusHeight - 6));
-    WarningMark->setToolTip(QStringLiteral("A warning you have not seen yet: open the log (Ctrl+L)"));
+    WarningMark->setToolTip(
+        QStringLiteral("A warning you have not seen yet: open the log (Ctrl+L)"));
     WarningMark->setAccessibleName(QStringLiteral("Unseen warning"));
     WarningMark->setAccessibleDescription(QStringLiteral("Opens the log"));
     WarningMark->hide();
-    LogButton = tab(make<QPushButton>(this, "LogButton", QRect(0, ClientHeight, LogWidth,
-                                                               StatusHeight)));
+    LogButton =
+        tab(make<QPushButton>(this, "LogButton", QRect(0, ClientHeight, LogWidth, StatusHeight)));
     LogButton->setText(QStringLiteral("Log"));
     LogButton->setToolTip(QStringLiteral("What happened: commands, reports, warnings (Ctrl+L)"));
     LogButton->setAccessibleName(QStringLiteral("Log"));

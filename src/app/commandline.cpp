@@ -90,12 +90,16 @@ void printHelp()
         "  --line-delay MS\n"
         "                 with --feed-chrony: the line's delay in milliseconds, -1000 to\n"
         "                 1000 (default: the one stored in the PC Clock window)\n"
+        "  --verbose      with --feed-chrony: standard error gets the wire too, each\n"
+        "                 frame in hex with its meaning, and the frame counts\n"
         "\n"
         "Qt's own options, such as -platform, -display or -reverse, are passed on to Qt;\n"
         "-style is accepted but has no effect: the panel always draws in its own style.\n"
         "Any other option or argument is refused (exit status 2).\n"
         "Preferences and port links live in $XDG_CONFIG_HOME/HV7PANEL (else ~/.config):\n"
         "HV7PANEL.conf, HV7PANEL-NAME.conf for --profile NAME, and ports/comN for all.\n"
+        "The event log is $XDG_STATE_HOME/horavane3/events.log (else ~/.local/state),\n"
+        "events-NAME.log for --profile NAME.\n"
         "See the manual page horavane3(1).\n",
         Program);
 }
@@ -172,6 +176,8 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
                 return badValue("--line-delay", *delay,
                                 "a number of milliseconds from -1000 to 1000");
             request.lineDelayMs = ms;
+        } else if (arg == "--verbose") {
+            request.verbose = true;
         } else {
             const bool option = arg.size() > 1 && arg[0] == '-';
             std::fprintf(stderr, "%s: %s '%s'; see %s --help\n", Program,
@@ -187,10 +193,11 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
         std::printf("%s %s\n", Program, hv::build::Version);
         return 0;
     }
-    if (!request.requested && (request.socket || request.metrics || request.lineDelayMs)) {
+    if (!request.requested &&
+        (request.socket || request.metrics || request.lineDelayMs || request.verbose)) {
         std::fprintf(stderr,
-                     "%s: --socket, --metrics and --line-delay go with --feed-chrony; see %s "
-                     "--help\n",
+                     "%s: --socket, --metrics, --line-delay and --verbose go with --feed-chrony; "
+                     "see %s --help\n",
                      Program, Program);
         return 2;
     }

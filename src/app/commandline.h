@@ -7,7 +7,8 @@
 #include <string>
 
 // "[--profile NAME] [--port N]": the window on a profile and a port; with "--feed-chrony
-// [--socket PATH] [--metrics PATH] [--line-delay MS]" the headless feed instead of the window.
+// [--socket PATH] [--metrics PATH] [--line-delay MS] [--verbose]" the headless feed instead of
+// the window.
 struct FeedRequest
 {
     bool requested = false;
@@ -16,6 +17,7 @@ struct FeedRequest
     std::optional<std::string> socket;  // none: the stored path
     std::optional<std::string> metrics; // a Prometheus text file to keep; none: no metrics
     std::optional<double> lineDelayMs;  // none: the stored line delay
+    bool verbose = false;               // standard error gets the wire too
 };
 
 // The program's own options, read before anything else happens: "--help" and "--version" answer

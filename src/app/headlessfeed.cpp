@@ -2,6 +2,11 @@
 #include "headlessfeed.h"
 
 #include "common/buildinfo.h"
+#include "eventlog/eventlog.h"
+#include "eventlog/filelogsink.h"
+#include "eventlog/frametally.h"
+#include "eventlog/logfolder.h"
+#include "eventlog/wiretext.h"
 #include "feedlock.h"
 #include "feedmetrics.h"
 #include "link/portmap.h"
@@ -20,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -34,11 +40,66 @@ constexpr int ReopenMs = 2000;
 // How often the metrics file is renewed when nothing changes.
 constexpr int MetricsMs = 10000;
 
-void say(const QString &line)
+void print(const QString &line)
 {
     std::fprintf(stderr, "horavane3: %s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
 }
+
+// The feed's event log. What the feed says goes to standard error as it always has, one line
+// per change of state, and to the log with it; the log's other lines (frame counts, and with
+// --verbose each frame) reach standard error only with --verbose. A log file that cannot be
+// written is said at any level: it is news to whoever reads the journal.
+class FeedLog
+{
+public:
+    FeedLog()
+    {
+        QObject::connect(&m_log, &eventlog::EventLog::added, [this](const eventlog::Entry &e) {
+            // A line being said is printed already.
+            if (m_verbose && !(m_saying && e.text == *m_saying))
+                print(e.text);
+        });
+        QObject::connect(&m_log, &eventlog::EventLog::sinkChanged,
+                         [this](bool, const QString &text) {
+                             if (!m_verbose)
+                                 print(text);
+                         });
+    }
+
+    void setFile(const QString &path)
+    {
+        m_file.emplace(path);
+        m_log.setSink(&*m_file);
+    }
+    void setVerbose(bool on)
+    {
+        m_verbose = on;
+        m_tally.setWireDetail(on);
+    }
+    void setPort(int port) { m_log.setPort(QStringLiteral("Com%1").arg(port)); }
+
+    void say(const QString &line) { sayAs(eventlog::Kind::Info, line); }
+    // A failure: said the same way, marked as a warning in the log.
+    void warn(const QString &line) { sayAs(eventlog::Kind::Warning, line); }
+    eventlog::EventLog &log() { return m_log; }
+    eventlog::FrameTally &tally() { return m_tally; }
+
+private:
+    void sayAs(eventlog::Kind kind, const QString &line)
+    {
+        print(line);
+        m_saying = &line;
+        m_log.add(kind, line);
+        m_saying = nullptr;
+    }
+
+    eventlog::EventLog m_log{eventlog::Origin::Feed};
+    std::optional<eventlog::FileLogSink> m_file;
+    eventlog::FrameTally m_tally{m_log};
+    bool m_verbose = false;
+    const QString *m_saying = nullptr; // the line said now
+};
 
 QString secondsText(double s)
 {
@@ -50,8 +111,10 @@ QString secondsText(double s)
 class Feed
 {
 public:
-    Feed(link::SerialLink &link, reports::PcTimePipeline &pipeline, int port, QString metricsPath)
-        : m_link(link)
+    Feed(FeedLog &log, link::SerialLink &link, reports::PcTimePipeline &pipeline, int port,
+         QString metricsPath)
+        : m_log(log)
+        , m_link(link)
         , m_pipeline(pipeline)
         , m_port(port)
         , m_metricsPath(std::move(metricsPath))
@@ -75,11 +138,12 @@ public:
     {
         const Status opened = m_link.open();
         if (!opened.ok()) {
-            say(opened.description());
+            m_log.warn(opened.description());
             return false;
         }
         m_link.discardInput();
-        say(QStringLiteral("%1: open; feeding chrony at %2; line reader: %3")
+        m_log.say(
+            QStringLiteral("%1: open; feeding chrony at %2; line reader: %3")
                 .arg(m_link.portLabel(), m_pipeline.chrony().path(), m_link.readerPriority()));
         if (!m_metricsPath.isEmpty())
             m_metricsTimer.start();
@@ -90,6 +154,7 @@ public:
     // The feed ends: the metrics file says so last.
     void stop()
     {
+        m_log.tally().flush();
         m_reopen.stop();
         m_quiet.stop();
         m_metricsTimer.stop();
@@ -101,19 +166,25 @@ private:
     {
         for (qsizetype i = 0; i < bytes.size(); ++i) {
             const int later = static_cast<int>(bytes.size() - 1 - i);
-            if (m_rx.push(static_cast<std::uint8_t>(bytes[i]), stamp, later) !=
-                link::ReceiveWindow::Frame::Time)
+            const auto frame = m_rx.push(static_cast<std::uint8_t>(bytes[i]), stamp, later);
+            if (frame == link::ReceiveWindow::Frame::Dump) {
+                // Nothing here asks for one; logged for whoever reads the wire.
+                m_rx.DumpFlag = 0;
+                m_log.log().wire(eventlog::dumpFrameText(m_rx.DumpData));
+            }
+            if (frame != link::ReceiveWindow::Frame::Time)
                 continue;
             m_rx.TimeFlag = 0;
             const link::Instant at = m_rx.timeArrived;
             const bool confirmed = m_pipeline.arrived(m_rx.TimeData, at.monotonic);
+            m_log.tally().frame(m_rx.TimeData, m_pipeline.lastArrivedLate());
             const reports::ClockReport report = reports::clockReport(m_rx.TimeData);
             const reports::Measurement &taken = m_pipeline.take(report, confirmed, at);
             count(report, taken, at.realtime);
             tell();
             const QString again = m_silence.frame(at.monotonic, at.realtime);
             if (!again.isEmpty())
-                say(again);
+                m_log.say(again);
             setPortState(PortState::Open);
             countSilence();
         }
@@ -143,29 +214,30 @@ private:
     void tell()
     {
         if (m_pipeline.chronyChanged())
-            say(QStringLiteral("chrony: %1").arg(m_pipeline.chrony().stateText()));
+            m_log.say(QStringLiteral("chrony: %1").arg(m_pipeline.chrony().stateText()));
         const QString notFed = m_pipeline.notFedBecause();
         if (!notFed.isEmpty()) {
             if (m_refusals.begins(notFed.section(QLatin1Char(':'), 0, 0)))
-                say(QStringLiteral("not fed to chrony: %1").arg(notFed));
+                m_log.say(QStringLiteral("not fed to chrony: %1").arg(notFed));
             return;
         }
         if (!m_pipeline.fedLast())
             return;
         m_refusals.clear();
         if (m_pipeline.keeper().last().jumpHeld)
-            say(reports::jumpHeldText());
+            m_log.say(reports::jumpHeldText());
         if (!m_firstSent && m_pipeline.chrony().state() == reports::ChronyFeed::State::Feeding) {
             m_firstSent = true;
             const auto &last = m_pipeline.history().points().back();
-            say(QStringLiteral("first sample: the PC minus the clock is %1")
-                    .arg(secondsText(last.pcMinusClockMs / 1000.0)));
+            m_log.say(QStringLiteral("first sample: the PC minus the clock is %1")
+                          .arg(secondsText(last.pcMinusClockMs / 1000.0)));
         }
     }
 
     void lost(const QString &why)
     {
-        say(QStringLiteral("%1; trying again every %2 s").arg(why).arg(ReopenMs / 1000));
+        m_log.tally().flush();
+        m_log.warn(QStringLiteral("%1; trying again every %2 s").arg(why).arg(ReopenMs / 1000));
         m_waitingSaid = false;
         m_silence.closed();
         countSilence();
@@ -181,13 +253,13 @@ private:
             const QString entry = m_link.missingEntry();
             if (!entry.isEmpty() && !m_waitingSaid) {
                 m_waitingSaid = true;
-                say(QStringLiteral("Com%1: waiting for %2").arg(m_port).arg(entry));
+                m_log.say(QStringLiteral("Com%1: waiting for %2").arg(m_port).arg(entry));
             }
             return;
         }
         m_reopen.stop();
         m_link.discardInput();
-        say(QStringLiteral("%1: open again").arg(m_link.portLabel()));
+        m_log.say(QStringLiteral("%1: open again").arg(m_link.portLabel()));
         portOpened();
     }
 
@@ -212,7 +284,8 @@ private:
     {
         const QString words = m_silence.check(SteadyClock::now());
         if (!words.isEmpty()) {
-            say(words);
+            m_log.tally().flush(); // the frames before the silence, then the silence
+            m_log.say(words);
             setPortState(PortState::Silent);
         }
         countSilence();
@@ -234,9 +307,10 @@ private:
         if (written.ok())
             m_metricsTrouble.clear();
         else if (m_metricsTrouble.begins(written.description()))
-            say(written.description());
+            m_log.warn(written.description());
     }
 
+    FeedLog &m_log;
     link::SerialLink &m_link;
     reports::PcTimePipeline &m_pipeline;
     const int m_port;
@@ -261,6 +335,12 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
     QCoreApplication::setApplicationName(QStringLiteral("Horavane 3"));
     QCoreApplication::setOrganizationName(QStringLiteral("HV7PANEL"));
 
+    // The profile's log file, which the window of the profile writes too; its lines say "feed".
+    FeedLog log;
+    log.setVerbose(request.verbose);
+    log.setFile(eventlog::logPlace(request.profile));
+    log.log().info(QStringLiteral("Horavane 3 %1 feed started").arg(QLatin1String(build::Version)));
+
     // SIGTERM and SIGINT end the loop; the port closes and its lock goes with it. Caught from
     // before any lock is made: a signal during start-up waits for the loop, which then ends
     // at once, and nothing is left behind.
@@ -271,14 +351,14 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
     // delay. Nothing is written here: the feed changes no preference.
     const auto preferences = panel::Preferences::forUser(request.profile);
     if (!preferences->readProblem().isEmpty())
-        say(preferences->readProblem());
+        log.warn(preferences->readProblem());
     int port = 0;
     if (request.port) {
         port = *request.port;
     } else {
         const auto stored = preferences->port();
         if (!stored.value) {
-            say(stored.status.description() + QStringLiteral("; give the port with --port N"));
+            log.warn(stored.status.description() + QStringLiteral("; give the port with --port N"));
             return 1;
         }
         port = *stored.value;
@@ -291,7 +371,7 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
     } else {
         const auto delay = preferences->lineDelayMs();
         if (!delay.status.ok())
-            say(delay.status.description());
+            log.warn(delay.status.description());
         delayMs = delay.value.value_or(0.0);
     }
 
@@ -299,11 +379,11 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
     app::FeedLock socketLock;
     if (const Status locked = socketLock.take(socket, QStringLiteral("Com%1").arg(port));
         !locked.ok()) {
-        say(locked.description());
+        log.warn(locked.description());
         return 1;
     }
     if (!socketLock.problem().isEmpty())
-        say(socketLock.problem());
+        log.warn(socketLock.problem());
 
     reports::ChronySocketSender sender;
     reports::PcTimePipeline pipeline(build::date(), sender);
@@ -314,7 +394,8 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
     link.setPortNumber(port);
     // No window to keep responsive: the first line can wait for rtkit's answer.
     link.setRtkitAsk(link::QtSerialLink::RtkitAsk::AtOpen);
-    Feed feed(link, pipeline, port,
+    log.setPort(port);
+    Feed feed(log, link, pipeline, port,
               request.metrics ? QString::fromStdString(*request.metrics) : QString());
     if (!feed.open())
         return 1;
@@ -323,6 +404,6 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
     link.close();
     feed.stop();
     socketLock.release();
-    say(QStringLiteral("stopped"));
+    log.say(QStringLiteral("stopped"));
     return status;
 }

@@ -2,6 +2,8 @@
 #include "commandline.h"
 #include "common/configfolder.h"
 #include "common/profilelock.h"
+#include "eventlog/filelogsink.h"
+#include "eventlog/logfolder.h"
 #include "headlessfeed.h"
 #include "link/portmap.h"
 #include "link/qtseriallink.h"
@@ -64,8 +66,13 @@ int main(int argc, char *argv[])
     if (const auto stored = preferences->port(); request.port || stored.value)
         link.lookAheadForHolders(request.port ? *request.port : int(*stored.value));
 
+    // The profile's log file; one that cannot be written is said once, and the window keeps
+    // its log in memory.
+    hv::eventlog::FileLogSink logFile(hv::eventlog::logPlace(request.profile));
+
     hv::panel::MessageBoxWarnings warnings(nullptr);
     hv::panel::Hv7Panel window(link, *pcClock, warnings, *preferences);
+    window.eventLog().setSink(&logFile);
     warnings.setParentWidget(&window);
     window.setProfile(request.profile);
     window.setPortDevices(portsDir, &devices);

@@ -110,13 +110,16 @@ void EventLog::append(Kind kind, const QString &text, bool toSink)
     if (!written.ok() && !m_sinkFailing) {
         // Once per spell of failures: a full disk must not turn every line into two.
         m_sinkFailing = true;
-        append(Kind::Warning,
-               tr("The log file cannot be written (%1); the log is kept in memory only")
-                   .arg(written.description()),
-               false);
+        const QString said =
+            tr("The log file cannot be written (%1); the log is kept in memory only")
+                .arg(written.description());
+        append(Kind::Warning, said, false);
+        emit sinkChanged(false, said);
     } else if (written.ok() && m_sinkFailing) {
         m_sinkFailing = false;
-        append(Kind::Info, tr("The log file is written again"), true);
+        const QString said = tr("The log file is written again");
+        append(Kind::Info, said, true);
+        emit sinkChanged(true, said);
     }
 }
 

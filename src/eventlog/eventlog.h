@@ -73,6 +73,9 @@ public:
     void warning(const QString &text) { add(Kind::Warning, text); }
     void wire(const QString &text) { add(Kind::Wire, text); }
 
+    // The sink is failing: the lines since the last report of it went to memory only.
+    bool sinkFailing() const { return m_sinkFailing; }
+
     // Oldest first; never more than bound() of them.
     const std::deque<Entry> &entries() const { return m_entries; }
     std::size_t bound() const { return m_bound; }
@@ -81,6 +84,9 @@ public:
 signals:
     // A line was added (and the oldest may have left the ring).
     void added(const hv::eventlog::Entry &entry);
+    // The sink began to fail (`writing` false) or took lines again; `text` is the log's line
+    // saying so. Once per change, for whoever tells the user besides the log.
+    void sinkChanged(bool writing, const QString &text);
 
 private:
     void append(Kind kind, const QString &text, bool toSink);

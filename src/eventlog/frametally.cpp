@@ -59,6 +59,8 @@ void FrameTally::poll()
 
 void FrameTally::flush()
 {
+    // A minute that is over is told whole.
+    poll();
     if (m_frames > 0)
         write(true);
 }

@@ -27,7 +27,8 @@ public:
     // Writes the count of a minute the PC's clock has left; call it from a regular event
     // (the panel's tick, the feed's silence check) so the last minute before a silence is told.
     void poll();
-    // Writes what has been counted so far, as a part of its minute (the program is stopping).
+    // Writes what has been counted so far (the program is stopping, the clock fell silent): as
+    // a part of its minute while that lasts, whole once it is over.
     void flush();
 
 private:

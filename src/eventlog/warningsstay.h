@@ -28,6 +28,9 @@ public:
     std::optional<QString> release(Clock::time_point now);
 
     bool unseenWarning() const { return m_unseen; }
+    // A warning went to the log without the status line (a minute's damaged frames): it
+    // wants looking at all the same.
+    void warningLogged() { m_unseen = true; }
     // The log was shown: the mark goes.
     void seen() { m_unseen = false; }
 

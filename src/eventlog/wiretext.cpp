@@ -292,7 +292,8 @@ QStringList sentText(const QByteArray &write, std::optional<int> prodId)
 
 bool timeFrameDamaged(const link::TimePayload &payload)
 {
-    return !reports::frameTime(payload) || !reports::frameDate(payload);
+    // The panel's own rule, so the log counts the frames the panel refused.
+    return !reports::soundFrame(payload);
 }
 
 QString timeFrameText(const link::TimePayload &payload)
@@ -304,6 +305,8 @@ QString timeFrameText(const link::TimePayload &payload)
         words += tr(", damaged: no such time of day");
     else if (!report.day)
         words += tr(", damaged: no such date");
+    else if (!reports::soundFrame(payload))
+        words += tr(", damaged: more than %1 satellites").arg(reports::MostSatellites);
     return QStringLiteral("RX %1  %2").arg(hexText(framed('\xFF', payload, '\xFE')), words);
 }
 

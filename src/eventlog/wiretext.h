@@ -21,9 +21,10 @@ QString hexText(const QByteArray &bytes);
 QStringList sentText(const QByteArray &write, std::optional<int> prodId);
 
 // A received time frame: "RX FF ... FE  time 14:08:05 03-09-2025, 9 satellites", with
-// "damaged" and why when its fields cannot be a time and date.
+// "damaged" and why when its fields cannot be a clock's.
 QString timeFrameText(const link::TimePayload &payload);
-// True when the frame's fields name no time of day or no calendar day.
+// True when the frame's fields name no time of day, no calendar day or more satellites than
+// any receiver tracks.
 bool timeFrameDamaged(const link::TimePayload &payload);
 
 // A received settings dump: "RX FD ... FC  settings dump: VR-730, zone +1, auto DST on, ...".

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QSvgRenderer>
@@ -332,6 +333,21 @@ void Hv7Panel::buildControls()
     StatusLine->setFocusPolicy(Qt::StrongFocus);
     // Its name is the text it shows (see StatusLineLabel); this says what it is.
     StatusLine->setAccessibleDescription(QStringLiteral("Status line"));
+    // Between the status line and the Log button while a warning has not been seen in the log.
+    WarningMark = tab(
+        make<QPushButton>(this, "WarningMark", QRect(0, ClientHeight, MarkWidth, StatusHeight)));
+    WarningMark->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    WarningMark->setIconSize(QSize(StatusHeight - 6, StatusHeight - 6));
+    WarningMark->setToolTip(
+        QStringLiteral("A warning you have not seen yet: open the log (Ctrl+L)"));
+    WarningMark->setAccessibleName(QStringLiteral("Unseen warning"));
+    WarningMark->setAccessibleDescription(QStringLiteral("Opens the log"));
+    WarningMark->hide();
+    LogButton =
+        tab(make<QPushButton>(this, "LogButton", QRect(0, ClientHeight, LogWidth, StatusHeight)));
+    LogButton->setText(QStringLiteral("Log"));
+    LogButton->setToolTip(QStringLiteral("What happened: commands, reports, warnings (Ctrl+L)"));
+    LogButton->setAccessibleName(QStringLiteral("Log"));
     AboutButton = tab(make<QPushButton>(
         this, "AboutButton", QRect(width() - AboutWidth, ClientHeight, AboutWidth, StatusHeight)));
     AboutButton->setText(QStringLiteral("About"));
@@ -358,10 +374,15 @@ void Hv7Panel::resizeEvent(QResizeEvent *event)
 void Hv7Panel::placeRows(QSize window)
 {
     // The scroll area takes what the status row leaves; the status line runs the window's whole
-    // width, narrow or wide, but for the About button at its end.
+    // width, narrow or wide, but for the buttons at its end: the warning mark while it shows,
+    // Log and About.
     const int client = window.height() - StatusHeight;
     ClientArea->setGeometry(0, 0, window.width(), client);
-    StatusLine->setGeometry(0, client, window.width() - AboutWidth, StatusHeight);
+    const int buttons = window.width() - AboutWidth - LogWidth;
+    const int line = WarningMark->isHidden() ? buttons : buttons - MarkWidth;
+    StatusLine->setGeometry(0, client, line, StatusHeight);
+    WarningMark->setGeometry(line, client, MarkWidth, StatusHeight);
+    LogButton->setGeometry(buttons, client, LogWidth, StatusHeight);
     AboutButton->setGeometry(window.width() - AboutWidth, client, AboutWidth, StatusHeight);
 }
 

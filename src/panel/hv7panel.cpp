@@ -4,7 +4,6 @@
 #include "panel/accessroles.h"
 #include "panel/adapterdialog.h"
 #include "panel/attentionmark.h"
-#include "panel/plaintext.h"
 #include "panel/screenfit.h"
 #include "panel/warnings.h"
 #include "reports/chronysocket.h"
@@ -43,6 +42,7 @@ Hv7Panel::Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &
     connectSettings();
     connectSenders();
     connectWindowKeys();
+    connectEventLog();
 }
 
 Hv7Panel::~Hv7Panel() = default;
@@ -57,33 +57,16 @@ void Hv7Panel::warn(const Status &status)
         m_warnings.warn(status.description());
 }
 
-void Hv7Panel::EchoingWarnings::warn(const QString &text)
-{
-    // Written first, so the line already says it while the box is open.
-    m_panel.say(text);
-    m_boxes.warn(text);
-}
-
 void Hv7Panel::setClockReadings(reports::ClockReadings now)
 {
     m_readings = now;
+    m_log.setSystemNow(now.system);
     m_time.setReadings(std::move(now));
 }
 
 QString Hv7Panel::timeOfDayNow() const
 {
     return reports::localText(m_readings.system()).mid(11);
-}
-
-void Hv7Panel::say(const QString &text)
-{
-    const QString said = timeOfDayNow() + QLatin1Char(' ') + text;
-    // A line that ends in a colon leads into the next; other lines are set apart.
-    StatusLine->setText(QString(said)
-                            .replace(QStringLiteral(":\n"), QStringLiteral(": "))
-                            .replace(QLatin1Char('\n'), QStringLiteral(" - ")));
-    // The line shows what fits; the tool tip holds all of it, as the box had it.
-    StatusLine->setToolTip(plainToolTip(said));
 }
 
 void Hv7Panel::connectWindowKeys()
@@ -111,7 +94,7 @@ void Hv7Panel::showAbout()
            "Licence: MIT\n"
            "Home: %2\n"
            "Qt %3 (built with Qt %4)\n\n"
-           "Keys: F1 shows this box, Ctrl+Q closes the panel.")
+           "Keys: F1 shows this box, Ctrl+L opens the log, Ctrl+Q closes the panel.")
             .arg(QLatin1String(build::Version), QLatin1String(build::Homepage),
                  QLatin1String(qVersion()), QLatin1String(QT_VERSION_STR));
     auto *box = new QMessageBox(QMessageBox::Information, tr("About Horavane 3"), text,

@@ -5,6 +5,9 @@
 #include "common/status.h"
 #include "config/settingsconfirmation.h"
 #include "config/settingsframes.h"
+#include "eventlog/eventlog.h"
+#include "eventlog/frametally.h"
+#include "eventlog/warningsstay.h"
 #include "link/receivewindow.h"
 #include "panel/warnings.h"
 #include "reports/framesilence.h"
@@ -54,6 +57,7 @@ class AttentionMark;
 class DriveList;
 class FileList;
 class FolderList;
+class LogWindow;
 class PcClockWindow;
 class Preferences;
 class TabChain;
@@ -145,10 +149,25 @@ public:
     static constexpr int StatusHeight = 22;
     static constexpr int WindowHeight = ClientHeight + StatusHeight;
     static constexpr int AboutWidth = 56; // the About button at the status line's right end
+    static constexpr int LogWidth = 40;   // the Log button, left of it
+    static constexpr int MarkWidth = StatusHeight; // the warning mark, left of that, when shown
 
     // Writes the status line: the PC's time of day, then `text`; a text of several lines is
-    // written on one, and whole in the tool tip.
+    // written on one, and whole in the tool tip. The log has it too. Under a warning less than
+    // a minute old the line goes to the log only, and shows once that minute is over.
     void say(const QString &text);
+
+    // What happened in this run: every command sent, report heard, box and status line.
+    // Memory only unless a sink (the log file) is given.
+    eventlog::EventLog &eventLog() { return m_log; }
+    // The "Log" window, made the first time it is opened (Ctrl+L, the Log button, the warning
+    // mark): nothing of it exists before.
+    LogWindow *openLogWindow();
+    LogWindow *logWindow() const;
+    // A routine line held back by a warning shows once the warning's minute is over: the timer
+    // runs sayHeld() then, and so does each tick; tests call it themselves.
+    QTimer *statusHoldTimer() { return m_statusHold; }
+    void sayHeld();
 
     // The room the screen leaves the window (its available area less the window's frame). Where
     // it is smaller than the window, the window shrinks to it and its controls scroll. Tests
@@ -257,6 +276,9 @@ public:
 
     // The last thing sent or received that the user should know, with the time.
     QLabel *StatusLine = nullptr;
+    // Shown while a warning has not been seen in the log; opens it.
+    QPushButton *WarningMark = nullptr;
+    QPushButton *LogButton = nullptr;
     QPushButton *AboutButton = nullptr;
 
     // Window-level state.
@@ -377,13 +399,29 @@ private:
     bool writeFrames(std::initializer_list<QByteArray> writes);
     bool writeFrames(const std::vector<QByteArray> &writes);
 
+    // eventlogging.cpp: what the window writes to the event log, the status line's rule for
+    // warnings, the Log window and the warning mark.
+    void connectEventLog();
+    // Writes one byte string to the port; what was taken is logged, frame by frame.
+    Status sendToClock(const QByteArray &bytes);
+    // A frame the receive window completed, logged: a time frame counted for the minute (each
+    // one shown with the wire view on), a settings report in full.
+    void logFrame(link::ReceiveWindow::Frame frame);
+    // A warning box's text: logged, and on the status line for at least a minute.
+    void sayWarning(const QString &text);
+    // A warning's line, with its time of day, on the status line for at least a minute.
+    void showWarning(const QString &said);
+    void showOnStatusLine(const QString &said);
+    void refreshWarningMark();
+
     void warn(const Status &status);
     // A failure of the serial port: its box says what to do next.
     void warnPort(const Status &status);
     void settingsReportWarnings(const QStringList &texts);
 
     // The seam every box of the window goes through: each box is also written to the status
-    // line, so what it said stays there after it is closed.
+    // line, so what it said stays there after it is closed, and to the log, questions with
+    // their answers.
     class EchoingWarnings : public Warnings
     {
     public:
@@ -392,10 +430,7 @@ private:
             , m_boxes(boxes)
         {}
         void warn(const QString &text) override;
-        bool ask(const QString &text, const QString &accept, const QString &decline) override
-        {
-            return m_boxes.ask(text, accept, decline);
-        }
+        bool ask(const QString &text, const QString &accept, const QString &decline) override;
 
     private:
         Hv7Panel &m_panel;
@@ -411,6 +446,12 @@ private:
 
     link::SerialLink &m_link;
     reports::PcClock &m_pcClock;
+    eventlog::EventLog m_log{eventlog::Origin::Panel};
+    eventlog::FrameTally m_tally{m_log};
+    eventlog::WarningsStay m_statusRule;
+    QTimer *m_statusHold = nullptr;
+    QString m_statusShown; // what the status line shows, with its time of day
+    QPointer<LogWindow> m_logWindow;
     EchoingWarnings m_echo;
     Warnings &m_warnings;
     Preferences &m_prefs;
@@ -429,7 +470,8 @@ private:
     int m_framesWithoutUpdate = 0; // time frames taken with updates on since the last one
     QString m_updatesSince;        // the PC's time of day of the last update, or of switching on
     QString m_heldBecause;         // why the last due update was not made
-    QString m_notUpdated;          // the notice once updates have stopped; empty while they run
+    reports::Hold m_waitLogged = reports::Hold::None; // why the due update waits, as logged
+    QString m_notUpdated; // the notice once updates have stopped; empty while they run
     QTimer *m_silence = nullptr;
     reports::FrameSilence m_frameSilence;
     QTimer *m_quiet = nullptr;

@@ -89,10 +89,16 @@ void Hv7Panel::pcClockFrame(bool due)
 void Hv7Panel::updatePcClock()
 {
     const reports::UpdateDecision d = m_time.keeper().decide();
+    // Why an update waits is logged once per reason while it stays due.
+    if (d.action != reports::UpdateAction::Wait)
+        m_waitLogged = reports::Hold::None;
     switch (d.action) {
     case reports::UpdateAction::Wait:
         // The update stays due: the next frame that qualifies makes it.
         qCDebug(lcPcClock) << "deferred:" << d.text;
+        if (d.hold != reports::Hold::Jumped && d.hold != m_waitLogged)
+            m_log.info(tr("PC clock update waits: %1").arg(d.text));
+        m_waitLogged = d.hold;
         // A jump is said once; its count goes on in the PC Clock window.
         if (d.hold == reports::Hold::Jumped && m_pcTroubles.begins(troubleKey(d.hold, d.text)))
             say(tr("PC clock: %1").arg(d.text));
@@ -163,10 +169,11 @@ void Hv7Panel::pcClockMade(std::chrono::microseconds step)
 
 void Hv7Panel::pcClockTrouble(const QString &key, const QString &text)
 {
-    // Written to the status line every time, boxed once per trouble.
-    say(text);
+    // Written to the status line every time, boxed once per trouble (the box writes it).
     if (m_pcTroubles.begins(key))
         m_warnings.warn(text);
+    else
+        say(text);
 }
 
 void Hv7Panel::updateSwitched(bool on)
@@ -175,6 +182,7 @@ void Hv7Panel::updateSwitched(bool on)
     // is still there is shown again.
     m_framesWithoutUpdate = 0;
     m_heldBecause.clear();
+    m_waitLogged = reports::Hold::None;
     m_notUpdated.clear();
     m_updatesSince = timeOfDayNow();
     if (on) {

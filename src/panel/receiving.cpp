@@ -60,8 +60,10 @@ void Hv7Panel::onReceived(const QByteArray &bytes, const link::ReadStamp &stamp)
                 damagedFrameArrived(rx.timeArrived.monotonic);
             }
         }
-        if (frame != link::ReceiveWindow::Frame::None)
+        if (frame != link::ReceiveWindow::Frame::None) {
+            logFrame(frame);
             armTick();
+        }
     }
 }
 
@@ -122,6 +124,7 @@ void Hv7Panel::noteDamage(std::chrono::steady_clock::time_point now)
 
 void Hv7Panel::onLineLost(const QString &description)
 {
+    m_tally.flush();
     showStaleAs(tr("PORT LOST"));
     countSilenceOnPort();
     m_warnings.warn(withPortNextStep(description));
@@ -149,8 +152,10 @@ void Hv7Panel::countSilence()
 void Hv7Panel::saySilence()
 {
     const QString quiet = m_frameSilence.check(m_readings.steady());
-    if (!quiet.isEmpty())
+    if (!quiet.isEmpty()) {
+        m_tally.flush(); // the frames before the silence, then the silence
         say(quiet);
+    }
     // A timer that fired a little early tries again for the rest.
     countSilence();
 }
@@ -186,6 +191,8 @@ void Hv7Panel::tick()
         settingsReport();
     }
 
+    m_tally.poll();
+    sayHeld();
     m_tickBusy = false;
     // Frames that came while a box was open are still waiting.
     armTick();

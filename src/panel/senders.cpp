@@ -201,7 +201,7 @@ bool Hv7Panel::writeFrames(const std::vector<QByteArray> &writes)
         return false;
     }
     for (const QByteArray &w : writes) {
-        const Status s = m_link.write(w);
+        const Status s = sendToClock(w);
         if (!s.ok()) {
             warnPort(s);
             return false;

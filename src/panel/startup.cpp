@@ -2,6 +2,7 @@
 // Start-up, the panel's own options (port, update switch, period, tools), and shutdown.
 #include "panel/hv7panel.h"
 
+#include "common/buildinfo.h"
 #include "link/commandframe.h"
 #include "link/portmap.h"
 #include "link/serialdevices.h"
@@ -82,6 +83,7 @@ void Hv7Panel::connectOptions()
 
 void Hv7Panel::startUp(std::optional<int> givenPort)
 {
+    m_log.info(tr("Horavane 3 %1 started").arg(QLatin1String(build::Version)));
     // Narrow: the tools column lies beyond the window's right edge.
     fitToScreen();
 
@@ -156,7 +158,7 @@ void Hv7Panel::startUp(std::optional<int> givenPort)
     // Ask the clock for its settings; the answer arrives as a settings dump. From now on a
     // port picked asks for itself.
     if (m_link.isOpen())
-        warnPort(m_link.write(link::readDeviceFrame()));
+        warnPort(sendToClock(link::readDeviceFrame()));
     m_pickReads = true;
 
     CommSel->setFocus();
@@ -236,9 +238,13 @@ void Hv7Panel::portSelection()
     else
         guard(Status::failure(tr("No serial port is selected")));
     if (m_link.isOpen()) {
+        m_tally.flush();
+        m_log.info(tr("%1 closed").arg(m_link.portLabel()));
         m_link.close();
         showStale();
     }
+    // The log's lines name the port chosen from here on.
+    m_log.setPort(QStringLiteral("Com%1").arg(CommNum));
     m_link.setPortNumber(CommNum);
     guard(m_link.open());
     countSilenceOnPort();
@@ -365,6 +371,8 @@ void Hv7Panel::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    m_tally.flush();
+    m_log.info(tr("Panel closed"));
     if (keepsStoredDstPlace())
         return;
     stored(m_prefs.storePickers(Dir1->path(), Drive1->drive(), File1->selectedRow()));

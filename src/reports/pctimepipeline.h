@@ -31,6 +31,8 @@ public:
     // Every time frame as it arrives, at its last byte: true when its predecessor vouches
     // for it. A frame that came late is counted in the history.
     bool arrived(const link::TimePayload &payload, std::chrono::steady_clock::time_point at);
+    // The frame last arrived came later than usual within the second.
+    bool lastArrivedLate() const { return UsualArrival::late(m_lastLateBy); }
     // A frame as it is handled (the newest that arrived): measured when confirmed and on time,
     // kept in the history, and fed to chrony in that mode unless its offset is a mismatch (a
     // zone, a date) or a jump of the clock's time that has not held yet.

@@ -14,13 +14,15 @@
 
 namespace {
 
-// The environment of a run: a config folder (and home) of its own, and a display that cannot be
-// reached, so a run that got as far as opening a window would die instead of answering.
+// The environment of a run: a config folder (and home, and log folder) of its own, and a display
+// that cannot be reached, so a run that got as far as opening a window would die instead of
+// answering.
 QProcessEnvironment privateEnvironment(const QString &config, const QString &platform)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     env.insert(QStringLiteral("HOME"), config);
+    env.insert(QStringLiteral("XDG_STATE_HOME"), config + QStringLiteral("/state"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -64,12 +66,14 @@ void TestCommandLine::answersWithoutOpeningAnything_data()
         << QStringLiteral("horavane3: unknown option '--baud'; see horavane3 --help\n");
     // The headless feed's options: only with --feed-chrony, and only values that make sense.
     const QString feedOnly =
-        QStringLiteral("horavane3: --socket, --metrics and --line-delay go with --feed-chrony; "
-                       "see horavane3 --help\n");
+        QStringLiteral("horavane3: --socket, --metrics, --line-delay and --verbose go with "
+                       "--feed-chrony; see horavane3 --help\n");
     QTest::newRow("metrics without the feed")
         << QStringList{"--metrics", "/tmp/x.prom"} << 2 << QString() << feedOnly;
     QTest::newRow("line delay without the feed")
         << QStringList{"--line-delay=5"} << 2 << QString() << feedOnly;
+    QTest::newRow("verbose without the feed")
+        << QStringList{"--verbose"} << 2 << QString() << feedOnly;
     QTest::newRow("port out of range")
         << QStringList{"--feed-chrony", "--port=51"} << 2 << QString()
         << QStringLiteral("horavane3: --port '51' is not a port number from 1 to 50; see "
@@ -140,7 +144,8 @@ void TestCommandLine::answersWithoutOpeningAnything()
 }
 
 // Nothing changes for a run without options: the window starts up, opens the stored port (Com1,
-// here a link to a pseudo-terminal of the test's) and asks the clock for its settings.
+// here a link to a pseudo-terminal of the test's) and asks the clock for its settings, which its
+// log file tells.
 void TestCommandLine::withoutOptionsThePanelStarts()
 {
 #ifdef Q_OS_WIN
@@ -164,6 +169,17 @@ void TestCommandLine::withoutOptionsThePanelStarts()
     QCOMPARE(pty.readFromMaster(3, 10000), QByteArray("\x01\xFA\x85", 3));
     QVERIFY(QFile::exists(config.filePath(QStringLiteral("HV7PANEL/HV7PANEL.conf"))));
     QCOMPARE(p.state(), QProcess::Running);
+    // The default profile's log file has what was sent, in hex and in words.
+    QFile log(config.filePath(QStringLiteral("state/horavane3/events.log")));
+    const QString sent = QStringLiteral(" panel Com1 wire TX 01 FA 85  read device\n");
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     log.close();
+                     return log.open(QIODevice::ReadOnly) &&
+                            QString::fromUtf8(log.readAll()).contains(sent);
+                 },
+                 5000),
+             qPrintable(log.fileName()));
 #endif
 }
 

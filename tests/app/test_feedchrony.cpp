@@ -40,6 +40,7 @@ struct FeedAndClock
     QProcess feed;
     QProcess second; // a second feed
     QString config() const { return root.path(); }
+    QString state() const { return root.filePath(QStringLiteral("state")); }
 
     bool startSimulator(const QStringList &args = {})
     {
@@ -59,6 +60,7 @@ struct FeedAndClock
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), state());
         env.insert(QStringLiteral("TZ"), EasternZone);
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -73,6 +75,13 @@ struct FeedAndClock
                                      : QStringList{QStringLiteral("--port"), QStringLiteral("1")};
         process.start(QStringLiteral(HORAVANE3),
                       QStringList{QStringLiteral("--feed-chrony")} + port + args);
+    }
+
+    // The default profile's log file, whole.
+    QString logged() const
+    {
+        QFile file(state() + QStringLiteral("/horavane3/events.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
     QString said()
@@ -193,6 +202,7 @@ private slots:
     void silenceReturnAndAVanishedEntry();
     void metricsAfterAShortRun();
     void secondFeedToTheSameSocketIsRefused();
+    void verboseAddsTheWireAndTheLogFileKeepsTheLines();
     void chronySelectsTheClockFedBySimulator();
     void stuckBitIsNeitherFedNorFollowed();
 };
@@ -236,6 +246,14 @@ void TestFeedChrony::lostPortIsSaidOnceAndReopened()
     QCOMPARE(count(said, QStringLiteral("trying again every")), 1);
     QCOMPARE(count(said, QStringLiteral("chrony is not running")), 1); // said once, not per sample
     QVERIFY2(!said.contains(QStringLiteral("not fed")), qPrintable(said));
+    // Without --verbose, the lines the feed has always written, and no frames.
+    for (const QString &line : said.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith(QLatin1String("horavane3: ")), qPrintable(line));
+    QVERIFY2(!said.contains(QStringLiteral("RX FF")), qPrintable(said));
+    // The log file has them too, the loss as a warning.
+    QVERIFY2(f.logged().contains(QRegularExpression(
+                 QStringLiteral(" feed Com1 WARN Com1 \\(\\S+\\): .*; trying again every 2 s\n"))),
+             qPrintable(f.logged()));
 
     ::kill(static_cast<pid_t>(f.feed.processId()), SIGTERM);
     QVERIFY(f.feed.waitForFinished(10000));
@@ -417,6 +435,63 @@ void TestFeedChrony::secondFeedToTheSameSocketIsRefused()
     QVERIFY(f.feed.waitForFinished(10000));
     QCOMPARE(f.feed.exitCode(), 0);
     QVERIFY2(!QFile::exists(lock), qPrintable(lock));
+}
+
+// --verbose adds each frame, in hex and in words, to what the feed says; the profile's log file
+// keeps the same lines, stamped and marked as the feed's.
+void TestFeedChrony::verboseAddsTheWireAndTheLogFileKeepsTheLines()
+{
+    FeedAndClock f;
+    QVERIFY(f.startSimulator());
+    f.startFeed({QStringLiteral("--socket"), f.root.filePath(QStringLiteral("no-chrony.sock")),
+                 QStringLiteral("--verbose")});
+    QVERIFY(f.feed.waitForStarted());
+    QVERIFY2(f.hears(QStringLiteral("chrony is not running")), qPrintable(f.said()));
+    const QRegularExpression frame(
+        QStringLiteral("^horavane3: RX FF( [0-9A-F]{2}){12} FE  time \\d\\d:\\d\\d:\\d\\d "
+                       "\\d\\d-\\d\\d-\\d{4}, \\d+ satellites$"),
+        QRegularExpression::MultilineOption);
+    QVERIFY2(QTest::qWaitFor([&] { return count(f.said(), QStringLiteral(" satellites\n")) >= 3; },
+                             10000),
+             qPrintable(f.said()));
+    ::kill(static_cast<pid_t>(f.feed.processId()), SIGTERM);
+    QVERIFY(f.feed.waitForFinished(10000));
+    QCOMPARE(f.feed.exitCode(), 0);
+
+    const QString said = f.said();
+    const QStringList lines = said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines)
+        QVERIFY2(line.startsWith(QLatin1String("horavane3: ")), qPrintable(line));
+    int frames = 0;
+    for (auto m = frame.globalMatch(said); m.hasNext(); m.next())
+        ++frames;
+    QVERIFY2(frames >= 3, qPrintable(said));
+    // What it says without --verbose is there as it always was.
+    QVERIFY2(
+        said.contains(QRegularExpression(
+            QStringLiteral(
+                "^horavane3: Com1 \\(\\S+\\): open; feeding chrony at \\S+no-chrony.sock; line "
+                "reader: "),
+            QRegularExpression::MultilineOption)),
+        qPrintable(said));
+    QCOMPARE(lines.last(), QStringLiteral("horavane3: stopped"));
+
+    // The file: one stamped line for each, from the start to the stop.
+    const QStringList filed = f.logged().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QRegularExpression stamped(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z \\S+ feed (Com1|-) "
+                       "(info|WARN|wire) "));
+    for (const QString &line : filed)
+        QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
+    QVERIFY2(filed.value(0).contains(QLatin1String(" feed - info Horavane 3 ")) &&
+                 filed.value(0).endsWith(QLatin1String(" feed started")),
+             qPrintable(filed.value(0)));
+    QVERIFY2(filed.last().endsWith(QLatin1String(" feed Com1 info stopped")),
+             qPrintable(filed.last()));
+    int filedFrames = 0;
+    for (const QString &line : filed)
+        filedFrames += line.contains(QLatin1String(" feed Com1 wire RX FF ")) ? 1 : 0;
+    QCOMPARE(filedFrames, frames);
 }
 
 // The simulator keeps this machine's own clock and logs how far past each second it wrote each

@@ -72,6 +72,7 @@ struct Program
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("xdg")));
         env.insert(QStringLiteral("HOME"), home());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), root.filePath(QStringLiteral("state")));
         process.setProcessEnvironment(env);
         std::vector<int> dropped{CAP_SYS_TIME};
         dropped.insert(dropped.end(), without.begin(), without.end());

@@ -6,9 +6,7 @@
 #include "recordinglogsink.h"
 #include "wire.h"
 
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace hv;
@@ -174,6 +172,7 @@ void TestEventLog::ringKeepsTheNewestUpToItsBound()
 void TestEventLog::failingSinkIsReportedOnceAndRecovers()
 {
     Fixture f;
+    QSignalSpy changed(&f.log, &EventLog::sinkChanged);
     f.log.info(QStringLiteral("before"));
     f.sink.failure = QStringLiteral("/state/events.log: No space left on device");
     f.log.info(QStringLiteral("lost 1"));
@@ -185,12 +184,19 @@ void TestEventLog::failingSinkIsReportedOnceAndRecovers()
                                      "lost 2", "lost 3"}));
     QCOMPARE(f.log.entries()[2].kind, Kind::Warning);
     QCOMPARE(f.sink.attempts, 4); // the report itself is not tried on the failing file
+    QVERIFY(f.log.sinkFailing());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toBool(), false);
+    QCOMPARE(changed.at(0).at(1).toString(), f.texts().at(2));
 
     f.sink.failure.clear();
     f.log.info(QStringLiteral("after"));
     QCOMPARE(f.texts().mid(5), (QStringList{"after", "The log file is written again"}));
     QCOMPARE(f.sink.lines.size(), 3);
     QVERIFY(f.sink.lines.at(2).endsWith(QLatin1String("info The log file is written again")));
+    QVERIFY(!f.log.sinkFailing());
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(1).at(0).toBool(), true);
 
     // A second spell of failures is reported again.
     f.sink.failure = QStringLiteral("gone");
@@ -200,17 +206,15 @@ void TestEventLog::failingSinkIsReportedOnceAndRecovers()
                                             "The log file cannot be written (gone); the log is "
                                             "kept in memory only",
                                             "lost 5"}));
+    QCOMPARE(changed.count(), 3);
 }
 
 // The real file where no file can be: the log carries on in memory and says why, once.
 void TestEventLog::unwritableFileLeavesTheLogInMemory()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile blocker(dir.filePath(QStringLiteral("horavane3")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
-    blocker.close();
-    eventlog::FileLogSink file(dir.filePath(QStringLiteral("horavane3/events.log")));
+    test::BlockedLogFolder blocked;
+    QVERIFY(blocked.made);
+    eventlog::FileLogSink file(blocked.file());
 
     EventLog log(Origin::Panel);
     log.setSink(&file);
@@ -218,8 +222,7 @@ void TestEventLog::unwritableFileLeavesTheLogInMemory()
     log.info(QStringLiteral("two"));
     QCOMPARE(log.entries().size(), std::size_t(3));
     QCOMPARE(log.entries()[1].kind, Kind::Warning);
-    QVERIFY2(log.entries()[1].text.contains(dir.filePath(QStringLiteral("horavane3"))),
-             qPrintable(log.entries()[1].text));
+    QVERIFY2(log.entries()[1].text.contains(blocked.folder()), qPrintable(log.entries()[1].text));
     QCOMPARE(log.entries()[2].text, QStringLiteral("two"));
 }
 

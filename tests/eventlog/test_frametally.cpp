@@ -160,6 +160,13 @@ void TestFrameTally::flushTellsThePartOfAMinute()
     f.tally.flush();
     f.tally.flush();
     QCOMPARE(said(f.log), QStringList{"info 12 time frames since 14:07"});
+
+    // Told once its minute is over, the count is the minute's.
+    for (int at = 30; at < 33; ++at)
+        f.frame(at);
+    f.now = Minute + seconds(75);
+    f.tally.flush();
+    QCOMPARE(said(f.log).value(1), QStringLiteral("info 3 time frames in the minute to 14:08"));
 }
 
 QTEST_GUILESS_MAIN(TestFrameTally)

@@ -90,6 +90,12 @@ void TestWarningsStay::markStaysUntilTheLogIsSeen()
     QVERIFY(!policy.unseenWarning());
     policy.offer(Kind::Warning, QStringLiteral("Line lost"), Start + seconds(3601));
     QVERIFY(policy.unseenWarning());
+
+    // A warning for the log alone marks too, and holds nothing back from the status line.
+    policy.seen();
+    policy.warningLogged();
+    QVERIFY(policy.unseenWarning());
+    QVERIFY(policy.offer(Kind::Info, QStringLiteral("PC clock set"), Start + seconds(7200)));
 }
 
 QTEST_GUILESS_MAIN(TestWarningsStay)

@@ -183,6 +183,10 @@ void TestWireText::timeFrames_data()
                                    << "time 14:08:05 03-09-20100, 9 satellites, damaged: no such "
                                       "date"
                                    << true;
+    QTest::newRow("100 satellites") << wire::timePayload(5, 9, 3, 25, 14, 8, 100)
+                                    << "time 14:08:05 03-09-2025, 100 satellites, damaged: more "
+                                       "than 99 satellites"
+                                    << true;
 }
 
 void TestWireText::timeFrames()

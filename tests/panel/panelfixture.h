@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace hv::test {
@@ -26,9 +27,11 @@ namespace hv::test {
 // measures an offset of zero. Frames count as plausible from the day after `builtOn` (by
 // default from 2000, so the rows can use fixed dates of their own); an invalid date keeps the
 // program's own. The recorder reports where each step puts the PC, and moves it there.
-inline void pinTime(panel::Hv7Panel &w, FakeSerialLink &link, RecordingPcClock *pc = nullptr,
-                    const QDateTime &pcAtFirst = QDateTime(QDate(2025, 3, 9), QTime(14, 7, 1)),
-                    const QDate &builtOn = QDate(2000, 1, 2))
+// Returns what moves both clocks on by a span without a delivery (time passing in quiet).
+inline std::function<void(std::chrono::seconds)>
+pinTime(panel::Hv7Panel &w, FakeSerialLink &link, RecordingPcClock *pc = nullptr,
+        const QDateTime &pcAtFirst = QDateTime(QDate(2025, 3, 9), QTime(14, 7, 1)),
+        const QDate &builtOn = QDate(2000, 1, 2))
 {
     using namespace std::chrono;
     auto now = std::make_shared<steady_clock::time_point>();
@@ -52,6 +55,7 @@ inline void pinTime(panel::Hv7Panel &w, FakeSerialLink &link, RecordingPcClock *
     }
     if (builtOn.isValid())
         w.setBuildDay(builtOn);
+    return [now](std::chrono::seconds span) { *now += span; };
 }
 
 // A panel over a fake serial line, a recording PC clock and preferences in a temporary folder.
@@ -66,6 +70,8 @@ struct PanelFixture
     // See pinTime().
     QDateTime pcAtFirst{QDate(2025, 3, 9), QTime(14, 7, 1)};
     QDate builtOn{2000, 1, 2};
+    // Moves the panel's clocks on without a delivery; see pinTime().
+    std::function<void(std::chrono::seconds)> pass;
 
     PanelFixture() { prefs = std::make_unique<panel::Preferences>(prefsFile()); }
 
@@ -86,7 +92,7 @@ struct PanelFixture
     panel::Hv7Panel &create()
     {
         window = std::make_unique<panel::Hv7Panel>(link, pcClock, warnings, *prefs);
-        pinTime(*window, link, &pcClock, pcAtFirst, builtOn);
+        pass = pinTime(*window, link, &pcClock, pcAtFirst, builtOn);
         // A desk's screen, whatever the test platform's: the whole window fits.
         window->setScreenRoom([] { return QSize(1920, 1040); });
         return *window;

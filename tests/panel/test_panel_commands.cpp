@@ -371,12 +371,22 @@ void PanelCommandsTest::settingsCheckedAgainstTheReport()
             QVERIFY2(lines[i + 1].startsWith(named[i]), qPrintable(lines[i + 1]));
         QVERIFY2(lines.last().contains(QStringLiteral("SEND SETTINGS")), qPrintable(lines.last()));
     }
-    QVERIFY2(said(w).startsWith(status), qPrintable(said(w)));
+    // The box's text stays on the status line; the line said after it, in one line, waits
+    // for its minute and is in the log meanwhile.
+    const QString summary = w.eventLog().entries().back().text;
+    QVERIFY2(summary.startsWith(status), qPrintable(summary));
+    if (named.isEmpty())
+        QCOMPARE(said(w), summary);
+    else
+        QVERIFY2(said(w).startsWith(f.warnings.texts[0].section(QLatin1Char('\n'), 0, 0) +
+                                    QLatin1Char(' ') + named.first()),
+                 qPrintable(said(w)));
     // The controls show what the clock holds.
     for (const QString &name : changed)
         QCOMPARE(w.findChild<QComboBox *>(name)->currentIndex(), shown[name]);
 
     // The next report is news of its own, not compared again.
+    f.pass(std::chrono::seconds(60));
     test::confirmedReport(f, dumpForProduct(product));
     QCOMPARE(f.warnings.texts.size(), named.isEmpty() ? 0 : 1);
     QCOMPARE(said(w), QStringLiteral("Settings read from the clock (%1), confirmed by a second "

@@ -666,13 +666,14 @@ void PanelReportsTest::statusLineSaysSilenceAndReturnOnce_data()
         << "quiet@9 quiet@10 quiet@30 frame@75"
         << QStringList{"14:07:10 Com1: no frames since it opened at 14:07:00 (10 s)",
                        "14:08:15 Com1: first frames 75 s after it opened"};
+    // The loss's box stays on the status line for a minute.
     QTest::newRow("a lost port is not silent; picked again it is")
-        << "frame@1 lose@3 quiet@30 pick@40 quiet@49 quiet@50"
+        << "frame@1 lose@3 quiet@30 pick@70 quiet@79 quiet@80"
         << QStringList{"14:07:03 Com1 (/dev/fake1): the device hung up - Check the cable and "
                        "the adapter, then pick Com1 again in the Serial Port list.",
-                       "14:07:40 Com1 (/dev/fake1) open; settings requested, waiting for the "
+                       "14:08:10 Com1 (/dev/fake1) open; settings requested, waiting for the "
                        "clock's report",
-                       "14:07:50 Com1: no frames since 14:07:01 (49 s)"};
+                       "14:08:20 Com1: no frames since 14:07:01 (79 s)"};
 }
 
 void PanelReportsTest::statusLineSaysSilenceAndReturnOnce()

@@ -3,7 +3,9 @@
 
 #include "eventlog/logsink.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace hv::test {
 
@@ -23,6 +25,21 @@ public:
     QStringList lines;
     QString failure;
     int attempts = 0;
+};
+
+// Where no log file can be: a file stands where its folder should be.
+struct BlockedLogFolder
+{
+    BlockedLogFolder()
+    {
+        QFile blocker(folder());
+        made = dir.isValid() && blocker.open(QIODevice::WriteOnly);
+    }
+    QString folder() const { return dir.filePath(QStringLiteral("horavane3")); }
+    QString file() const { return folder() + QStringLiteral("/events.log"); }
+
+    QTemporaryDir dir;
+    bool made = false;
 };
 
 } // namespace hv::test

@@ -336,7 +336,8 @@ void Hv7Panel::buildControls()
     // Between the status line and the Log button while a warning has not been seen in the log.
     WarningMark = tab(
         make<QPushButton>(this, "WarningMark", QRect(0, ClientHeight, MarkWidth, StatusHeight)));
-    WarningMark->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    // Its icon comes as it first shows: looking it up reads the icon theme, a start-up cost
+    // for a mark most runs never show.
     WarningMark->setIconSize(QSize(StatusHeight - 6, StatusHeight - 6));
     WarningMark->setToolTip(
         QStringLiteral("A warning you have not seen yet: open the log (Ctrl+L)"));

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimer>
 
 namespace hv::panel {
@@ -126,6 +127,8 @@ void Hv7Panel::refreshWarningMark()
     const bool show = m_statusRule.unseenWarning();
     if (WarningMark->isHidden() != show)
         return;
+    if (show && WarningMark->icon().isNull())
+        WarningMark->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     WarningMark->setHidden(!show);
     placeRows(size());
 }

@@ -20,6 +20,7 @@
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <future>
 
 int main(int argc, char *argv[])
 {
@@ -31,6 +32,11 @@ int main(int argc, char *argv[])
     if (request.requested)
         return runHeadlessFeed(argc, argv, request);
 
+    // One panel per profile. The lock file is made while Qt starts, for making it waits for the
+    // disk; it is checked before the panel touches a port or a preference.
+    hv::ProfileLock lock(request.profile, hv::userConfigFolder());
+    auto taking = std::async(std::launch::async, [&lock] { return lock.take(); });
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Horavane 3"));
     QApplication::setOrganizationName(QStringLiteral("HV7PANEL"));
@@ -40,9 +46,7 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     hv::panel::look::useForApplication();
 
-    // One panel per profile, refused before it touches a port or a preference.
-    hv::ProfileLock lock(request.profile, hv::userConfigFolder());
-    if (const hv::Status locked = lock.take(); !locked.ok()) {
+    if (const hv::Status locked = taking.get(); !locked.ok()) {
         // Said on standard error for a terminal, and in a box for the desktop; a stop signal
         // closes the box.
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Horavane 3"), locked.description(),

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/status.h"
-#include "reports/chronyfeed.h"
+#include "pctime/chronyfeed.h"
 
 #include <QByteArray>
 #include <QString>

@@ -8,9 +8,9 @@
 #include "link/qtseriallink.h"
 #include "link/receivewindow.h"
 #include "panel/preferences.h"
-#include "reports/chronysocket.h"
+#include "pctime/chronysocket.h"
+#include "pctime/pctimepipeline.h"
 #include "reports/framesilence.h"
-#include "reports/pctimepipeline.h"
 #include "reports/timereport.h"
 #include "signalstop.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "reports/pcclock.h"
+#include "pctime/pcclock.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "systemclock.h"
 
-#include "reports/timedated.h"
+#include "pctime/timedated.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "systemclock.h"
 
-#include "reports/pcclock_time.h"
+#include "pctime/pcclock_time.h"
 
 #include <QDateTime>
 

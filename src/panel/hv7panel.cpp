@@ -7,9 +7,10 @@
 #include "panel/plaintext.h"
 #include "panel/screenfit.h"
 #include "panel/warnings.h"
-#include "reports/chronysocket.h"
+#include "pctime/chronysocket.h"
 
 #include "common/buildinfo.h"
+#include "common/localtime.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -72,7 +73,7 @@ void Hv7Panel::setClockReadings(reports::ClockReadings now)
 
 QString Hv7Panel::timeOfDayNow() const
 {
-    return reports::localText(m_readings.system()).mid(11);
+    return localText(m_readings.system()).mid(11);
 }
 
 void Hv7Panel::say(const QString &text)

@@ -7,10 +7,10 @@
 #include "config/settingsframes.h"
 #include "link/receivewindow.h"
 #include "panel/warnings.h"
+#include "pctime/pcclock_time.h"
+#include "pctime/pcclockupdate.h"
+#include "pctime/pctimepipeline.h"
 #include "reports/framesilence.h"
-#include "reports/pcclock_time.h"
-#include "reports/pcclockupdate.h"
-#include "reports/pctimepipeline.h"
 
 #include <QDate>
 #include <QPointer>

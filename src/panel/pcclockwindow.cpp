@@ -3,7 +3,7 @@
 
 #include "accessroles.h"
 #include "appearance.h"
-#include "reports/chronyfeed.h"
+#include "pctime/chronyfeed.h"
 #include "screenfit.h"
 
 #include <QAccessible>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "reports/offsethistory.h"
-#include "reports/pcclockupdate.h"
+#include "pctime/offsethistory.h"
+#include "pctime/pcclockupdate.h"
 
 #include <QWidget>
 

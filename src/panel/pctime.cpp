@@ -3,11 +3,12 @@
 // made, asked about or held, one box per trouble, and a word in the window when updates stop.
 #include "panel/hv7panel.h"
 
+#include "common/localtime.h"
 #include "link/seriallink.h"
 #include "panel/pcclockwindow.h"
 #include "panel/preferences.h"
 #include "panel/warnings.h"
-#include "reports/pcclock.h"
+#include "pctime/pcclock.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -195,9 +196,9 @@ void Hv7Panel::showOffset(const reports::Measurement &frame)
     }
     PcClockReadout->setText(tr("PC clock %1").arg(reports::pcMinusClockText(frame)));
     const QString words = reports::pcMinusClockWords(frame, m_time.keeper().clockZone());
-    m_readoutTip = tr("%1 at %2 (PC minus master clock; the line delay is counted in)")
-                       .arg(words.left(1).toUpper() + words.mid(1),
-                            reports::localText(frame.at.pcAtArrival).mid(11));
+    m_readoutTip =
+        tr("%1 at %2 (PC minus master clock; the line delay is counted in)")
+            .arg(words.left(1).toUpper() + words.mid(1), localText(frame.at.pcAtArrival).mid(11));
     refreshDisplayTips();
     if (m_pcClockWindow) {
         m_pcClockWindow->setMismatch(

@@ -2,7 +2,7 @@
 #include "panel/preferences.h"
 
 #include "link/typednumber.h"
-#include "reports/chronyfeed.h"
+#include "pctime/chronyfeed.h"
 
 #include <QDir>
 #include <QFile>

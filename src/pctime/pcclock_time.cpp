@@ -14,12 +14,6 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::system_clock;
 
-qint64 toEpochMsecs(system_clock::time_point t)
-{
-    // Floor, not truncation, so times before 1970 still land on the right local second.
-    return std::chrono::floor<milliseconds>(t.time_since_epoch()).count();
-}
-
 // Every instant at which the PC's zone reads `day` `time`: none in the hour a change to summer
 // time skips, two in the hour the change back repeats.
 std::vector<qint64> localInstants(const QDate &day, const QTime &time)
@@ -83,17 +77,6 @@ FrameOffset frameOffset(const QDate &day, const QTime &time, const link::Instant
     }
     result.offset = nearest;
     return result;
-}
-
-QString localText(system_clock::time_point t)
-{
-    return QDateTime::fromMSecsSinceEpoch(toEpochMsecs(t), Qt::LocalTime)
-        .toString(QStringLiteral("MM-dd-yyyy HH:mm:ss"));
-}
-
-QDate localDate(system_clock::time_point t)
-{
-    return QDateTime::fromMSecsSinceEpoch(toEpochMsecs(t), Qt::LocalTime).date();
 }
 
 Status settingFailed(const QString &why)

@@ -48,11 +48,6 @@ constexpr std::chrono::milliseconds StepSeen{1};
 FrameOffset frameOffset(const QDate &day, const QTime &time, const link::Instant &asOf,
                         const ClockReadings &now);
 
-// A local date and time as the PC's zone reads `t`, "MM-DD-YYYY HH:MM:SS" like the clock's.
-QString localText(std::chrono::system_clock::time_point t);
-// The local date of `t`.
-QDate localDate(std::chrono::system_clock::time_point t);
-
 // A refusal as the user sees it: "Setting the PC's clock failed: <why>".
 Status settingFailed(const QString &why);
 

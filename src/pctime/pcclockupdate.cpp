@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "pcclockupdate.h"
 
-#include "reports/usualarrival.h"
+#include "common/localtime.h"
+#include "pctime/usualarrival.h"
 
 #include <QDateTime>
 

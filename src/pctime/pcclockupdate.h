@@ -2,8 +2,8 @@
 #pragma once
 
 #include "link/receivewindow.h"
-#include "reports/clocktimeline.h"
-#include "reports/pcclock_time.h"
+#include "pctime/clocktimeline.h"
+#include "pctime/pcclock_time.h"
 #include "reports/timereport.h"
 
 #include <QDate>

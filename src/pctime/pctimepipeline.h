@@ -2,10 +2,10 @@
 #pragma once
 
 #include "link/receivewindow.h"
-#include "reports/chronyfeed.h"
-#include "reports/offsethistory.h"
-#include "reports/pcclockupdate.h"
-#include "reports/usualarrival.h"
+#include "pctime/chronyfeed.h"
+#include "pctime/offsethistory.h"
+#include "pctime/pcclockupdate.h"
+#include "pctime/usualarrival.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "chronyd.h"
-#include "reports/chronyfeed.h"
-#include "reports/chronysocket.h"
+#include "pctime/chronyfeed.h"
+#include "pctime/chronysocket.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "pctime/chronyfeed.h"
 #include "recordingchronysender.h"
-#include "reports/chronyfeed.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "capabilities.h"
-#include "reports/chronyfeed.h"
-#include "reports/chronysample.h"
-#include "reports/chronysocket.h"
+#include "pctime/chronyfeed.h"
+#include "pctime/chronysample.h"
+#include "pctime/chronysocket.h"
 #include "samplereceiver.h"
 
 #include <QFile>

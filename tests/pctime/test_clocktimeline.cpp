@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "reports/clocktimeline.h"
+#include "pctime/clocktimeline.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "reports/offsethistory.h"
+#include "pctime/offsethistory.h"
 
 #include <QTest>
 

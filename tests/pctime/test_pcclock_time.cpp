@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "reports/pcclock_time.h"
+#include "pctime/pcclock_time.h"
 
 #include <QDateTime>
 #include <QTest>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "reports/timedated.h"
+#include "pctime/timedated.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

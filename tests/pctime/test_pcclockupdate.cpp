@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "reports/pcclockupdate.h"
+#include "pctime/pcclockupdate.h"
 
 #include "recorders.h"
 #include "wire.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "reports/pctimepipeline.h"
+#include "pctime/pctimepipeline.h"
 
 #include "recordingchronysender.h"
 #include "wire.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "reports/usualarrival.h"
+#include "pctime/usualarrival.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "reports/pcclock.h"
-#include "reports/pcclock_time.h"
+#include "pctime/pcclock.h"
+#include "pctime/pcclock_time.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "reports/chronyfeed.h"
+#include "pctime/chronyfeed.h"
 
 #include <vector>
 

@@ -7,9 +7,9 @@
 #include "link/portmap.h"
 #include "link/qtseriallink.h"
 #include "link/receivewindow.h"
-#include "panel/preferences.h"
 #include "pctime/chronysocket.h"
 #include "pctime/pctimepipeline.h"
+#include "prefs/preferences.h"
 #include "reports/framesilence.h"
 #include "reports/timereport.h"
 #include "signalstop.h"
@@ -269,7 +269,7 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
 
     // What the panel stored in the profile: the port used last, chrony's socket, the line's
     // delay. Nothing is written here: the feed changes no preference.
-    const auto preferences = panel::Preferences::forUser(request.profile);
+    const auto preferences = prefs::Preferences::forUser(request.profile);
     if (!preferences->readProblem().isEmpty())
         say(preferences->readProblem());
     int port = 0;

@@ -8,8 +8,8 @@
 #include "link/serialdevices.h"
 #include "panel/appearance.h"
 #include "panel/hv7panel.h"
-#include "panel/preferences.h"
 #include "panel/warnings.h"
+#include "prefs/preferences.h"
 #include "signalstop.h"
 #include "systemclock.h"
 
@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     hv::link::QtSerialLink link(portsDir);
     const hv::link::SystemSerialDevices devices;
     const auto pcClock = makeSystemClock();
-    const auto preferences = hv::panel::Preferences::forUser(request.profile);
+    const auto preferences = hv::prefs::Preferences::forUser(request.profile);
 
     hv::panel::MessageBoxWarnings warnings(nullptr);
     hv::panel::Hv7Panel window(link, *pcClock, warnings, *preferences);

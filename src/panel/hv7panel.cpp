@@ -25,7 +25,7 @@
 namespace hv::panel {
 
 Hv7Panel::Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &warnings,
-                   Preferences &preferences, QWidget *parent)
+                   prefs::Preferences &preferences, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)

@@ -47,6 +47,9 @@ namespace hv::reports {
 class PcClock;
 struct DumpFields;
 } // namespace hv::reports
+namespace hv::prefs {
+class Preferences;
+} // namespace hv::prefs
 namespace hv::panel {
 
 class AdapterDialog;
@@ -55,7 +58,6 @@ class DriveList;
 class FileList;
 class FolderList;
 class PcClockWindow;
-class Preferences;
 class TabChain;
 
 // The HV7PANEL window: the panel's controls, the clock's settings as last read, and the
@@ -65,7 +67,7 @@ class Hv7Panel : public QWidget
     Q_OBJECT
 public:
     Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &warnings,
-             Preferences &preferences, QWidget *parent = nullptr);
+             prefs::Preferences &preferences, QWidget *parent = nullptr);
     ~Hv7Panel() override;
 
     // Restores the preferences, opens the stored port (or `port`, when the command line names
@@ -413,7 +415,7 @@ private:
     reports::PcClock &m_pcClock;
     EchoingWarnings m_echo;
     Warnings &m_warnings;
-    Preferences &m_prefs;
+    prefs::Preferences &m_prefs;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
     reports::ClockReadings m_readings = reports::ClockReadings::real();
     std::unique_ptr<reports::ChronySender> m_chronySocket; // before m_time, which sends through it

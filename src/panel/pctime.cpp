@@ -6,9 +6,9 @@
 #include "common/localtime.h"
 #include "link/seriallink.h"
 #include "panel/pcclockwindow.h"
-#include "panel/preferences.h"
 #include "panel/warnings.h"
 #include "pctime/pcclock.h"
+#include "prefs/preferences.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "panel/preferences.h"
+#include "prefs/preferences.h"
 
 #include "link/typednumber.h"
 #include "pctime/chronyfeed.h"
@@ -13,7 +13,7 @@
 #include <cmath>
 #include <limits>
 
-namespace hv::panel {
+namespace hv::prefs {
 
 namespace {
 
@@ -373,4 +373,4 @@ QString Preferences::whyNotSaved() const
     return QObject::tr("the system gave no reason");
 }
 
-} // namespace hv::panel
+} // namespace hv::prefs

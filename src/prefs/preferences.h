@@ -12,7 +12,7 @@
 
 class QSettings;
 
-namespace hv::panel {
+namespace hv::prefs {
 
 // A stored value read back: the value, or why the stored text gives none.
 template<typename T> struct Stored
@@ -103,4 +103,4 @@ private:
 // "nan", "inf" and the like are not numbers.
 std::optional<std::int16_t> storedNumber(const QString &text);
 
-} // namespace hv::panel
+} // namespace hv::prefs

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "panel/preferences.h"
+#include "prefs/preferences.h"
 
 #include "common/configfolder.h"
 
 #include <QDir>
 
-namespace hv::panel {
+namespace hv::prefs {
 
 std::unique_ptr<Preferences> Preferences::forUser(const Profile &profile)
 {
@@ -23,4 +23,4 @@ QString Preferences::defaultDirectory()
     return QDir::homePath();
 }
 
-} // namespace hv::panel
+} // namespace hv::prefs

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "panel/preferences.h"
+#include "prefs/preferences.h"
 
 #include <QSettings>
 
-namespace hv::panel {
+namespace hv::prefs {
 
 std::unique_ptr<Preferences> Preferences::forUser(const Profile &profile)
 {
@@ -24,4 +24,4 @@ QString Preferences::defaultDirectory()
     return QStringLiteral("C:\\");
 }
 
-} // namespace hv::panel
+} // namespace hv::prefs

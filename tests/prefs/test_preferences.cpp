@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "link/portmap.h"
-#include "panel/preferences.h"
+#include "prefs/preferences.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,8 +17,8 @@
 using hv::test::NonRegularFile;
 #endif
 
-using hv::panel::Preferences;
-using hv::panel::storedNumber;
+using hv::prefs::Preferences;
+using hv::prefs::storedNumber;
 
 // The stored preferences: where they live, their defaults, and how stored text becomes a value.
 class TestPreferences : public QObject

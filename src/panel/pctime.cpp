@@ -7,6 +7,7 @@
 #include "link/seriallink.h"
 #include "panel/pcclockwindow.h"
 #include "panel/warnings.h"
+#include "pctime/offsetstatistics.h"
 #include "pctime/pcclock.h"
 #include "prefs/preferences.h"
 
@@ -201,8 +202,7 @@ void Hv7Panel::showOffset(const reports::Measurement &frame)
             .arg(words.left(1).toUpper() + words.mid(1), localText(frame.at.pcAtArrival).mid(11));
     refreshDisplayTips();
     if (m_pcClockWindow) {
-        m_pcClockWindow->setMismatch(
-            PcClockWindow::mismatchText(frame, m_time.keeper().clockZone()));
+        m_pcClockWindow->setMismatch(reports::mismatchText(frame, m_time.keeper().clockZone()));
         m_pcClockWindow->historyChanged();
         m_pcClockWindow->setStateText(pcTimeStateText());
     }
@@ -304,7 +304,7 @@ PcClockWindow *Hv7Panel::openPcClockWindow()
     m_pcClockWindow->setStateText(pcTimeStateText());
     m_pcClockWindow->setReaderText(readerText());
     m_pcClockWindow->setMismatch(
-        PcClockWindow::mismatchText(m_time.keeper().last(), m_time.keeper().clockZone()));
+        reports::mismatchText(m_time.keeper().last(), m_time.keeper().clockZone()));
     m_pcClockWindow->setAdapterHint(m_link.adapterHint());
     // Within the screen's free area, over the panel, whatever the screen's scale; later opens
     // keep where the user put it.

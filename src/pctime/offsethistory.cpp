@@ -1,40 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "offsethistory.h"
 
-#include <QDateTime>
-
 #include <algorithm>
 #include <cmath>
 
 namespace hv::reports {
-
-namespace {
-
-// ISO 8601 in UTC to the microsecond: "2025-03-09T14:07:05.000250Z".
-QByteArray isoMicroseconds(std::chrono::system_clock::time_point t)
-{
-    using namespace std::chrono;
-    const auto us = floor<microseconds>(t.time_since_epoch());
-    const auto whole = floor<seconds>(us);
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(whole.count(), Qt::UTC);
-    return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + '.' +
-           QByteArray::number(qlonglong((us - whole).count())).rightJustified(6, '0') + 'Z';
-}
-
-} // namespace
-
-const char *offsetUseName(OffsetUse use)
-{
-    switch (use) {
-    case OffsetUse::Stepped:
-        return "stepped";
-    case OffsetUse::Fed:
-        return "fed";
-    case OffsetUse::Measured:
-        break;
-    }
-    return "measured";
-}
 
 bool OffsetHistory::add(const OffsetPoint &point)
 {
@@ -103,17 +73,6 @@ OffsetStats OffsetHistory::stats(std::chrono::steady_clock::duration window,
         squares += (p->pcMinusClockMs - s.meanMs) * (p->pcMinusClockMs - s.meanMs);
     s.stdDevMs = s.count > 1 ? std::sqrt(squares / double(s.count - 1)) : 0.0;
     return s;
-}
-
-QByteArray OffsetHistory::csv() const
-{
-    QByteArray out("pc_time_utc,clock_time_utc,pc_minus_clock_ms,action\r\n");
-    out.reserve(qsizetype(m_points.size() * 72 + 64));
-    for (const OffsetPoint &p : m_points) {
-        out += isoMicroseconds(p.pcTime) + ',' + isoMicroseconds(p.clockTime) + ',' +
-               QByteArray::number(p.pcMinusClockMs, 'f', 3) + ',' + offsetUseName(p.use) + "\r\n";
-    }
-    return out;
 }
 
 } // namespace hv::reports

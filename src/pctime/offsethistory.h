@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QByteArray>
-
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -87,16 +85,9 @@ public:
         return stats(Span, now);
     }
 
-    // The points as CSV (RFC 4180, CRLF line ends): the header line, then one row per point,
-    // oldest first. Times are UTC, ISO 8601 to the microsecond.
-    QByteArray csv() const;
-
 private:
     std::deque<OffsetPoint> m_points;
     std::deque<std::chrono::steady_clock::time_point> m_late; // bounded like the points
 };
-
-// "stepped", "fed" or "measured", as the CSV writes it.
-const char *offsetUseName(OffsetUse use);
 
 } // namespace hv::reports

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "pctime/offsetcsv.h"
 #include "pctime/offsethistory.h"
 
 #include <QTest>
@@ -161,7 +162,8 @@ void TestOffsetHistory::aPointOutOfOrderIsRefused()
 void TestOffsetHistory::csvHasAHeaderAndARowPerPoint()
 {
     OffsetHistory history;
-    QCOMPARE(history.csv(), QByteArray("pc_time_utc,clock_time_utc,pc_minus_clock_ms,action\r\n"));
+    QCOMPARE(offsetCsv(history),
+             QByteArray("pc_time_utc,clock_time_utc,pc_minus_clock_ms,action\r\n"));
 
     OffsetPoint first = point(0, 3.2, OffsetUse::Fed);
     first.pcTime += std::chrono::microseconds(250);
@@ -170,13 +172,14 @@ void TestOffsetHistory::csvHasAHeaderAndARowPerPoint()
     history.add(point(1, -0.4, OffsetUse::Stepped));
     history.add(point(2.5, 0.0125));
     // The PC ahead: its time later than the clock's, a positive difference.
-    QCOMPARE(history.csv(), QByteArray("pc_time_utc,clock_time_utc,pc_minus_clock_ms,action\r\n"
-                                       "2025-03-09T14:07:05.000250Z,2025-03-09T14:07:04.997050Z,"
-                                       "3.200,fed\r\n"
-                                       "2025-03-09T14:07:06.000000Z,2025-03-09T14:07:06.000400Z,"
-                                       "-0.400,stepped\r\n"
-                                       "2025-03-09T14:07:07.500000Z,2025-03-09T14:07:07.499987Z,"
-                                       "0.013,measured\r\n"));
+    QCOMPARE(offsetCsv(history),
+             QByteArray("pc_time_utc,clock_time_utc,pc_minus_clock_ms,action\r\n"
+                        "2025-03-09T14:07:05.000250Z,2025-03-09T14:07:04.997050Z,"
+                        "3.200,fed\r\n"
+                        "2025-03-09T14:07:06.000000Z,2025-03-09T14:07:06.000400Z,"
+                        "-0.400,stepped\r\n"
+                        "2025-03-09T14:07:07.500000Z,2025-03-09T14:07:07.499987Z,"
+                        "0.013,measured\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestOffsetHistory)

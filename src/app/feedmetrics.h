@@ -31,7 +31,7 @@ struct FeedMetrics
     std::optional<double> pcMinusClockSeconds;
     std::optional<int> satellites; // as the last time frame reports them
     PortState portState = PortState::Lost;
-    reports::ChronyFeed::State chrony = reports::ChronyFeed::State::Waiting;
+    pctime::ChronyFeed::State chrony = pctime::ChronyFeed::State::Waiting;
 
     QByteArray text() const;
 };

@@ -50,7 +50,7 @@ QString secondsText(double s)
 class Feed
 {
 public:
-    Feed(link::SerialLink &link, reports::PcTimePipeline &pipeline, int port, QString metricsPath)
+    Feed(link::SerialLink &link, pctime::PcTimePipeline &pipeline, int port, QString metricsPath)
         : m_link(link)
         , m_pipeline(pipeline)
         , m_port(port)
@@ -108,7 +108,7 @@ private:
             const link::Instant at = m_rx.timeArrived;
             const bool confirmed = m_pipeline.arrived(m_rx.TimeData, at.monotonic);
             const reports::ClockReport report = reports::clockReport(m_rx.TimeData);
-            const reports::Measurement &taken = m_pipeline.take(report, confirmed, at);
+            const pctime::Measurement &taken = m_pipeline.take(report, confirmed, at);
             count(report, taken, at.realtime);
             tell();
             const QString again = m_silence.frame(at.monotonic, at.realtime);
@@ -119,7 +119,7 @@ private:
         }
     }
 
-    void count(const reports::ClockReport &report, const reports::Measurement &taken,
+    void count(const reports::ClockReport &report, const pctime::Measurement &taken,
                SystemClock::time_point pcNow)
     {
         ++m_metrics.frames;
@@ -132,7 +132,7 @@ private:
         if (taken.measured())
             m_metrics.pcMinusClockSeconds = -double(taken.at.offset->count()) / 1e6;
         const auto chrony = m_pipeline.chrony().state();
-        if (m_pipeline.fedLast() && chrony == reports::ChronyFeed::State::Feeding)
+        if (m_pipeline.fedLast() && chrony == pctime::ChronyFeed::State::Feeding)
             ++m_metrics.samples;
         if (chrony != m_metrics.chrony) {
             m_metrics.chrony = chrony;
@@ -154,8 +154,8 @@ private:
             return;
         m_refusals.clear();
         if (m_pipeline.keeper().last().jumpHeld)
-            say(reports::jumpHeldText());
-        if (!m_firstSent && m_pipeline.chrony().state() == reports::ChronyFeed::State::Feeding) {
+            say(pctime::jumpHeldText());
+        if (!m_firstSent && m_pipeline.chrony().state() == pctime::ChronyFeed::State::Feeding) {
             m_firstSent = true;
             const auto &last = m_pipeline.history().points().back();
             say(QStringLiteral("first sample: the PC minus the clock is %1")
@@ -238,17 +238,17 @@ private:
     }
 
     link::SerialLink &m_link;
-    reports::PcTimePipeline &m_pipeline;
+    pctime::PcTimePipeline &m_pipeline;
     const int m_port;
     const QString m_metricsPath;
     link::ReceiveWindow m_rx;
-    reports::TroubleLatch m_refusals;
+    pctime::TroubleLatch m_refusals;
     reports::FrameSilence m_silence;
     QTimer m_reopen;
     QTimer m_quiet;
     QTimer m_metricsTimer;
     app::FeedMetrics m_metrics;
-    reports::TroubleLatch m_metricsTrouble;
+    pctime::TroubleLatch m_metricsTrouble;
     bool m_firstSent = false;
     bool m_waitingSaid = false;
 };
@@ -305,9 +305,9 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
     if (!socketLock.problem().isEmpty())
         say(socketLock.problem());
 
-    reports::ChronySocketSender sender;
-    reports::PcTimePipeline pipeline(build::date(), sender);
-    pipeline.setMode(reports::PcTimeMode::FeedChrony);
+    pctime::ChronySocketSender sender;
+    pctime::PcTimePipeline pipeline(build::date(), sender);
+    pipeline.setMode(pctime::PcTimeMode::FeedChrony);
     pipeline.chrony().setPath(socket);
     pipeline.keeper().setLineDelay(std::chrono::microseconds(std::llround(delayMs * 1000.0)));
 

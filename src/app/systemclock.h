@@ -7,4 +7,4 @@
 
 // The PC's real clock: systemd-timedated on the system bus (else clock_settime) on Linux,
 // SetLocalTime on Windows. Only the program builds it; nothing the tests link can.
-std::unique_ptr<hv::reports::PcClock> makeSystemClock();
+std::unique_ptr<hv::pctime::PcClock> makeSystemClock();

@@ -24,7 +24,7 @@
 
 namespace hv::panel {
 
-Hv7Panel::Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &warnings,
+Hv7Panel::Hv7Panel(link::SerialLink &link, pctime::PcClock &pcClock, Warnings &warnings,
                    prefs::Preferences &preferences, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -34,7 +34,7 @@ Hv7Panel::Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &
     , m_echo(*this, warnings)
     , m_warnings(m_echo)
     , m_prefs(preferences)
-    , m_chronySocket(std::make_unique<reports::ChronySocketSender>())
+    , m_chronySocket(std::make_unique<pctime::ChronySocketSender>())
     , m_time(build::date(), *m_chronySocket)
 {
     installAccessibleRoles();
@@ -65,7 +65,7 @@ void Hv7Panel::EchoingWarnings::warn(const QString &text)
     m_boxes.warn(text);
 }
 
-void Hv7Panel::setClockReadings(reports::ClockReadings now)
+void Hv7Panel::setClockReadings(pctime::ClockReadings now)
 {
     m_readings = now;
     m_time.setReadings(std::move(now));

@@ -13,8 +13,8 @@
 
 namespace hv::panel {
 
-using reports::pointCount;
-using reports::signedMs;
+using pctime::pointCount;
+using pctime::signedMs;
 using std::chrono::steady_clock;
 
 namespace {
@@ -40,18 +40,18 @@ QString tickLabel(double value, double step)
 // The points of the hour that ends at `now`, as a range of the history's deque.
 template<typename Points> auto hourOf(const Points &points, steady_clock::time_point now)
 {
-    const auto byArrival = [](steady_clock::time_point t, const reports::OffsetPoint &p) {
+    const auto byArrival = [](steady_clock::time_point t, const pctime::OffsetPoint &p) {
         return t < p.arrived;
     };
     const auto end = std::upper_bound(points.begin(), points.end(), now, byArrival);
     const auto begin =
-        std::upper_bound(points.begin(), end, now - reports::OffsetHistory::Span, byArrival);
+        std::upper_bound(points.begin(), end, now - pctime::OffsetHistory::Span, byArrival);
     return std::make_pair(begin, end);
 }
 
 } // namespace
 
-OffsetPlot::OffsetPlot(const reports::OffsetHistory &history, QWidget *parent)
+OffsetPlot::OffsetPlot(const pctime::OffsetHistory &history, QWidget *parent)
     : QWidget(parent)
     , m_history(history)
 {
@@ -105,12 +105,11 @@ QRectF OffsetPlot::plotArea() const
                   std::max<qreal>(1, height() - top - bottom));
 }
 
-QPointF OffsetPlot::position(const reports::OffsetPoint &p, const Scale &s,
-                             const QRectF &area) const
+QPointF OffsetPlot::position(const pctime::OffsetPoint &p, const Scale &s, const QRectF &area) const
 {
     using Seconds = std::chrono::duration<double>;
     const double age = Seconds(m_now - p.arrived).count();
-    const double span = Seconds(reports::OffsetHistory::Span).count();
+    const double span = Seconds(pctime::OffsetHistory::Span).count();
     const double x = area.right() - age / span * area.width();
     const double y = area.bottom() - (p.pcMinusClockMs - s.low) / (s.high - s.low) * area.height();
     return {x, y};
@@ -124,7 +123,7 @@ std::vector<OffsetPlot::Mark> OffsetPlot::marks() const
     std::vector<Mark> marks;
     marks.reserve(std::size_t(end - begin));
     for (auto p = begin; p != end; ++p)
-        marks.push_back({position(*p, s, area), p->use == reports::OffsetUse::Stepped});
+        marks.push_back({position(*p, s, area), p->use == pctime::OffsetUse::Stepped});
     return marks;
 }
 
@@ -135,7 +134,7 @@ QString OffsetPlot::summary() const
         return tr("No confirmed frame in the last hour.");
     const auto count = int(end - begin);
     const auto steps = int(std::count_if(
-        begin, end, [](const auto &p) { return p.use == reports::OffsetUse::Stepped; }));
+        begin, end, [](const auto &p) { return p.use == pctime::OffsetUse::Stepped; }));
     const auto [low, high] = std::minmax_element(begin, end, [](const auto &a, const auto &b) {
         return a.pcMinusClockMs < b.pcMinusClockMs;
     });

@@ -16,7 +16,7 @@ class OffsetPlot : public QWidget
 {
     Q_OBJECT
 public:
-    explicit OffsetPlot(const reports::OffsetHistory &history, QWidget *parent = nullptr);
+    explicit OffsetPlot(const pctime::OffsetHistory &history, QWidget *parent = nullptr);
 
     // The instant at the right edge; the left edge is an hour before it.
     void setNow(std::chrono::steady_clock::time_point now);
@@ -48,9 +48,9 @@ private:
     };
     Scale scale() const;
     QRectF plotArea() const;
-    QPointF position(const reports::OffsetPoint &p, const Scale &s, const QRectF &area) const;
+    QPointF position(const pctime::OffsetPoint &p, const Scale &s, const QRectF &area) const;
 
-    const reports::OffsetHistory &m_history;
+    const pctime::OffsetHistory &m_history;
     std::chrono::steady_clock::time_point m_now{};
 };
 

@@ -54,12 +54,12 @@ void makeReadable(QLabel *label)
 
 } // namespace
 
-PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *parent)
+PcClockWindow::PcClockWindow(const pctime::OffsetHistory &history, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_history(history)
     , m_chooser(defaultSaveFileChooser)
     , m_now([] { return steady_clock::now(); })
-    , m_socketPath(QString::fromLatin1(reports::DefaultChronySocket))
+    , m_socketPath(QString::fromLatin1(pctime::DefaultChronySocket))
 {
     installAccessibleRoles();
     setObjectName(QStringLiteral("PcClockWindow"));
@@ -86,7 +86,7 @@ PcClockWindow::PcClockWindow(const reports::OffsetHistory &history, QWidget *par
     m_chronyMode->setObjectName(QStringLiteral("chronyMode"));
     m_chronyMode->setToolTip(
         tr("Each confirmed time frame goes to chrony, which keeps the PC's clock; %1")
-            .arg(reports::chronyGroupText()));
+            .arg(pctime::chronyGroupText()));
     m_modes = new QButtonGroup(this);
     m_modes->addButton(m_stepMode, int(Mode::StepPcClock));
     m_modes->addButton(m_chronyMode, int(Mode::FeedChrony));
@@ -307,8 +307,8 @@ void PcClockWindow::refresh()
     m_stale = false;
     const steady_clock::time_point now = m_now();
     m_minuteStats->setText(
-        reports::statsText(tr("Last minute"), m_history.lastMinute(now), m_mismatch));
-    m_hourStats->setText(reports::statsText(tr("Last hour"), m_history.lastHour(now), m_mismatch));
+        pctime::statsText(tr("Last minute"), m_history.lastMinute(now), m_mismatch));
+    m_hourStats->setText(pctime::statsText(tr("Last hour"), m_history.lastHour(now), m_mismatch));
     // Frames held up on their way: shown, never stepped on or fed.
     m_lateFrames->setText(
         tr("late frames: %1 in the last hour").arg(m_history.lateInLastHour(now)));
@@ -323,13 +323,13 @@ void PcClockWindow::saveCsv()
     const QString path = m_chooser(this, suggested);
     if (path.isEmpty())
         return;
-    const Status saved = reports::writeOffsetCsv(m_history, path);
+    const Status saved = pctime::writeOffsetCsv(m_history, path);
     if (!saved.ok())
         m_saveResult->setText(tr("Could not save %1: %2").arg(path, saved.description()));
     else
         m_saveResult->setText(
             tr("Saved %1 to %2")
-                .arg(reports::pointCount(qsizetype(m_history.points().size())), path));
+                .arg(pctime::pointCount(qsizetype(m_history.points().size())), path));
     m_saveResult->show();
 }
 

@@ -34,7 +34,7 @@ public:
     using SaveFileChooser = std::function<QString(QWidget *parent, const QString &suggested)>;
     using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
-    explicit PcClockWindow(const reports::OffsetHistory &history, QWidget *parent = nullptr);
+    explicit PcClockWindow(const pctime::OffsetHistory &history, QWidget *parent = nullptr);
 
     // What the window shows. None of these emits a signal.
     void setMode(Mode mode);
@@ -80,7 +80,7 @@ private:
     void refresh();
     void takePath();
 
-    const reports::OffsetHistory &m_history;
+    const pctime::OffsetHistory &m_history;
     SaveFileChooser m_chooser;
     SteadyNow m_now;
     std::function<QRect()> m_screenArea;

@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <utility>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 namespace {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("hv::reports::ChronyFeed", text);
+    return QCoreApplication::translate("hv::pctime::ChronyFeed", text);
 }
 
 } // namespace
@@ -97,4 +97,4 @@ QString ChronyFeed::textFor(const SendOutcome &outcome, const QString &path)
     return chronyWaitingText();
 }
 
-} // namespace hv::reports
+} // namespace hv::pctime

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 // Where chrony's SOCK reference clock listens unless the user says otherwise. Debian's AppArmor
 // profile for chronyd allows /run/chrony.*.sock; chrony's unit has a private /tmp.
@@ -80,4 +80,4 @@ QString chronyWaitingText();
 // panel's own words on chrony mode.
 QString chronyGroupText();
 
-} // namespace hv::reports
+} // namespace hv::pctime

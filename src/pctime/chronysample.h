@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 // chrony's mark on every SOCK sample: "SOCK" read as a native int.
 constexpr int ChronySockMagic = 0x534F434B;
@@ -17,4 +17,4 @@ constexpr int ChronySockMagic = 0x534F434B;
 // neither defines nor needs it.
 QByteArray chronySockSample(std::chrono::system_clock::time_point tv, double offsetSeconds);
 
-} // namespace hv::reports
+} // namespace hv::pctime

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 namespace {
 
@@ -45,4 +45,4 @@ QByteArray chronySockSample(std::chrono::system_clock::time_point tv, double off
     return QByteArray(reinterpret_cast<const char *>(&sample), sizeof sample);
 }
 
-} // namespace hv::reports
+} // namespace hv::pctime

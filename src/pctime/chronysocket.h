@@ -3,7 +3,7 @@
 
 #include "chronyfeed.h"
 
-namespace hv::reports {
+namespace hv::pctime {
 
 // The real sender: one Unix datagram socket, one sendto per sample and never a connect, so a
 // chronyd restarted (a new socket at the same path) is reached without opening anything anew.
@@ -25,4 +25,4 @@ private:
     int m_openError = 0; // why the socket could not be made, tried again on the next send
 };
 
-} // namespace hv::reports
+} // namespace hv::pctime

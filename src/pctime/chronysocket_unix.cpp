@@ -11,7 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 namespace {
 
@@ -67,4 +67,4 @@ SendOutcome ChronySocketSender::send(const QString &path, std::chrono::system_cl
     return {};
 }
 
-} // namespace hv::reports
+} // namespace hv::pctime

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 ChronySocketSender::ChronySocketSender() = default;
 
@@ -13,8 +13,8 @@ ChronySocketSender::~ChronySocketSender() = default;
 
 SendOutcome ChronySocketSender::send(const QString &, std::chrono::system_clock::time_point, double)
 {
-    return {ENOSYS, QCoreApplication::translate("hv::reports::ChronyFeed",
+    return {ENOSYS, QCoreApplication::translate("hv::pctime::ChronyFeed",
                                                 "feeding chrony is not available on Windows")};
 }
 
-} // namespace hv::reports
+} // namespace hv::pctime

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::optional<ClockJump> ClockTimeline::jump() const
     return ClockJump{m_new->size, m_new->pcAt, m_new->line.seen - m_new->since, m_fromPc};
 }
 
-} // namespace hv::reports
+} // namespace hv::pctime

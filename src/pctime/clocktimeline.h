@@ -4,7 +4,7 @@
 #include <chrono>
 #include <optional>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 // A change of the clock's time that the PC has not followed yet.
 struct ClockJump
@@ -84,4 +84,4 @@ private:
     bool m_fromPc = false;      // the line held is the PC's own time
 };
 
-} // namespace hv::reports
+} // namespace hv::pctime

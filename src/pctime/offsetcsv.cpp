@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QSaveFile>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 namespace {
 
@@ -55,4 +55,4 @@ Status writeOffsetCsv(const OffsetHistory &history, const QString &path)
     return Status::success();
 }
 
-} // namespace hv::reports
+} // namespace hv::pctime

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 // The history's points as CSV (RFC 4180, CRLF line ends): the header line, then one row per
 // point, oldest first. Times are UTC, ISO 8601 to the microsecond.
@@ -17,4 +17,4 @@ QByteArray offsetCsv(const OffsetHistory &history);
 // unless the new one is complete. The system's words on failure.
 Status writeOffsetCsv(const OffsetHistory &history, const QString &path);
 
-} // namespace hv::reports
+} // namespace hv::pctime

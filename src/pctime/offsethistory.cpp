@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 bool OffsetHistory::add(const OffsetPoint &point)
 {
@@ -75,4 +75,4 @@ OffsetStats OffsetHistory::stats(std::chrono::steady_clock::duration window,
     return s;
 }
 
-} // namespace hv::reports
+} // namespace hv::pctime

@@ -6,7 +6,7 @@
 #include <deque>
 #include <optional>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 // What was done with a measured offset.
 enum class OffsetUse {
@@ -90,4 +90,4 @@ private:
     std::deque<std::chrono::steady_clock::time_point> m_late; // bounded like the points
 };
 
-} // namespace hv::reports
+} // namespace hv::pctime

@@ -5,13 +5,13 @@
 
 #include <cmath>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 namespace {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("hv::reports::OffsetStatistics", text);
+    return QCoreApplication::translate("hv::pctime::OffsetStatistics", text);
 }
 
 } // namespace
@@ -53,4 +53,4 @@ QString mismatchText(const Measurement &frame, std::optional<int> clockZone)
     return tr("the clock and the PC keep different zones (%1)").arg(zones);
 }
 
-} // namespace hv::reports
+} // namespace hv::pctime

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 // "+0.412 ms"; a value that rounds to zero is "+0.000 ms", never "-0.000 ms".
 QString signedMs(double ms);
@@ -23,4 +23,4 @@ QString statsText(const QString &window, const OffsetStats &stats,
 // set to UTC-05:00, the PC keeps UTC)"; empty when it measured an offset.
 QString mismatchText(const Measurement &frame, std::optional<int> clockZone);
 
-} // namespace hv::reports
+} // namespace hv::pctime

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 // The seam to the PC's own clock. It takes one relative step: what the clock's frame means for
 // the PC is worked out before anything reaches it, from one reading of the PC's clock.
@@ -20,4 +20,4 @@ public:
     virtual Status stepBy(std::chrono::microseconds delta) = 0;
 };
 
-} // namespace hv::reports
+} // namespace hv::pctime

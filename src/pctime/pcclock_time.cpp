@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 namespace {
 
@@ -84,4 +84,4 @@ Status settingFailed(const QString &why)
     return Status::failure(QStringLiteral("Setting the PC's clock failed: %1").arg(why));
 }
 
-} // namespace hv::reports
+} // namespace hv::pctime

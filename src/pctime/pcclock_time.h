@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 // The two clocks the PC-clock arithmetic reads; tests put fixed readings in.
 struct ClockReadings
@@ -51,4 +51,4 @@ FrameOffset frameOffset(const QDate &day, const QTime &time, const link::Instant
 // A refusal as the user sees it: "Setting the PC's clock failed: <why>".
 Status settingFailed(const QString &why);
 
-} // namespace hv::reports
+} // namespace hv::pctime

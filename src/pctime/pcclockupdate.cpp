@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 namespace {
 
@@ -67,8 +67,8 @@ QString pcZoneText(std::chrono::system_clock::time_point pcAt)
 
 std::optional<qint64> frameSeconds(const link::TimePayload &payload)
 {
-    const auto day = frameDate(payload);
-    const auto time = frameTime(payload);
+    const auto day = reports::frameDate(payload);
+    const auto time = reports::frameTime(payload);
     if (!day || !time)
         return std::nullopt;
     return day->toJulianDay() * 86400 + time->msecsSinceStartOfDay() / 1000;
@@ -102,7 +102,7 @@ PcClockKeeper::PcClockKeeper(QDate buildDay, ClockReadings now)
     , m_now(std::move(now))
 {}
 
-const Measurement &PcClockKeeper::take(const ClockReport &frame, bool confirmed,
+const Measurement &PcClockKeeper::take(const reports::ClockReport &frame, bool confirmed,
                                        const link::Instant &asOf,
                                        std::optional<microseconds> lateBy)
 {
@@ -311,4 +311,4 @@ QString zoneCodeText(int zoneCode)
     return utcOffsetText((east ? 1 : -1) * minutes * 60);
 }
 
-} // namespace hv::reports
+} // namespace hv::pctime

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <optional>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 // A time frame carries no checksum, so one damaged byte could name any time. A frame is
 // trusted only when the frame received about a second before it read exactly one second less.
@@ -42,7 +42,7 @@ constexpr std::chrono::seconds LeftAloneSlack{60};
 // One time frame as the keeper took it.
 struct Measurement
 {
-    ClockReport frame;
+    reports::ClockReport frame;
     bool confirmed = false;
     // How much later than usual within the second the frame arrived; empty while that is not
     // known yet.
@@ -113,7 +113,8 @@ public:
 
     // Every time frame the tick takes, confirmed or not, with its last byte's stamp and how
     // much later than usual it came.
-    const Measurement &take(const ClockReport &frame, bool confirmed, const link::Instant &asOf,
+    const Measurement &take(const reports::ClockReport &frame, bool confirmed,
+                            const link::Instant &asOf,
                             std::optional<std::chrono::microseconds> lateBy = std::nullopt);
     const Measurement &last() const { return m_last; }
     // An update is due on the frame last taken: what to do with it.
@@ -190,4 +191,4 @@ QString zoneMismatch(std::chrono::microseconds step, std::optional<int> clockZon
 // The zone a code names, by its offset from UTC: 5 -> "UTC-05:00", 53 -> "UTC+05:30", 0 -> "UTC".
 QString zoneCodeText(int zoneCode);
 
-} // namespace hv::reports
+} // namespace hv::pctime

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 namespace {
 
@@ -43,7 +43,7 @@ bool PcTimePipeline::arrived(const link::TimePayload &payload,
     return m_confirmation.confirm(payload, at);
 }
 
-const Measurement &PcTimePipeline::take(const ClockReport &frame, bool confirmed,
+const Measurement &PcTimePipeline::take(const reports::ClockReport &frame, bool confirmed,
                                         const link::Instant &asOf)
 {
     m_fedLast = false;
@@ -137,4 +137,4 @@ QString pcMinusClockWords(const Measurement &m, std::optional<int> clockZone)
         .arg(amount, offset.count() < 0 ? QStringLiteral("ahead of") : QStringLiteral("behind"));
 }
 
-} // namespace hv::reports
+} // namespace hv::pctime

@@ -11,7 +11,7 @@
 
 #include <chrono>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 // How the PC's time is kept from the clock: the panel steps the PC's clock itself, or it feeds
 // chrony, which disciplines the clock (and the panel never steps it).
@@ -34,7 +34,8 @@ public:
     // A frame as it is handled (the newest that arrived): measured when confirmed and on time,
     // kept in the history, and fed to chrony in that mode unless its offset is a mismatch (a
     // zone, a date) or a jump of the clock's time that has not held yet.
-    const Measurement &take(const ClockReport &frame, bool confirmed, const link::Instant &asOf);
+    const Measurement &take(const reports::ClockReport &frame, bool confirmed,
+                            const link::Instant &asOf);
     // The PC was stepped on the frame last taken.
     void stepped();
 
@@ -95,4 +96,4 @@ QString pcMinusClockText(const Measurement &m);
 // differ (...)".
 QString pcMinusClockWords(const Measurement &m, std::optional<int> clockZone);
 
-} // namespace hv::reports
+} // namespace hv::pctime

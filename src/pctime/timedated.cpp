@@ -3,7 +3,7 @@
 
 #include <QDBusMessage>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 namespace {
 
@@ -81,4 +81,4 @@ Status LinuxPcClock::stepBy(microseconds delta)
     return set.ok() ? set : settingFailed(set.description());
 }
 
-} // namespace hv::reports
+} // namespace hv::pctime

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 // Sets CLOCK_REALTIME to a UTC time: the way round timedated when it is not on the bus. Only
 // the program itself builds the real one.
@@ -59,4 +59,4 @@ private:
     ClockReadings m_now;
 };
 
-} // namespace hv::reports
+} // namespace hv::pctime

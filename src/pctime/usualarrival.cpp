@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::optional<microseconds> UsualArrival::take(std::chrono::steady_clock::time_p
     return lateBy;
 }
 
-} // namespace hv::reports
+} // namespace hv::pctime

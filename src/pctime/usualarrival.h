@@ -6,7 +6,7 @@
 #include <deque>
 #include <optional>
 
-namespace hv::reports {
+namespace hv::pctime {
 
 // Where within the second the clock's frames usually arrive on the PC's monotonic clock: the
 // median of the last minute. A frame that comes well after that was held up on its way (a
@@ -40,4 +40,4 @@ private:
     std::deque<Arrival> m_recent;
 };
 
-} // namespace hv::reports
+} // namespace hv::pctime

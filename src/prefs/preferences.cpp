@@ -271,7 +271,7 @@ Stored<bool> Preferences::feedsChrony() const
 QString Preferences::chronySocket() const
 {
     const QString stored = read(PcClockGroup, KeySocket, QString()).trimmed();
-    return stored.isEmpty() ? QString::fromLatin1(reports::DefaultChronySocket) : stored;
+    return stored.isEmpty() ? QString::fromLatin1(pctime::DefaultChronySocket) : stored;
 }
 
 Stored<double> Preferences::lineDelayMs() const

@@ -20,9 +20,9 @@
 using namespace hv;
 using panel::OffsetPlot;
 using panel::PcClockWindow;
-using reports::OffsetHistory;
-using reports::OffsetPoint;
-using reports::OffsetUse;
+using pctime::OffsetHistory;
+using pctime::OffsetPoint;
+using pctime::OffsetUse;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
 using std::chrono::system_clock;

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <thread>
 
-using namespace hv::reports;
+using namespace hv::pctime;
 using hv::test::Chronyd;
 using std::chrono::seconds;
 using std::chrono::steady_clock;

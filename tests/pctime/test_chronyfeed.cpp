@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-using namespace hv::reports;
+using namespace hv::pctime;
 using hv::test::RecordingChronySender;
 using State = ChronyFeed::State;
 using std::chrono::system_clock;

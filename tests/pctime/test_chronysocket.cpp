@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-using namespace hv::reports;
+using namespace hv::pctime;
 using hv::test::ChronyMirror;
 using hv::test::fieldAt;
 using hv::test::SampleReceiver;

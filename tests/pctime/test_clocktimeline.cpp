@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-using namespace hv::reports;
+using namespace hv::pctime;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 using std::chrono::system_clock;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-using namespace hv::reports;
+using namespace hv::pctime;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using std::chrono::steady_clock;

@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-using namespace hv::reports;
+using namespace hv::pctime;
 
 Q_DECLARE_METATYPE(OffsetStats)
 
@@ -52,7 +52,7 @@ void TestOffsetStatistics::statsText()
     QFETCH(OffsetStats, stats);
     QFETCH(QString, mismatch);
     QFETCH(QString, text);
-    QCOMPARE(hv::reports::statsText(QStringLiteral("Last minute"), stats, mismatch), text);
+    QCOMPARE(hv::pctime::statsText(QStringLiteral("Last minute"), stats, mismatch), text);
 }
 
 QTEST_GUILESS_MAIN(TestOffsetStatistics)

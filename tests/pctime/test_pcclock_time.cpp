@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QTest>
 
-using namespace hv::reports;
+using namespace hv::pctime;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;

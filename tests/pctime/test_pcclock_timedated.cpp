@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-using namespace hv::reports;
+using namespace hv::pctime;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 using std::chrono::system_clock;

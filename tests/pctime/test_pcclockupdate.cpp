@@ -12,7 +12,8 @@
 #include <memory>
 
 using hv::link::TimePayload;
-using namespace hv::reports;
+using hv::reports::clockReport;
+using namespace hv::pctime;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 

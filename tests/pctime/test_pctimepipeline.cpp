@@ -12,8 +12,9 @@
 #include <cmath>
 #include <memory>
 
-using namespace hv::reports;
+using namespace hv::pctime;
 using hv::link::TimePayload;
+using hv::reports::clockReport;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::seconds;

@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-using namespace hv::reports;
+using namespace hv::pctime;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 

@@ -2,7 +2,7 @@
 #include "commandline.h"
 
 #include "common/buildinfo.h"
-#include "panel/preferences.h"
+#include "prefs/preferences.h"
 
 #include <cmath>
 #include <cstdio>
@@ -172,7 +172,7 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
             char *end = nullptr;
             const double ms = std::strtod(delay->c_str(), &end);
             if (delay->empty() || *end != '\0' || !std::isfinite(ms) ||
-                std::abs(ms) > hv::panel::LongestLineDelayMs)
+                std::abs(ms) > hv::prefs::LongestLineDelayMs)
                 return badValue("--line-delay", *delay,
                                 "a number of milliseconds from -1000 to 1000");
             request.lineDelayMs = ms;

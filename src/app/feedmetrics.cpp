@@ -10,7 +10,7 @@ namespace hv::app {
 
 namespace {
 
-using State = reports::ChronyFeed::State;
+using State = pctime::ChronyFeed::State;
 
 // The state label values, as a query names them.
 const std::pair<FeedMetrics::PortState, const char *> PortStates[] = {

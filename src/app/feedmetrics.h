@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/status.h"
-#include "reports/chronyfeed.h"
+#include "pctime/chronyfeed.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,7 +31,7 @@ struct FeedMetrics
     std::optional<double> pcMinusClockSeconds;
     std::optional<int> satellites; // as the last time frame reports them
     PortState portState = PortState::Lost;
-    reports::ChronyFeed::State chrony = reports::ChronyFeed::State::Waiting;
+    pctime::ChronyFeed::State chrony = pctime::ChronyFeed::State::Waiting;
 
     QByteArray text() const;
 };

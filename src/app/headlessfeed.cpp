@@ -12,10 +12,10 @@
 #include "link/portmap.h"
 #include "link/qtseriallink.h"
 #include "link/receivewindow.h"
-#include "panel/preferences.h"
-#include "reports/chronysocket.h"
+#include "pctime/chronysocket.h"
+#include "pctime/pctimepipeline.h"
+#include "prefs/preferences.h"
 #include "reports/framesilence.h"
-#include "reports/pctimepipeline.h"
 #include "reports/timereport.h"
 #include "signalstop.h"
 
@@ -111,7 +111,7 @@ QString secondsText(double s)
 class Feed
 {
 public:
-    Feed(FeedLog &log, link::SerialLink &link, reports::PcTimePipeline &pipeline, int port,
+    Feed(FeedLog &log, link::SerialLink &link, pctime::PcTimePipeline &pipeline, int port,
          QString metricsPath)
         : m_log(log)
         , m_link(link)
@@ -179,7 +179,7 @@ private:
             const bool confirmed = m_pipeline.arrived(m_rx.TimeData, at.monotonic);
             m_log.tally().frame(m_rx.TimeData, m_pipeline.lastArrivedLate());
             const reports::ClockReport report = reports::clockReport(m_rx.TimeData);
-            const reports::Measurement &taken = m_pipeline.take(report, confirmed, at);
+            const pctime::Measurement &taken = m_pipeline.take(report, confirmed, at);
             count(report, taken, at.realtime);
             tell();
             const QString again = m_silence.frame(at.monotonic, at.realtime);
@@ -190,7 +190,7 @@ private:
         }
     }
 
-    void count(const reports::ClockReport &report, const reports::Measurement &taken,
+    void count(const reports::ClockReport &report, const pctime::Measurement &taken,
                SystemClock::time_point pcNow)
     {
         ++m_metrics.frames;
@@ -203,7 +203,7 @@ private:
         if (taken.measured())
             m_metrics.pcMinusClockSeconds = -double(taken.at.offset->count()) / 1e6;
         const auto chrony = m_pipeline.chrony().state();
-        if (m_pipeline.fedLast() && chrony == reports::ChronyFeed::State::Feeding)
+        if (m_pipeline.fedLast() && chrony == pctime::ChronyFeed::State::Feeding)
             ++m_metrics.samples;
         if (chrony != m_metrics.chrony) {
             m_metrics.chrony = chrony;
@@ -225,8 +225,8 @@ private:
             return;
         m_refusals.clear();
         if (m_pipeline.keeper().last().jumpHeld)
-            m_log.say(reports::jumpHeldText());
-        if (!m_firstSent && m_pipeline.chrony().state() == reports::ChronyFeed::State::Feeding) {
+            m_log.say(pctime::jumpHeldText());
+        if (!m_firstSent && m_pipeline.chrony().state() == pctime::ChronyFeed::State::Feeding) {
             m_firstSent = true;
             const auto &last = m_pipeline.history().points().back();
             m_log.say(QStringLiteral("first sample: the PC minus the clock is %1")
@@ -312,17 +312,17 @@ private:
 
     FeedLog &m_log;
     link::SerialLink &m_link;
-    reports::PcTimePipeline &m_pipeline;
+    pctime::PcTimePipeline &m_pipeline;
     const int m_port;
     const QString m_metricsPath;
     link::ReceiveWindow m_rx;
-    reports::TroubleLatch m_refusals;
+    pctime::TroubleLatch m_refusals;
     reports::FrameSilence m_silence;
     QTimer m_reopen;
     QTimer m_quiet;
     QTimer m_metricsTimer;
     app::FeedMetrics m_metrics;
-    reports::TroubleLatch m_metricsTrouble;
+    pctime::TroubleLatch m_metricsTrouble;
     bool m_firstSent = false;
     bool m_waitingSaid = false;
 };
@@ -349,7 +349,7 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
 
     // What the panel stored in the profile: the port used last, chrony's socket, the line's
     // delay. Nothing is written here: the feed changes no preference.
-    const auto preferences = panel::Preferences::forUser(request.profile);
+    const auto preferences = prefs::Preferences::forUser(request.profile);
     if (!preferences->readProblem().isEmpty())
         log.warn(preferences->readProblem());
     int port = 0;
@@ -385,9 +385,9 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
     if (!socketLock.problem().isEmpty())
         log.warn(socketLock.problem());
 
-    reports::ChronySocketSender sender;
-    reports::PcTimePipeline pipeline(build::date(), sender);
-    pipeline.setMode(reports::PcTimeMode::FeedChrony);
+    pctime::ChronySocketSender sender;
+    pctime::PcTimePipeline pipeline(build::date(), sender);
+    pipeline.setMode(pctime::PcTimeMode::FeedChrony);
     pipeline.chrony().setPath(socket);
     pipeline.keeper().setLineDelay(std::chrono::microseconds(std::llround(delayMs * 1000.0)));
 

@@ -10,8 +10,8 @@
 #include "link/serialdevices.h"
 #include "panel/appearance.h"
 #include "panel/hv7panel.h"
-#include "panel/preferences.h"
 #include "panel/warnings.h"
+#include "prefs/preferences.h"
 #include "signalstop.h"
 #include "systemclock.h"
 
@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     hv::link::QtSerialLink link(portsDir);
     const hv::link::SystemSerialDevices devices;
     const auto pcClock = makeSystemClock();
-    const auto preferences = hv::panel::Preferences::forUser(request.profile);
+    const auto preferences = hv::prefs::Preferences::forUser(request.profile);
     // Other programs holding the port's device are looked for while the window is built.
     if (const auto stored = preferences->port(); request.port || stored.value)
         link.lookAheadForHolders(request.port ? *request.port : int(*stored.value));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "systemclock.h"
 
-#include "reports/timedated.h"
+#include "pctime/timedated.h"
 
 #include <cerrno>
 #include <cstring>
@@ -27,8 +27,8 @@ hv::Status setRealtime(std::chrono::system_clock::time_point utc)
 
 } // namespace
 
-std::unique_ptr<hv::reports::PcClock> makeSystemClock()
+std::unique_ptr<hv::pctime::PcClock> makeSystemClock()
 {
-    return std::make_unique<hv::reports::LinuxPcClock>([] { return QDBusConnection::systemBus(); },
-                                                       &setRealtime);
+    return std::make_unique<hv::pctime::LinuxPcClock>([] { return QDBusConnection::systemBus(); },
+                                                      &setRealtime);
 }

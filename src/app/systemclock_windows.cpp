@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "systemclock.h"
 
-#include "reports/pcclock_time.h"
+#include "pctime/pcclock_time.h"
 
 #include <QDateTime>
 
@@ -10,7 +10,7 @@
 namespace {
 
 using namespace hv;
-using namespace hv::reports;
+using namespace hv::pctime;
 
 QString systemMessage(DWORD code)
 {
@@ -62,7 +62,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<hv::reports::PcClock> makeSystemClock()
+std::unique_ptr<hv::pctime::PcClock> makeSystemClock()
 {
     return std::make_unique<WindowsPcClock>();
 }

@@ -2,6 +2,7 @@
 #include "panel/accessroles.h"
 
 #include "panel/hv7panel.h"
+#include "panel/offsetplot.h"
 #include "panel/pcclockwindow.h"
 
 #include <QAccessibleWidget>

@@ -6,9 +6,10 @@
 #include "panel/attentionmark.h"
 #include "panel/screenfit.h"
 #include "panel/warnings.h"
-#include "reports/chronysocket.h"
+#include "pctime/chronysocket.h"
 
 #include "common/buildinfo.h"
+#include "common/localtime.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,8 +23,8 @@
 
 namespace hv::panel {
 
-Hv7Panel::Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &warnings,
-                   Preferences &preferences, QWidget *parent)
+Hv7Panel::Hv7Panel(link::SerialLink &link, pctime::PcClock &pcClock, Warnings &warnings,
+                   prefs::Preferences &preferences, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
@@ -32,7 +33,7 @@ Hv7Panel::Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &
     , m_echo(*this, warnings)
     , m_warnings(m_echo)
     , m_prefs(preferences)
-    , m_chronySocket(std::make_unique<reports::ChronySocketSender>())
+    , m_chronySocket(std::make_unique<pctime::ChronySocketSender>())
     , m_time(build::date(), *m_chronySocket)
 {
     installAccessibleRoles();
@@ -57,7 +58,7 @@ void Hv7Panel::warn(const Status &status)
         m_warnings.warn(status.description());
 }
 
-void Hv7Panel::setClockReadings(reports::ClockReadings now)
+void Hv7Panel::setClockReadings(pctime::ClockReadings now)
 {
     m_readings = now;
     m_log.setSystemNow(now.system);
@@ -66,7 +67,7 @@ void Hv7Panel::setClockReadings(reports::ClockReadings now)
 
 QString Hv7Panel::timeOfDayNow() const
 {
-    return reports::localText(m_readings.system()).mid(11);
+    return localText(m_readings.system()).mid(11);
 }
 
 void Hv7Panel::connectWindowKeys()

@@ -10,10 +10,10 @@
 #include "eventlog/warningsstay.h"
 #include "link/receivewindow.h"
 #include "panel/warnings.h"
+#include "pctime/pcclock_time.h"
+#include "pctime/pcclockupdate.h"
+#include "pctime/pctimepipeline.h"
 #include "reports/framesilence.h"
-#include "reports/pcclock_time.h"
-#include "reports/pcclockupdate.h"
-#include "reports/pctimepipeline.h"
 
 #include <QDate>
 #include <QPointer>
@@ -47,9 +47,14 @@ class SerialDevices;
 struct SerialDevice;
 } // namespace hv::link
 namespace hv::reports {
-class PcClock;
 struct DumpFields;
 } // namespace hv::reports
+namespace hv::pctime {
+class PcClock;
+} // namespace hv::pctime
+namespace hv::prefs {
+class Preferences;
+} // namespace hv::prefs
 namespace hv::panel {
 
 class AdapterDialog;
@@ -59,7 +64,6 @@ class FileList;
 class FolderList;
 class LogWindow;
 class PcClockWindow;
-class Preferences;
 class TabChain;
 
 // The HV7PANEL window: the panel's controls, the clock's settings as last read, and the
@@ -68,8 +72,8 @@ class Hv7Panel : public QWidget
 {
     Q_OBJECT
 public:
-    Hv7Panel(link::SerialLink &link, reports::PcClock &pcClock, Warnings &warnings,
-             Preferences &preferences, QWidget *parent = nullptr);
+    Hv7Panel(link::SerialLink &link, pctime::PcClock &pcClock, Warnings &warnings,
+             prefs::Preferences &preferences, QWidget *parent = nullptr);
     ~Hv7Panel() override;
 
     // Restores the preferences, opens the stored port (or `port`, when the command line names
@@ -87,13 +91,13 @@ public:
     // Where "INIT GNSS DATE" takes the PC's local date from; tests pin it.
     void setTodaySource(std::function<QDate()> today) { m_today = std::move(today); }
     // The PC's clock as the PC clock updates and the status line read it; tests pin it.
-    void setClockReadings(reports::ClockReadings now);
+    void setClockReadings(pctime::ClockReadings now);
     // The day the program counts as its build day (frames dated before it are refused, a PC
     // dated before it is plainly unset); tests pin it.
     void setBuildDay(const QDate &day) { m_time.keeper().setBuildDay(day); }
     // Where chrony's samples go; the panel's own socket unless a test gives a recorder.
-    void setChronySender(reports::ChronySender &sender) { m_time.setSender(sender); }
-    const reports::PcTimePipeline &pcTime() const { return m_time; }
+    void setChronySender(pctime::ChronySender &sender) { m_time.setSender(sender); }
+    const pctime::PcTimePipeline &pcTime() const { return m_time; }
 
     // The clock this window is for: the title names the profile, the port and the clock's
     // caption. The default profile goes unnamed.
@@ -353,7 +357,7 @@ private:
     void pcClockTrouble(const QString &key, const QString &text);
     void updateSwitched(bool on);
     QString timeOfDayNow() const;
-    void showOffset(const reports::Measurement &frame);
+    void showOffset(const pctime::Measurement &frame);
     void chronyStateChanged();
     void restorePcTimeMode();
     void setFeedsChrony(bool feeds);
@@ -445,7 +449,7 @@ private:
     };
 
     link::SerialLink &m_link;
-    reports::PcClock &m_pcClock;
+    pctime::PcClock &m_pcClock;
     eventlog::EventLog m_log{eventlog::Origin::Panel};
     eventlog::FrameTally m_tally{m_log};
     eventlog::WarningsStay m_statusRule;
@@ -454,23 +458,23 @@ private:
     QPointer<LogWindow> m_logWindow;
     EchoingWarnings m_echo;
     Warnings &m_warnings;
-    Preferences &m_prefs;
+    prefs::Preferences &m_prefs;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
-    reports::ClockReadings m_readings = reports::ClockReadings::real();
-    std::unique_ptr<reports::ChronySender> m_chronySocket; // before m_time, which sends through it
-    reports::PcTimePipeline m_time;
+    pctime::ClockReadings m_readings = pctime::ClockReadings::real();
+    std::unique_ptr<pctime::ChronySender> m_chronySocket; // before m_time, which sends through it
+    pctime::PcTimePipeline m_time;
     QPointer<PcClockWindow> m_pcClockWindow;
     QString m_readoutTip; // the readout's words while the clock reports
     QString m_updateTip;  // "Update PC Clock"'s own tool tip, while the panel steps the clock
-    reports::TroubleLatch m_pcTroubles;     // one box per reason the PC clock is not set
-    reports::TroubleLatch m_reportTroubles; // one box set per kind of faulty settings report
+    pctime::TroubleLatch m_pcTroubles;     // one box per reason the PC clock is not set
+    pctime::TroubleLatch m_reportTroubles; // one box set per kind of faulty settings report
     QStringList *m_collecting = nullptr;    // warnings gathered instead of shown, while set
     bool m_timeConfirmed = false;  // the frame in TimeData was confirmed by its predecessor
     bool m_updatePending = false;  // an update came due and has not been made or refused
     int m_framesWithoutUpdate = 0; // time frames taken with updates on since the last one
     QString m_updatesSince;        // the PC's time of day of the last update, or of switching on
     QString m_heldBecause;         // why the last due update was not made
-    reports::Hold m_waitLogged = reports::Hold::None; // why the due update waits, as logged
+    pctime::Hold m_waitLogged = pctime::Hold::None; // why the due update waits, as logged
     QString m_notUpdated; // the notice once updates have stopped; empty while they run
     QTimer *m_silence = nullptr;
     reports::FrameSilence m_frameSilence;

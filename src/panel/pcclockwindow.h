@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "reports/offsethistory.h"
-#include "reports/pcclockupdate.h"
+#include "pctime/offsethistory.h"
 
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
-#include <vector>
 
 class QButtonGroup;
 class QDoubleSpinBox;
@@ -20,49 +18,7 @@ class QRadioButton;
 
 namespace hv::panel {
 
-// The last hour's offsets as dots on a time axis, drawn with QPainter alone (Qt Charts would
-// cost start-up and memory for one plot).
-class OffsetPlot : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit OffsetPlot(const reports::OffsetHistory &history, QWidget *parent = nullptr);
-
-    // The instant at the right edge; the left edge is an hour before it.
-    void setNow(std::chrono::steady_clock::time_point now);
-
-    // Where each point of the hour is drawn at the present size, oldest first.
-    struct Mark
-    {
-        QPointF at;
-        bool stepped = false;
-    };
-    std::vector<Mark> marks() const;
-    // What the plot shows, in a sentence (its description for screen readers).
-    QString summary() const;
-
-    static QColor pointColour() { return QColor(0x1F, 0x5F, 0xBF); }
-    static QColor stepColour() { return QColor(0xC0, 0x20, 0x20); }
-
-    QSize sizeHint() const override { return {640, 260}; }
-    QSize minimumSizeHint() const override { return {320, 160}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    // The y range and its ticks, from the points of the hour.
-    struct Scale
-    {
-        double low = -1, high = 1, step = 0.5;
-    };
-    Scale scale() const;
-    QRectF plotArea() const;
-    QPointF position(const reports::OffsetPoint &p, const Scale &s, const QRectF &area) const;
-
-    const reports::OffsetHistory &m_history;
-    std::chrono::steady_clock::time_point m_now{};
-};
+class OffsetPlot;
 
 // The "PC Clock" window: the PC's offset from the clock over the last hour, its statistics, how
 // the PC's time is kept and the settings of chrony mode. It shows what it is given and reports
@@ -78,7 +34,7 @@ public:
     using SaveFileChooser = std::function<QString(QWidget *parent, const QString &suggested)>;
     using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
-    explicit PcClockWindow(const reports::OffsetHistory &history, QWidget *parent = nullptr);
+    explicit PcClockWindow(const pctime::OffsetHistory &history, QWidget *parent = nullptr);
 
     // What the window shows. None of these emits a signal.
     void setMode(Mode mode);
@@ -106,14 +62,6 @@ public:
     // Sizes the window to the screen's free area and places it there, centred on `centre`.
     void placeOnScreen(QPoint centre);
 
-    // The statistics as the window shows them: "Last minute, 60 points: last +0.412 ms, ...";
-    // during a mismatch, what it is.
-    static QString statsText(const QString &window, const reports::OffsetStats &stats,
-                             const QString &mismatch = QString());
-    // A measured frame's mismatch in the window's words: "the clock and the PC keep different
-    // zones (the clock is set to UTC-05:00, the PC keeps UTC)"; empty when it measured an offset.
-    static QString mismatchText(const reports::Measurement &frame, std::optional<int> clockZone);
-
 public slots:
     // A point was added to the history (or it was cleared): plot and statistics follow.
     void historyChanged();
@@ -132,7 +80,7 @@ private:
     void refresh();
     void takePath();
 
-    const reports::OffsetHistory &m_history;
+    const pctime::OffsetHistory &m_history;
     SaveFileChooser m_chooser;
     SteadyNow m_now;
     std::function<QRect()> m_screenArea;

@@ -3,11 +3,13 @@
 // made, asked about or held, one box per trouble, and a word in the window when updates stop.
 #include "panel/hv7panel.h"
 
+#include "common/localtime.h"
 #include "link/seriallink.h"
 #include "panel/pcclockwindow.h"
-#include "panel/preferences.h"
 #include "panel/warnings.h"
-#include "reports/pcclock.h"
+#include "pctime/offsetstatistics.h"
+#include "pctime/pcclock.h"
+#include "prefs/preferences.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -32,14 +34,14 @@ QString stepText(std::chrono::microseconds step)
 }
 
 // Troubles that stay the same trouble from frame to frame whatever the date they name.
-QString troubleKey(reports::Hold hold, const QString &text)
+QString troubleKey(pctime::Hold hold, const QString &text)
 {
     switch (hold) {
-    case reports::Hold::BeforeBuild:
+    case pctime::Hold::BeforeBuild:
         return QStringLiteral("before the build");
-    case reports::Hold::NoLocalTime:
+    case pctime::Hold::NoLocalTime:
         return QStringLiteral("no such local time");
-    case reports::Hold::Jumped:
+    case pctime::Hold::Jumped:
         // One jump from its first frame on, however long it has held.
         return text.section(QLatin1Char(';'), 0, 0);
     default:
@@ -52,7 +54,7 @@ QString troubleKey(reports::Hold hold, const QString &text)
 void Hv7Panel::pcClockFrame(bool due)
 {
     // chrony keeps the PC's clock: the frame was fed to it, and the panel steps nothing.
-    if (m_time.mode() == reports::PcTimeMode::FeedChrony) {
+    if (m_time.mode() == pctime::PcTimeMode::FeedChrony) {
         m_updatePending = false;
         if (m_time.chronyChanged())
             chronyStateChanged();
@@ -63,7 +65,7 @@ void Hv7Panel::pcClockFrame(bool due)
         else if (m_time.fedLast())
             m_pcTroubles.clear();
         if (m_time.fedLast() && m_time.keeper().last().jumpHeld)
-            say(tr("PC clock: %1").arg(reports::jumpHeldText()));
+            say(tr("PC clock: %1").arg(pctime::jumpHeldText()));
         return;
     }
     if (due && UpdateEnable->isChecked())
@@ -88,40 +90,40 @@ void Hv7Panel::pcClockFrame(bool due)
 
 void Hv7Panel::updatePcClock()
 {
-    const reports::UpdateDecision d = m_time.keeper().decide();
+    const pctime::UpdateDecision d = m_time.keeper().decide();
     // Why an update waits is logged once per reason while it stays due.
-    if (d.action != reports::UpdateAction::Wait)
-        m_waitLogged = reports::Hold::None;
+    if (d.action != pctime::UpdateAction::Wait)
+        m_waitLogged = pctime::Hold::None;
     switch (d.action) {
-    case reports::UpdateAction::Wait:
+    case pctime::UpdateAction::Wait:
         // The update stays due: the next frame that qualifies makes it.
         qCDebug(lcPcClock) << "deferred:" << d.text;
-        if (d.hold != reports::Hold::Jumped && d.hold != m_waitLogged)
+        if (d.hold != pctime::Hold::Jumped && d.hold != m_waitLogged)
             m_log.info(tr("PC clock update waits: %1").arg(d.text));
         m_waitLogged = d.hold;
         // A jump is said once; its count goes on in the PC Clock window.
-        if (d.hold == reports::Hold::Jumped && m_pcTroubles.begins(troubleKey(d.hold, d.text)))
+        if (d.hold == pctime::Hold::Jumped && m_pcTroubles.begins(troubleKey(d.hold, d.text)))
             say(tr("PC clock: %1").arg(d.text));
         m_heldBecause = d.text;
         return;
-    case reports::UpdateAction::Refuse:
+    case pctime::UpdateAction::Refuse:
         m_updatePending = false;
         qCDebug(lcPcClock) << "refused:" << d.text;
         m_heldBecause = d.text;
-        if (d.hold != reports::Hold::LeftAlone)
+        if (d.hold != pctime::Hold::LeftAlone)
             pcClockTrouble(troubleKey(d.hold, d.text), d.text);
         return;
-    case reports::UpdateAction::Ask: {
+    case pctime::UpdateAction::Ask: {
         m_updatePending = false;
         qCDebug(lcPcClock) << "asked:" << stepText(d.step);
         const bool set = m_warnings.ask(d.text, tr("Set the PC clock"), tr("Leave it"));
         // A stop signal may have closed the window while the question was open.
         if (m_shutDown)
             return;
-        if (!set && d.hold == reports::Hold::Jumped) {
+        if (!set && d.hold == pctime::Hold::Jumped) {
             // "Leave it" to a jump: the PC follows once it has held.
             m_time.keeper().letJumpWait(d.step);
-            m_heldBecause = reports::jumpText(*m_time.keeper().last().jump);
+            m_heldBecause = pctime::jumpText(*m_time.keeper().last().jump);
             m_pcTroubles.begins(troubleKey(d.hold, m_heldBecause));
             say(tr("PC clock: %1").arg(m_heldBecause));
             return;
@@ -129,14 +131,14 @@ void Hv7Panel::updatePcClock()
         if (!set) {
             m_time.keeper().leaveAlone(d.step);
             const QString left =
-                tr("left alone as you asked: %1").arg(reports::pcAgainstClock(d.step));
+                tr("left alone as you asked: %1").arg(pctime::pcAgainstClock(d.step));
             say(tr("PC clock %1").arg(left));
             m_heldBecause = left;
             return;
         }
         break;
     }
-    case reports::UpdateAction::Step:
+    case pctime::UpdateAction::Step:
         m_updatePending = false;
         break;
     }
@@ -182,7 +184,7 @@ void Hv7Panel::updateSwitched(bool on)
     // is still there is shown again.
     m_framesWithoutUpdate = 0;
     m_heldBecause.clear();
-    m_waitLogged = reports::Hold::None;
+    m_waitLogged = pctime::Hold::None;
     m_notUpdated.clear();
     m_updatesSince = timeOfDayNow();
     if (on) {
@@ -192,7 +194,7 @@ void Hv7Panel::updateSwitched(bool on)
     refreshDisplayTips();
 }
 
-void Hv7Panel::showOffset(const reports::Measurement &frame)
+void Hv7Panel::showOffset(const pctime::Measurement &frame)
 {
     // Only a confirmed frame measures the PC; the readout keeps the last measurement until then.
     if (!frame.measured()) {
@@ -201,15 +203,14 @@ void Hv7Panel::showOffset(const reports::Measurement &frame)
             m_pcClockWindow->historyChanged();
         return;
     }
-    PcClockReadout->setText(tr("PC clock %1").arg(reports::pcMinusClockText(frame)));
-    const QString words = reports::pcMinusClockWords(frame, m_time.keeper().clockZone());
-    m_readoutTip = tr("%1 at %2 (PC minus master clock; the line delay is counted in)")
-                       .arg(words.left(1).toUpper() + words.mid(1),
-                            reports::localText(frame.at.pcAtArrival).mid(11));
+    PcClockReadout->setText(tr("PC clock %1").arg(pctime::pcMinusClockText(frame)));
+    const QString words = pctime::pcMinusClockWords(frame, m_time.keeper().clockZone());
+    m_readoutTip =
+        tr("%1 at %2 (PC minus master clock; the line delay is counted in)")
+            .arg(words.left(1).toUpper() + words.mid(1), localText(frame.at.pcAtArrival).mid(11));
     refreshDisplayTips();
     if (m_pcClockWindow) {
-        m_pcClockWindow->setMismatch(
-            PcClockWindow::mismatchText(frame, m_time.keeper().clockZone()));
+        m_pcClockWindow->setMismatch(pctime::mismatchText(frame, m_time.keeper().clockZone()));
         m_pcClockWindow->historyChanged();
         m_pcClockWindow->setStateText(pcTimeStateText());
     }
@@ -217,7 +218,7 @@ void Hv7Panel::showOffset(const reports::Measurement &frame)
 
 QString Hv7Panel::pcTimeStateText() const
 {
-    if (m_time.mode() == reports::PcTimeMode::FeedChrony)
+    if (m_time.mode() == pctime::PcTimeMode::FeedChrony)
         return tr("chrony keeps the PC's clock (%1): %2")
             .arg(m_time.chrony().path(), m_time.chrony().stateText());
     if (!UpdateEnable->isChecked())
@@ -252,7 +253,7 @@ void Hv7Panel::restorePcTimeMode()
 
 void Hv7Panel::setFeedsChrony(bool feeds)
 {
-    m_time.setMode(feeds ? reports::PcTimeMode::FeedChrony : reports::PcTimeMode::Step);
+    m_time.setMode(feeds ? pctime::PcTimeMode::FeedChrony : pctime::PcTimeMode::Step);
     m_updatePending = false;
     // While chrony owns the PC's clock the switch means nothing, and says why.
     UpdateEnable->setEnabled(!feeds);
@@ -305,13 +306,13 @@ PcClockWindow *Hv7Panel::openPcClockWindow()
         });
         m_pcClockWindow = w;
     }
-    m_pcClockWindow->setMode(m_time.mode() == reports::PcTimeMode::FeedChrony
+    m_pcClockWindow->setMode(m_time.mode() == pctime::PcTimeMode::FeedChrony
                                  ? PcClockWindow::Mode::FeedChrony
                                  : PcClockWindow::Mode::StepPcClock);
     m_pcClockWindow->setStateText(pcTimeStateText());
     m_pcClockWindow->setReaderText(readerText());
     m_pcClockWindow->setMismatch(
-        PcClockWindow::mismatchText(m_time.keeper().last(), m_time.keeper().clockZone()));
+        pctime::mismatchText(m_time.keeper().last(), m_time.keeper().clockZone()));
     m_pcClockWindow->setAdapterHint(m_link.adapterHint());
     // Within the screen's free area, over the panel, whatever the screen's scale; later opens
     // keep where the user put it.

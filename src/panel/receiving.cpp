@@ -176,7 +176,7 @@ void Hv7Panel::tick()
         const auto due = reports::countDown(Secctr, UpdateRate);
         if (!due)
             m_warnings.warn(tr("The PC clock update countdown overflowed"));
-        const reports::Measurement &frame = m_time.take(report, m_timeConfirmed, rx.timeArrived);
+        const pctime::Measurement &frame = m_time.take(report, m_timeConfirmed, rx.timeArrived);
         pcClockFrame(due.value_or(false));
         showOffset(frame);
         m_lastShown = reports::displayText(report);

@@ -11,8 +11,8 @@
 #include "panel/filepickers.h"
 #include "panel/nextstep.h"
 #include "panel/periodbox.h"
-#include "panel/preferences.h"
 #include "panel/warnings.h"
+#include "prefs/preferences.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -175,7 +175,8 @@ void Hv7Panel::restoreDstPlace()
     // stored place stays as it is until the user picks another.
     const QString stored = platformPath(m_prefs.directory());
     QString folder = stored;
-    for (const QString &candidate : {stored, Preferences::defaultDirectory(), QDir::rootPath()}) {
+    for (const QString &candidate :
+         {stored, prefs::Preferences::defaultDirectory(), QDir::rootPath()}) {
         if (QFileInfo(candidate).isDir()) {
             folder = candidate;
             break;

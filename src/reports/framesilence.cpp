@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "framesilence.h"
 
-#include "reports/pcclock_time.h"
+#include "common/localtime.h"
 
 #include <algorithm>
 

@@ -55,7 +55,7 @@ QString hex2(int value)
 PanelAndClock::PanelAndClock(int model)
     : sim(model, 7)
     , link(std::make_unique<link::QtSerialLink>(portsDir()))
-    , prefs(std::make_unique<panel::Preferences>(
+    , prefs(std::make_unique<prefs::Preferences>(
           dir.filePath(QStringLiteral("HV7PANEL/HV7PANEL.conf"))))
     , hostMs(utc(2025, 1, 15, 12, 0, 0).toMSecsSinceEpoch())
 {

@@ -4,8 +4,8 @@
 #include "clocksimulator.h"
 #include "link/qtseriallink.h"
 #include "panel/hv7panel.h"
-#include "panel/preferences.h"
 #include "panel/warnings.h"
+#include "prefs/preferences.h"
 #include "recorders.h"
 #include "recordingwarnings.h"
 
@@ -52,7 +52,7 @@ struct PanelAndClock
     std::unique_ptr<link::QtSerialLink> link;
     RecordingPcClock pcClock;
     RecordingWarnings warnings;
-    std::unique_ptr<panel::Preferences> prefs;
+    std::unique_ptr<prefs::Preferences> prefs;
     std::unique_ptr<panel::Hv7Panel> window;
     qint64 hostMs = 0;
 };

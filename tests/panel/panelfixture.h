@@ -3,8 +3,8 @@
 
 #include "fakeseriallink.h"
 #include "panel/hv7panel.h"
-#include "panel/preferences.h"
 #include "panel/warnings.h"
+#include "prefs/preferences.h"
 #include "recorders.h"
 #include "recordingwarnings.h"
 #include "wire.h"
@@ -65,7 +65,7 @@ struct PanelFixture
     FakeSerialLink link;
     RecordingPcClock pcClock;
     RecordingWarnings warnings;
-    std::unique_ptr<panel::Preferences> prefs;
+    std::unique_ptr<prefs::Preferences> prefs;
     std::unique_ptr<panel::Hv7Panel> window;
     // See pinTime().
     QDateTime pcAtFirst{QDate(2025, 3, 9), QTime(14, 7, 1)};
@@ -73,7 +73,7 @@ struct PanelFixture
     // Moves the panel's clocks on without a delivery; see pinTime().
     std::function<void(std::chrono::seconds)> pass;
 
-    PanelFixture() { prefs = std::make_unique<panel::Preferences>(prefsFile()); }
+    PanelFixture() { prefs = std::make_unique<prefs::Preferences>(prefsFile()); }
 
     QString prefsFile() const { return dir.filePath(QStringLiteral("HV7PANEL/HV7PANEL.conf")); }
 

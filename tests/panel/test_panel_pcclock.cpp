@@ -344,7 +344,7 @@ void PanelPcClockTest::modeAndLineDelayAreStoredInTheirOwnGroup()
         s.setValue(QStringLiteral("PcClock/LineDelayMs"), QStringLiteral("1.25"));
     }
     auto &w = f.start();
-    QCOMPARE(w.pcTime().mode(), reports::PcTimeMode::FeedChrony);
+    QCOMPARE(w.pcTime().mode(), pctime::PcTimeMode::FeedChrony);
     QCOMPARE(w.pcTime().keeper().lineDelay().count(), 1250LL);
     QVERIFY(!w.UpdateEnable->isEnabled());
     QCOMPARE(f.warnings.texts, QStringList());

@@ -129,7 +129,7 @@ void PanelProfileTest::portGivenIsOpenedAndStoredInItsProfile()
         QSettings(at(name), QSettings::IniFormat).setValue("Startup/Orlixcomm", "1");
 
     const auto named = *Profile::named(profile);
-    f.prefs = panel::Preferences::forUser(named);
+    f.prefs = prefs::Preferences::forUser(named);
     QCOMPARE(f.prefs->location(), at(file));
     auto &w = f.create();
     w.setProfile(named);

@@ -989,7 +989,7 @@ struct PanelWithBoxes
     test::RecordingPcClock pcClock;
     NestedLoopWarnings warnings;
     QTemporaryDir dir;
-    panel::Preferences prefs{dir.filePath(QStringLiteral("p.conf"))};
+    prefs::Preferences prefs{dir.filePath(QStringLiteral("p.conf"))};
     panel::Hv7Panel w{link, pcClock, warnings, prefs};
 
     PanelWithBoxes() { test::pinTime(w, link, &pcClock); }

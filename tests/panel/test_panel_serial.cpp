@@ -34,7 +34,7 @@ private:
     std::unique_ptr<link::QtSerialLink> m_link;
     std::unique_ptr<test::RecordingPcClock> m_clock;
     std::unique_ptr<test::RecordingWarnings> m_warnings;
-    std::unique_ptr<panel::Preferences> m_prefs;
+    std::unique_ptr<prefs::Preferences> m_prefs;
     std::unique_ptr<panel::Hv7Panel> m_window;
 
     void pointCom1AtThePty();
@@ -52,7 +52,7 @@ void PanelSerialTest::init()
     m_link->setRtkitAsk(link::QtSerialLink::RtkitAsk::Never);
     m_clock = std::make_unique<test::RecordingPcClock>();
     m_warnings = std::make_unique<test::RecordingWarnings>();
-    m_prefs = std::make_unique<panel::Preferences>(m_dir->filePath(QStringLiteral("p.conf")));
+    m_prefs = std::make_unique<prefs::Preferences>(m_dir->filePath(QStringLiteral("p.conf")));
 }
 
 void PanelSerialTest::cleanup()

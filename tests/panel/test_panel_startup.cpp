@@ -310,7 +310,7 @@ void PanelStartupTest::preferencesThatCannotBeReadGiveOneBox()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
-    f.prefs = std::make_unique<panel::Preferences>(f.prefsFile());
+    f.prefs = std::make_unique<prefs::Preferences>(f.prefsFile());
     auto &w = f.start();
     w.UpdateVal->setText(QStringLiteral("30"));
     w.close();
@@ -697,7 +697,7 @@ void PanelStartupTest::aStoreThatCannotBeWrittenSaysWhatToDo()
     PanelFixture f;
     touch(f.dir.filePath("blocker"));
     const QString file = f.dir.filePath("blocker/HV7PANEL.conf");
-    f.prefs = std::make_unique<panel::Preferences>(file);
+    f.prefs = std::make_unique<prefs::Preferences>(file);
     auto &w = f.start();
     QCOMPARE(f.warnings.texts.size(), 1); // the port could not be stored
     w.UpdateVal->setText(QStringLiteral("30"));

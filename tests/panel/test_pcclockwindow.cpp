@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "panel/offsetplot.h"
 #include "panel/pcclockwindow.h"
 
 #include <QAccessible>
@@ -19,14 +20,12 @@
 using namespace hv;
 using panel::OffsetPlot;
 using panel::PcClockWindow;
-using reports::OffsetHistory;
-using reports::OffsetPoint;
-using reports::OffsetUse;
+using pctime::OffsetHistory;
+using pctime::OffsetPoint;
+using pctime::OffsetUse;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
 using std::chrono::system_clock;
-
-Q_DECLARE_METATYPE(reports::OffsetStats)
 
 namespace {
 
@@ -81,8 +80,6 @@ class TestPcClockWindow : public QObject
     Q_OBJECT
 private slots:
     void onePointPerConfirmedFrame();
-    void statsText_data();
-    void statsText();
     void statisticsFollowTheHistory();
     void csvThroughTheChooser();
     void modeChangedByKeyboard();
@@ -133,46 +130,6 @@ void TestPcClockWindow::onePointPerConfirmedFrame()
         plot->summary().startsWith(QLatin1String("6 points over the last hour, from -1.000 ms "
                                                  "to +2.000 ms; the PC clock was stepped 2 times")),
         qPrintable(plot->summary()));
-}
-
-void TestPcClockWindow::statsText_data()
-{
-    QTest::addColumn<reports::OffsetStats>("stats");
-    QTest::addColumn<QString>("mismatch");
-    QTest::addColumn<QString>("text");
-
-    const QString zones = QStringLiteral("the clock and the PC keep different zones (the clock is "
-                                         "set to UTC-05:00, the PC keeps UTC)");
-    QTest::newRow("no frame") << reports::OffsetStats{} << QString()
-                              << "Last minute: no confirmed frame";
-    QTest::newRow("one point")
-        << reports::OffsetStats{1, 0.4, 0.4, 0, 0.4, 0.4} << QString()
-        << "Last minute, 1 point: last +0.400 ms, mean +0.400 ms, std dev 0.000 ms, "
-           "min +0.400 ms, max +0.400 ms";
-    QTest::newRow("a minute of frames")
-        << reports::OffsetStats{60, -0.0123, 0.41249, 0.0211, -1.5, 12.25} << QString()
-        << "Last minute, 60 points: last -0.012 ms, mean +0.412 ms, std dev 0.021 ms, "
-           "min -1.500 ms, max +12.250 ms";
-    QTest::newRow("a tiny negative value reads as zero, unsigned")
-        << reports::OffsetStats{2, -0.0004, -0.0002, 0.0003, -0.0004, 0} << QString()
-        << "Last minute, 2 points: last +0.000 ms, mean +0.000 ms, std dev 0.000 ms, "
-           "min +0.000 ms, max +0.000 ms";
-    // Confirmed frames, but none an offset to plot: the window says why.
-    QTest::newRow("zones differ") << reports::OffsetStats{} << zones
-                                  << QStringLiteral("Last minute: ") + zones;
-    QTest::newRow("zones differ since a point")
-        << reports::OffsetStats{1, 0.4, 0.4, 0, 0.4, 0.4} << zones
-        << QStringLiteral("Last minute, 1 point: last +0.400 ms, mean +0.400 ms, std dev 0.000 "
-                          "ms, min +0.400 ms, max +0.400 ms; since then ") +
-               zones;
-}
-
-void TestPcClockWindow::statsText()
-{
-    QFETCH(reports::OffsetStats, stats);
-    QFETCH(QString, mismatch);
-    QFETCH(QString, text);
-    QCOMPARE(PcClockWindow::statsText(QStringLiteral("Last minute"), stats, mismatch), text);
 }
 
 // The two statistics lines take each point as it comes; a hidden window catches up when shown.

@@ -314,7 +314,7 @@ void ScreenFitTest::pcClockWindowFitsTheScreen()
     QWidget panel;
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    reports::OffsetHistory history;
+    pctime::OffsetHistory history;
     panel::PcClockWindow window(history, &panel);
     window.setScreenArea([available] { return available; });
     window.placeOnScreen(available.center() + QPoint(0, 100));

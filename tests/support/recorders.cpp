@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "recorders.h"
 
+#include "common/localtime.h"
+
 namespace hv::test {
 
 Status RecordingPcClock::stepBy(std::chrono::microseconds delta)
@@ -11,7 +13,7 @@ Status RecordingPcClock::stepBy(std::chrono::microseconds delta)
     }
     steps.push_back(delta);
     if (pcNow)
-        setTo.append(reports::localText(
+        setTo.append(localText(
             pcNow() + std::chrono::duration_cast<std::chrono::system_clock::duration>(delta)));
     if (onStep)
         onStep(delta);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "reports/pcclock.h"
-#include "reports/pcclock_time.h"
+#include "pctime/pcclock.h"
+#include "pctime/pcclock_time.h"
 
 #include <QStringList>
 
@@ -15,7 +15,7 @@ namespace hv::test {
 // Records the steps the panel asked of the PC's clock, and can refuse. With `pcNow` set, each
 // step is also kept as where it puts the PC ("03-09-2025 14:07:05"), so a mismatch reads
 // plainly; the recorder itself never moves anything.
-class RecordingPcClock : public reports::PcClock
+class RecordingPcClock : public pctime::PcClock
 {
 public:
     Status stepBy(std::chrono::microseconds delta) override;

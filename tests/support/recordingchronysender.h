@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "reports/chronyfeed.h"
+#include "pctime/chronyfeed.h"
 
 #include <vector>
 
 namespace hv::test {
 
 // Records every sample the code would send to chrony and answers each with `outcome`.
-class RecordingChronySender : public reports::ChronySender
+class RecordingChronySender : public pctime::ChronySender
 {
 public:
     struct Sample
@@ -18,15 +18,15 @@ public:
         double offsetSeconds = 0;
     };
 
-    reports::SendOutcome send(const QString &path, std::chrono::system_clock::time_point tv,
-                              double offsetSeconds) override
+    pctime::SendOutcome send(const QString &path, std::chrono::system_clock::time_point tv,
+                             double offsetSeconds) override
     {
         samples.push_back({path, tv, offsetSeconds});
         return outcome;
     }
 
     std::vector<Sample> samples;
-    reports::SendOutcome outcome; // success unless a test sets an error
+    pctime::SendOutcome outcome; // success unless a test sets an error
 };
 
 } // namespace hv::test

@@ -29,6 +29,17 @@ QByteArray factoryDump(int model)
     return d;
 }
 
+// The factory dump with the bytes that `changes` lists moved, "position:hex" (positions from 1).
+QByteArray factoryDumpWith(int model, const QString &changes)
+{
+    QByteArray d = factoryDump(model);
+    for (const QString &change : changes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = change.split(QLatin1Char(':'));
+        d[parts[0].toInt() - 1] = char(parts[1].toInt(nullptr, 16));
+    }
+    return d;
+}
+
 // A simulator without a line, at a fixed host time.
 struct Rig
 {
@@ -173,12 +184,7 @@ void TestClocksimClock::commands()
     QCOMPARE(rig.feed(frame), QStringList{words});
 
     // Exactly the listed dump bytes move.
-    QByteArray expected = factoryDump(model);
-    for (const QString &change : changes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList parts = change.split(QLatin1Char(':'));
-        expected[parts[0].toInt() - 1] = char(parts[1].toInt(nullptr, 16));
-    }
-    QCOMPARE(rig.dump(), expected);
+    QCOMPARE(rig.dump(), factoryDumpWith(model, changes));
 }
 
 void TestClocksimClock::readDeviceAnswersWithTheDump()
@@ -448,12 +454,7 @@ void TestClocksimClock::stuckSettingStaysWhateverTheCommands()
     rig.sim.clock().setStuckSetting(setting);
     QCOMPARE(rig.feed(frames), words);
 
-    QByteArray expected = factoryDump(model);
-    for (const QString &change : changes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList parts = change.split(QLatin1Char(':'));
-        expected[parts[0].toInt() - 1] = char(parts[1].toInt(nullptr, 16));
-    }
-    QCOMPARE(rig.dump(), expected);
+    QCOMPARE(rig.dump(), factoryDumpWith(model, changes));
 }
 
 void TestClocksimClock::stuckSettingIsRead_data()

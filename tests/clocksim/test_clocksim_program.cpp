@@ -18,6 +18,19 @@ using hv::wire::fromHex;
 
 namespace {
 
+// The simulator's terminal as the panel opens it: raw bytes, no waiting; -1 if it will not open.
+int openRaw(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        termios t{};
+        ::tcgetattr(fd, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(fd, TCSANOW, &t);
+    }
+    return fd;
+}
+
 // Bytes from fd until a whole settings dump is among them, or the deadline passes.
 QByteArray readDump(int fd)
 {
@@ -201,12 +214,8 @@ void TestClocksimProgram::runsLinksAnswersAndRestoresOnSignal()
     QVERIFY2(device.startsWith(QLatin1String("/dev/pts/")), qPrintable(device));
     QCOMPARE(QFileInfo(entry).symLinkTarget(), device);
 
-    const int fd = ::open(QFile::encodeName(entry).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int fd = openRaw(entry);
     QVERIFY(fd >= 0);
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(fd, TCSANOW, &t);
     const QByteArray request = fromHex("3E1E0FFA85 01FA85");
     QCOMPARE(::write(fd, request.constData(), size_t(request.size())), ssize_t(request.size()));
     // Product 1 in byte 2; relay 1 = 62:30 in bytes 8 and 9.
@@ -313,14 +322,9 @@ void TestClocksimProgram::stuckSettingReachesTheDump()
     QTemporaryDir config;
     Run run(config.path(), {"--stuck-setting", "relay3-second=6"});
     QVERIFY2(run.device().startsWith(QLatin1String("/dev/pts/")), qPrintable(run.device()));
-    const int fd =
-        ::open(QFile::encodeName(run.device()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int fd = openRaw(run.device());
     QVERIFY(fd >= 0);
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(fd, TCSANOW, &t);
     // Relay 3 = 42:00, then read device: the minute takes, the second stays 6 (byte 12).
     const QByteArray request = fromHex("2A0011FA85 01FA85");
     QCOMPARE(::write(fd, request.constData(), size_t(request.size())), ssize_t(request.size()));

@@ -29,6 +29,17 @@ QByteArray factoryDump(int model)
     return d;
 }
 
+// The factory dump with the bytes that `changes` lists moved, "position:hex" (positions from 1).
+QByteArray factoryDumpWith(int model, const QString &changes)
+{
+    QByteArray d = factoryDump(model);
+    for (const QString &change : changes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = change.split(QLatin1Char(':'));
+        d[parts[0].toInt() - 1] = char(parts[1].toInt(nullptr, 16));
+    }
+    return d;
+}
+
 // A simulator without a line, at a fixed host time.
 struct Rig
 {
@@ -75,6 +86,10 @@ private slots:
     void factoryDefaultsRestoreSettingsNotTime();
     void dstUploadIsStored();
     void receiverKeepsItsState();
+    void stuckSettingStaysWhateverTheCommands_data();
+    void stuckSettingStaysWhateverTheCommands();
+    void stuckSettingIsRead_data();
+    void stuckSettingIsRead();
 };
 
 void TestClocksimClock::commands_data()
@@ -169,12 +184,7 @@ void TestClocksimClock::commands()
     QCOMPARE(rig.feed(frame), QStringList{words});
 
     // Exactly the listed dump bytes move.
-    QByteArray expected = factoryDump(model);
-    for (const QString &change : changes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList parts = change.split(QLatin1Char(':'));
-        expected[parts[0].toInt() - 1] = char(parts[1].toInt(nullptr, 16));
-    }
-    QCOMPARE(rig.dump(), expected);
+    QCOMPARE(rig.dump(), factoryDumpWith(model, changes));
 }
 
 void TestClocksimClock::readDeviceAnswersWithTheDump()
@@ -391,6 +401,95 @@ void TestClocksimClock::receiverKeepsItsState()
     QCOMPARE(int(rx.mask), 0x9F);
     QVERIFY(!rx.savedToFlash);
     QCOMPARE(rx.accepted, 5);
+}
+
+void TestClocksimClock::stuckSettingStaysWhateverTheCommands_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("stuck");
+    QTest::addColumn<QByteArray>("frames");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QString>("changes"); // dump bytes against the factory dump, as in commands()
+
+    QTest::newRow("relay 3 second, before any command")
+        << 0 << "relay3-second=6" << QByteArray() << QStringList() << "12:06";
+    QTest::newRow("relay 3 second, sent 00")
+        << 0 << "relay3-second=6" << fromHex("000011FA85")
+        << QStringList{"relay 3 = 00:00 (but the clock keeps relay3-second at 6)"} << "12:06";
+    QTest::newRow("relay 3 minute is free")
+        << 0 << "relay3-second=6" << fromHex("2A0011FA85")
+        << QStringList{"relay 3 = 42:00 (but the clock keeps relay3-second at 6)"} << "12:06 13:2A";
+    QTest::newRow("another setting is untouched") << 0 << "relay3-second=6" << fromHex("003B0FFA85")
+                                                  << QStringList{"relay 1 = 00:59"} << "8:3B 12:06";
+    QTest::newRow("time zone stays UTC")
+        << 0 << "time-zone=0" << fromHex("0505FA85 3505FA85")
+        << QStringList{"time zone -5 (0x05) (but the clock keeps time-zone at 0)",
+                       "time zone +5.5 (0x35) (but the clock keeps time-zone at 0)"}
+        << "1:40";
+    QTest::newRow("factory defaults keep it")
+        << 3 << "auto-dst=0" << fromHex("0106FA85 13FA85")
+        << QStringList{"automatic DST on (but the clock keeps auto-dst at 0)",
+                       "restore factory defaults"}
+        << "1:05";
+    QTest::newRow("sync polarity on product 1")
+        << 1 << "sync-polarity=1" << fromHex("001BFA85")
+        << QStringList{"sync polarity 0 (HIGH) (but the clock keeps sync-polarity at 1)"}
+        << "16:07";
+    QTest::newRow("a command sending the stuck value is not noted")
+        << 0 << "smpte-window=7" << fromHex("0708FA85") << QStringList{"SMPTE window 7 (12 frames)"}
+        << "3:70";
+}
+
+void TestClocksimClock::stuckSettingStaysWhateverTheCommands()
+{
+    QFETCH(int, model);
+    QFETCH(QString, stuck);
+    QFETCH(QByteArray, frames);
+    QFETCH(QStringList, words);
+    QFETCH(QString, changes);
+
+    StuckSetting setting;
+    QVERIFY(parseStuckSetting(stuck, &setting));
+    Rig rig(model);
+    rig.sim.clock().setStuckSetting(setting);
+    QCOMPARE(rig.feed(frames), words);
+
+    QCOMPARE(rig.dump(), factoryDumpWith(model, changes));
+}
+
+void TestClocksimClock::stuckSettingIsRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("relay second") << "relay3-second=6" << true << "relay3-second" << 6;
+    QTest::newRow("zone code at the top of its bits")
+        << "time-zone=63" << true << "time-zone" << 63;
+    QTest::newRow("blanks around") << " resync-hours = 31 " << true << "resync-hours" << 31;
+    QTest::newRow("past the bits") << "time-zone=64" << false << "" << 0;
+    QTest::newRow("check box 2") << "display-format=2" << false << "" << 0;
+    QTest::newRow("negative") << "relay1-minute=-1" << false << "" << 0;
+    QTest::newRow("no number") << "auto-dst=on" << false << "" << 0;
+    QTest::newRow("no value") << "relay3-second" << false << "" << 0;
+    QTest::newRow("no such relay") << "relay5-second=1" << false << "" << 0;
+    QTest::newRow("no name") << "=1" << false << "" << 0;
+}
+
+void TestClocksimClock::stuckSettingIsRead()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(QString, name);
+    QFETCH(int, value);
+
+    StuckSetting setting{QStringLiteral("untouched"), -1};
+    QString error;
+    QCOMPARE(parseStuckSetting(text, &setting, &error), ok);
+    QCOMPARE(error.isEmpty(), ok);
+    QCOMPARE(setting.name, ok ? name : QStringLiteral("untouched"));
+    QCOMPARE(setting.value, ok ? value : -1);
 }
 
 QTEST_GUILESS_MAIN(TestClocksimClock)

@@ -18,6 +18,19 @@ using hv::wire::fromHex;
 
 namespace {
 
+// The simulator's terminal as the panel opens it: raw bytes, no waiting; -1 if it will not open.
+int openRaw(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        termios t{};
+        ::tcgetattr(fd, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(fd, TCSANOW, &t);
+    }
+    return fd;
+}
+
 // Bytes from fd until a whole settings dump is among them, or the deadline passes.
 QByteArray readDump(int fd)
 {
@@ -98,6 +111,7 @@ private slots:
     void runsLinksAnswersAndRestoresOnSignal();
     void killedRunsEntryIsPutBackByTheNext_data();
     void killedRunsEntryIsPutBackByTheNext();
+    void stuckSettingReachesTheDump();
 };
 
 void TestClocksimProgram::helpNamesEveryOption()
@@ -110,7 +124,7 @@ void TestClocksimProgram::helpNamesEveryOption()
     for (const char *option :
          {"--com", "--device", "--model", "--seed", "--log", "--log-time-frames", "--drop",
           "--corrupt", "--garbage", "--split", "--merge", "--silent", "--unfit-dumps", "--no-fix",
-          "--stuck-bit", "--vanish-after", "--vanish-for", "--help"})
+          "--stuck-bit", "--stuck-setting", "--vanish-after", "--vanish-for", "--help"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     // Every model the simulator knows, with its product code.
     QVERIFY2(help.simplified().contains(QLatin1String(
@@ -135,6 +149,9 @@ void TestClocksimProgram::badArgumentsStopBeforeAnyLine_data()
     QTest::newRow("merge 0") << QStringList{"--merge", "0"};
     QTest::newRow("stuck bit in byte 13") << QStringList{"--stuck-bit", "13:0x20"};
     QTest::newRow("stuck bit without bits") << QStringList{"--stuck-bit", "6"};
+    QTest::newRow("stuck setting unknown") << QStringList{"--stuck-setting", "relay5-second=1"};
+    QTest::newRow("stuck setting past its bits")
+        << QStringList{"--stuck-setting", "relay3-second=64"};
     QTest::newRow("com 0") << QStringList{"--com", "0"};
     QTest::newRow("com with device") << QStringList{"--com", "3", "--device", "/dev/null"};
     QTest::newRow("missing device") << QStringList{"--device", "/nonexistent/ttyS9"};
@@ -197,12 +214,8 @@ void TestClocksimProgram::runsLinksAnswersAndRestoresOnSignal()
     QVERIFY2(device.startsWith(QLatin1String("/dev/pts/")), qPrintable(device));
     QCOMPARE(QFileInfo(entry).symLinkTarget(), device);
 
-    const int fd = ::open(QFile::encodeName(entry).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int fd = openRaw(entry);
     QVERIFY(fd >= 0);
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(fd, TCSANOW, &t);
     const QByteArray request = fromHex("3E1E0FFA85 01FA85");
     QCOMPARE(::write(fd, request.constData(), size_t(request.size())), ssize_t(request.size()));
     // Product 1 in byte 2; relay 1 = 62:30 in bytes 8 and 9.
@@ -301,6 +314,25 @@ void TestClocksimProgram::killedRunsEntryIsPutBackByTheNext()
     }
     QCOMPARE(leftInFolder(),
              before.isEmpty() ? QStringList() : QStringList{QStringLiteral("com3")});
+}
+
+// --stuck-setting: the clock's dump keeps reporting the value, whatever was sent.
+void TestClocksimProgram::stuckSettingReachesTheDump()
+{
+    QTemporaryDir config;
+    Run run(config.path(), {"--stuck-setting", "relay3-second=6"});
+    QVERIFY2(run.device().startsWith(QLatin1String("/dev/pts/")), qPrintable(run.device()));
+    const int fd = openRaw(run.device());
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    // Relay 3 = 42:00, then read device: the minute takes, the second stays 6 (byte 12).
+    const QByteArray request = fromHex("2A0011FA85 01FA85");
+    QCOMPARE(::write(fd, request.constData(), size_t(request.size())), ssize_t(request.size()));
+    QCOMPARE(readDump(fd), fromHex("FD 4520200000003200000000 062A 0000 2B00 FC"));
+    QVERIFY(run.stop(SIGTERM));
+    QVERIFY2(run.output().contains(
+                 QLatin1String("relay 3 = 42:00 (but the clock keeps relay3-second at 6)")),
+             "the log names the refused setting");
 }
 
 QTEST_GUILESS_MAIN(TestClocksimProgram)

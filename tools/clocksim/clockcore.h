@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -43,6 +44,20 @@ struct ClockSettings
 // format L, KR1 24-hour, resync off at 00:00:00, both offsets zero (codes 50 and 10), sync
 // polarity high, all four relays at 00:00, KR1 time code, 24-hour display.
 ClockSettings factorySettings();
+
+// One setting the clock keeps at a value whatever it is told, as a clock that keeps refusing a
+// setting would: its settings dumps report that value, after any command and factory defaults.
+struct StuckSetting
+{
+    QString name;  // "time-zone", "relay3-second", ...: one of stuckSettingNames()
+    int value = 0; // the number as the settings dump carries it
+};
+
+// The settings a StuckSetting can name, in the order the dump carries them.
+QStringList stuckSettingNames();
+// Reads "NAME=VALUE" ("relay3-second=6"); false, with the reason, when NAME names no setting
+// or VALUE does not fit the setting's bits in the dump.
+bool parseStuckSetting(const QString &text, StuckSetting *out, QString *error = nullptr);
 
 // What the clock's receiver holds after the messages it was passed.
 struct GnssReceiver
@@ -95,6 +110,8 @@ public:
     // Applies one command received at host time hostUtcMs (ms since the epoch).
     Outcome apply(const Command &command, qint64 hostUtcMs);
     void restoreFactorySettings();
+    // Keeps one setting at its value from now on (a name outside stuckSettingNames(): none).
+    void setStuckSetting(const StuckSetting &stuck);
 
     QDateTime clockUtc(qint64 hostUtcMs) const;
     // Clock UTC moved to the configured zone, plus an hour while summer time applies.
@@ -103,6 +120,9 @@ public:
     DumpPayload dumpPayload() const;
 
 private:
+    Outcome applyCommand(const Command &command, qint64 hostUtcMs);
+    // Puts the stuck setting back; true when it had to (the command tried to change it).
+    bool restoreStuck();
     Outcome applyGnss(const QByteArray &message);
     Outcome applyStep(std::uint8_t code, std::uint8_t arg);
     Outcome applyOffset(std::uint8_t code, std::uint8_t arg);
@@ -113,6 +133,8 @@ private:
 
     int m_model = 0;
     ClockSettings m_settings;
+    int m_stuckField = -1; // into the table of stuck-setting fields; -1 none
+    int m_stuckValue = 0;
     GnssReceiver m_receiver;
     DstUpload m_dst;
     qint64 m_offsetMs = 0;

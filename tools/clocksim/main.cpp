@@ -159,6 +159,14 @@ int main(int argc, char *argv[])
                        "month, 9 year, 10 hours, 11 minutes), MASK the bits (6:0x20: seconds "
                        "0-27 read as 32-59)."),
         QStringLiteral("BYTE:MASK"));
+    const QCommandLineOption stuckSetting(
+        QStringLiteral("stuck-setting"),
+        QStringLiteral("Keep one setting at VALUE whatever the commands (factory defaults too) "
+                       "say, so that every settings dump reports VALUE, as a clock that keeps "
+                       "refusing the setting would. VALUE is the number the dump carries "
+                       "(relay3-second=6; time-zone=0 is UTC). NAME is one of: %1.")
+            .arg(hv::clocksim::stuckSettingNames().join(QStringLiteral(", "))),
+        QStringLiteral("NAME=VALUE"));
     const QCommandLineOption vanishAfter(QStringLiteral("vanish-after"),
                                          QStringLiteral("Close the line after this many "
                                                         "seconds (a new pty opens later, and "
@@ -168,7 +176,7 @@ int main(int argc, char *argv[])
                                        QStringLiteral("How long the line stays away. Default 5."),
                                        QStringLiteral("SECONDS"));
     p.addOptions({com, device, model, seed, logFile, logTime, drop, corrupt, garbage, split, merge,
-                  silent, unfit, noFix, stuckBit, vanishAfter, vanishFor});
+                  silent, unfit, noFix, stuckBit, stuckSetting, vanishAfter, vanishFor});
     p.process(app);
 
     if (p.isSet(com) && p.isSet(device))
@@ -206,6 +214,13 @@ int main(int argc, char *argv[])
         faults.stuckMask = std::uint8_t(mask);
     }
     sim.setFaults(faults);
+    hv::clocksim::StuckSetting stuck;
+    if (p.isSet(stuckSetting)) {
+        QString why;
+        if (!hv::clocksim::parseStuckSetting(p.value(stuckSetting), &stuck, &why))
+            fail(QStringLiteral("--stuck-setting: %1").arg(why));
+        sim.clock().setStuckSetting(stuck);
+    }
     sim.setLogTimeFrames(p.isSet(logTime));
     const int vanishAfterSeconds = number(p, vanishAfter, 1, 86400, 0);
     const int vanishForSeconds = number(p, vanishFor, 0, 86400, 5);
@@ -268,6 +283,10 @@ int main(int argc, char *argv[])
             .arg(sim.devicePath(), sim.portEntry().isEmpty()
                                        ? QString()
                                        : QStringLiteral(", linked from %1").arg(sim.portEntry())));
+    if (!stuck.name.isEmpty())
+        sim.logLine(QStringLiteral("%1 stays %2 whatever the commands say")
+                        .arg(stuck.name)
+                        .arg(stuck.value));
     for (const QString &recovered : sim.portRecovered())
         sim.logLine(recovered);
     if (vanishAfterSeconds > 0) {

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#include "panel/controlkinds.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QSvgRenderer>
+
+namespace hv::panel::controlkinds {
+
+namespace {
+
+// Its focus frame is drawn in black: the style's own, in the selection colour, is lost on green,
+// cyan, red and yellow.
+class ColouredButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
+        painter.drawRect(QRectF(rect()).adjusted(4, 4, -4, -4));
+    }
+};
+
+} // namespace
+
+bool WheelOnlyWithFocus::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Wheel || static_cast<QWidget *>(watched)->hasFocus())
+        return false;
+    QCoreApplication::sendEvent(m_area->viewport(), event);
+    event->accept(); // scrolled or not, it goes no further
+    return true;
+}
+
+void PortList::showPopup()
+{
+    if (m_before)
+        m_before();
+    QComboBox::showPopup();
+}
+
+void PortList::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText = option.currentText.section(QLatin1Char(' '), 0, 0);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+QPixmap renderSvg(const QString &resource, QSize size, qreal pixelRatio)
+{
+    QSvgRenderer renderer(resource);
+    QPixmap pixmap(size * pixelRatio);
+    pixmap.setDevicePixelRatio(pixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return pixmap;
+}
+
+// An icon made from the SVG file itself would load the SVG icon-engine plugin and draw it at more
+// sizes than any title bar uses.
+QIcon panelIcon()
+{
+    QIcon icon;
+    for (const int side : {16, 32, 48})
+        icon.addPixmap(renderSvg(QStringLiteral(":/horavane/icon.svg"), QSize(side, side), 1.0));
+    return icon;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, QRect rect,
+              Qt::Alignment align)
+{
+    auto *l = make<QLabel>(parent, name, rect);
+    l->setText(text);
+    l->setAlignment(align);
+    return l;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip,
+                    QRect rect, const QColor &colour)
+{
+    auto *b = make<ColouredButton>(parent, name, rect);
+    b->setText(text);
+    b->setToolTip(tip);
+    look::paint(b, QPalette::Button, colour);
+    look::paint(b, QPalette::ButtonText, Qt::black);
+    return b;
+}
+
+QCheckBox *checkBox(QWidget *parent, const char *name, const QString &text, QRect rect,
+                    bool boxRight)
+{
+    auto *c = make<QCheckBox>(parent, name, rect);
+    c->setText(text);
+    if (boxRight)
+        c->setLayoutDirection(Qt::RightToLeft);
+    return c;
+}
+
+QLineEdit *textBox(QWidget *parent, const char *name, int maxLength, const QString &tip, QRect rect)
+{
+    auto *e = make<QLineEdit>(parent, name, rect);
+    e->setMaxLength(maxLength);
+    e->setToolTip(tip);
+    return e;
+}
+
+QGroupBox *frame(QWidget *parent, const char *name, const QString &title, QRect twips)
+{
+    auto *g = make<QGroupBox>(
+        parent, name,
+        QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+    g->setTitle(title);
+    return g;
+}
+
+QLabel *display(QWidget *parent, const char *name, QRect rect)
+{
+    auto *l = make<QLabel>(parent, name, rect);
+    l->setTextFormat(Qt::PlainText); // the clock's values, never read as markup
+    l->setAlignment(Qt::AlignCenter);
+    l->setFrameStyle(QFrame::Box | QFrame::Plain);
+    l->setLineWidth(1);
+    l->setAutoFillBackground(true);
+    look::paint(l, QPalette::Window, Qt::black);
+    look::setDisplayLive(l, true);
+    QFont f = parent->font();
+    f.setPointSizeF(13.5);
+    l->setFont(f);
+    return l;
+}
+
+void labelUnseen(QComboBox *list)
+{
+    auto *caption = new QLabel(list->accessibleName(), list->parentWidget());
+    caption->setObjectName(list->objectName() + QStringLiteral("Caption"));
+    caption->adjustSize();
+    caption->setBuddy(list);
+    caption->hide();
+}
+
+} // namespace hv::panel::controlkinds

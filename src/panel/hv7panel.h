@@ -9,6 +9,7 @@
 #include "eventlog/frametally.h"
 #include "eventlog/warningsstay.h"
 #include "link/receivewindow.h"
+#include "panel/hv7controls.h"
 #include "panel/warnings.h"
 #include "pctime/pcclock_time.h"
 #include "pctime/pcclockupdate.h"
@@ -68,7 +69,8 @@ class TabChain;
 
 // The HV7PANEL window: the panel's controls, the clock's settings as last read, and the
 // reactions that bind them to the serial link. Protocol logic lives in the widget-free folders.
-class Hv7Panel : public QWidget
+// The controls and the window's geometry are Hv7Controls' members, reached by the same names.
+class Hv7Panel : public QWidget, public Hv7Controls
 {
     Q_OBJECT
 public:
@@ -146,16 +148,6 @@ public:
     QTimer *reportTimer() { return m_reportWait; }
     void reportOverdue();
 
-    // Window geometry in twips, 15 to a pixel at 96 dpi, and the status line below it all.
-    static constexpr int NarrowWidth = 7410 / 15;
-    static constexpr int WideWidth = 12270 / 15;
-    static constexpr int ClientHeight = 10830 / 15;
-    static constexpr int StatusHeight = 22;
-    static constexpr int WindowHeight = ClientHeight + StatusHeight;
-    static constexpr int AboutWidth = 56; // the About button at the status line's right end
-    static constexpr int LogWidth = 40;   // the Log button, left of it
-    static constexpr int MarkWidth = StatusHeight; // the warning mark, left of that, when shown
-
     // Writes the status line: the PC's time of day, then `text`; a text of several lines is
     // written on one, and whole in the tool tip. The log has it too. Under a warning less than
     // a minute old the line goes to the log only, and shows once that minute is over.
@@ -184,107 +176,6 @@ public:
     // button; it is not modal, so the panel keeps running while it is open.
     void showAbout();
 
-    // Every control below stands on the canvas, which the scroll area shows whole where the
-    // screen has room for it; the status line and the About button stand below the scroll area.
-    QScrollArea *ClientArea = nullptr;
-    QWidget *Canvas = nullptr;
-
-    // Controls, by the names the clock's documentation uses.
-    QLabel *Image1 = nullptr;
-    QLabel *Timedis = nullptr;
-    QLabel *Label13 = nullptr;
-    // How far the PC's clock is from the clock, "PC clock +0.4 ms" (the PC ahead); opens the
-    // PC Clock window.
-    QPushButton *PcClockReadout = nullptr;
-    QLabel *SatNum = nullptr;
-    QLabel *Label22 = nullptr;
-    QTimer *Timer1 = nullptr;
-
-    QGroupBox *Frame2 = nullptr;
-    QLabel *Label2 = nullptr;
-    QComboBox *CommSel = nullptr;
-    QPushButton *FindAdapters = nullptr; // "Find adapters...", beside the port list
-    QCheckBox *UpdateEnable = nullptr;
-    QLabel *Label3 = nullptr;
-    QLineEdit *UpdateVal = nullptr;
-
-    QGroupBox *Frame4 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLineEdit *Settime = nullptr;
-    QPushButton *SendTime = nullptr;
-    QLabel *Label5 = nullptr;
-    QLineEdit *Setdate = nullptr;
-    QPushButton *SendDate = nullptr;
-
-    QGroupBox *Frame1 = nullptr;
-    QLabel *Label7 = nullptr;
-    QComboBox *TimeZone = nullptr;
-    QCheckBox *DSTMode = nullptr;
-    QLabel *Label1 = nullptr;
-    QComboBox *SecOffset = nullptr;
-    QLabel *Label8 = nullptr;
-    QComboBox *MilliOffset = nullptr;
-    QLabel *Label9 = nullptr;
-    QComboBox *OrlixMode = nullptr;
-    QLabel *Label11 = nullptr;
-    QComboBox *KR1Mode = nullptr;
-    QLabel *Label14 = nullptr;
-    QComboBox *DisplayMode = nullptr;
-    QLabel *Label15 = nullptr;
-    QComboBox *SMPTEMode = nullptr;
-    QLabel *Label17 = nullptr;
-    QComboBox *SMPTEDate = nullptr;
-    QLabel *Label16 = nullptr;
-    QComboBox *SMPTEWin = nullptr;
-    QCheckBox *ResyncEN = nullptr;
-    QLineEdit *SRT = nullptr;
-    QPushButton *ResyncNow = nullptr;
-    QLabel *Label20 = nullptr;
-    QComboBox *SyncPol = nullptr;
-    QPushButton *AdvHour = nullptr;
-    QPushButton *RetHour = nullptr;
-    QPushButton *Adv5 = nullptr;
-    QPushButton *Ret5 = nullptr;
-    QLabel *Label19 = nullptr;
-    QLabel *Label6 = nullptr;
-    QLabel *Label10 = nullptr;
-    std::array<QComboBox *, 4> RlyMin{};
-    std::array<QComboBox *, 4> RlySec{};
-    QPushButton *SendButton = nullptr;
-    QPushButton *ReRead = nullptr;
-    QPushButton *DefaultSet = nullptr;
-    QPushButton *ToolButton = nullptr;
-
-    // The tools column's frames stand in it; it is hidden while the window is narrow, so
-    // nothing beyond the window's edge takes the focus or is reported as showing.
-    QWidget *ToolsColumn = nullptr;
-    QGroupBox *Frame3 = nullptr;
-    QLabel *Label12 = nullptr;
-    DriveList *Drive1 = nullptr;
-    FolderList *Dir1 = nullptr;
-    FileList *File1 = nullptr;
-    QPushButton *SendDST = nullptr;
-
-    QGroupBox *Frame5 = nullptr;
-    QPushButton *GnssSatSend = nullptr;
-    QCheckBox *GPSCheck = nullptr;
-    QCheckBox *GLOCheck = nullptr;
-    QCheckBox *GALCheck = nullptr;
-    QCheckBox *BEICheck = nullptr;
-    QCheckBox *QZSCheck = nullptr;
-    QCheckBox *SBASCheck = nullptr;
-    QPushButton *GnssModeSend = nullptr;
-    QComboBox *GnssTimeMode = nullptr;
-    QPushButton *IniGPS = nullptr;
-    QPushButton *GnssFlashSend = nullptr;
-
-    // The last thing sent or received that the user should know, with the time.
-    QLabel *StatusLine = nullptr;
-    // Shown while a warning has not been seen in the log; opens it.
-    QPushButton *WarningMark = nullptr;
-    QPushButton *LogButton = nullptr;
-    QPushButton *AboutButton = nullptr;
-
     // Window-level state.
     std::int16_t CommNum = 0;
     std::int16_t PortError = 0;
@@ -304,7 +195,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // controls.cpp: every control, its place and its link in the tab chain.
+    // controls.cpp, controlframes.cpp: every control, its place and its link in the tab chain.
     void buildControls();
     void buildFrame2(TabChain &tab);
     void buildFrame4(TabChain &tab);
@@ -468,12 +359,12 @@ private:
     QString m_updateTip;  // "Update PC Clock"'s own tool tip, while the panel steps the clock
     pctime::TroubleLatch m_pcTroubles;     // one box per reason the PC clock is not set
     pctime::TroubleLatch m_reportTroubles; // one box set per kind of faulty settings report
-    QStringList *m_collecting = nullptr;    // warnings gathered instead of shown, while set
-    bool m_timeConfirmed = false;  // the frame in TimeData was confirmed by its predecessor
-    bool m_updatePending = false;  // an update came due and has not been made or refused
-    int m_framesWithoutUpdate = 0; // time frames taken with updates on since the last one
-    QString m_updatesSince;        // the PC's time of day of the last update, or of switching on
-    QString m_heldBecause;         // why the last due update was not made
+    QStringList *m_collecting = nullptr;   // warnings gathered instead of shown, while set
+    bool m_timeConfirmed = false;          // the frame in TimeData was confirmed by its predecessor
+    bool m_updatePending = false;          // an update came due and has not been made or refused
+    int m_framesWithoutUpdate = 0;         // time frames taken with updates on since the last one
+    QString m_updatesSince; // the PC's time of day of the last update, or of switching on
+    QString m_heldBecause;  // why the last due update was not made
     pctime::Hold m_waitLogged = pctime::Hold::None; // why the due update waits, as logged
     QString m_notUpdated; // the notice once updates have stopped; empty while they run
     QTimer *m_silence = nullptr;

@@ -33,15 +33,6 @@
 #include <utility>
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QScrollArea;
-class QTimer;
-
 namespace hv::link {
 class SerialLink;
 class SerialDevices;
@@ -60,9 +51,6 @@ namespace hv::panel {
 
 class AdapterDialog;
 class AttentionMark;
-class DriveList;
-class FileList;
-class FolderList;
 class LogWindow;
 class PcClockWindow;
 class TabChain;

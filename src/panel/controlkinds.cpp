@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "panel/controlkinds.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -14,7 +15,9 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
-#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace hv::panel::controlkinds {
 
@@ -50,11 +53,18 @@ bool WheelOnlyWithFocus::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+void PopupList::showPopup()
+{
+    if (m_popupWidth > 0)
+        view()->setMinimumWidth(m_popupWidth);
+    QComboBox::showPopup();
+}
+
 void PortList::showPopup()
 {
     if (m_before)
         m_before();
-    QComboBox::showPopup();
+    PopupList::showPopup();
 }
 
 void PortList::paintEvent(QPaintEvent *)
@@ -68,24 +78,26 @@ void PortList::paintEvent(QPaintEvent *)
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
-QPixmap renderSvg(const QString &resource, QSize size, qreal pixelRatio)
+QPixmap panelPicture(QSize size, qreal pixelRatio)
 {
-    QSvgRenderer renderer(resource);
-    QPixmap pixmap(size * pixelRatio);
+    // Drawn at build time at 1x, 2x and 3x: the nearest that is not smaller, scaled down to the
+    // screen's own ratio when it lies between.
+    const int scale = std::clamp(static_cast<int>(std::ceil(pixelRatio - 0.01)), 1, 3);
+    QPixmap pixmap(QStringLiteral(":/horavane/picture-%1x%2.png")
+                       .arg(size.width() * scale)
+                       .arg(size.height() * scale));
+    const QSize device = (QSizeF(size) * pixelRatio).toSize();
+    if (!pixmap.isNull() && pixmap.size() != device)
+        pixmap = pixmap.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     pixmap.setDevicePixelRatio(pixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     return pixmap;
 }
 
-// An icon made from the SVG file itself would load the SVG icon-engine plugin and draw it at more
-// sizes than any title bar uses.
 QIcon panelIcon()
 {
     QIcon icon;
     for (const int side : {16, 32, 48})
-        icon.addPixmap(renderSvg(QStringLiteral(":/horavane/icon.svg"), QSize(side, side), 1.0));
+        icon.addFile(QStringLiteral(":/horavane/icon-%1x%1.png").arg(side), QSize(side, side));
     return icon;
 }
 

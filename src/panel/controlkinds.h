@@ -61,13 +61,26 @@ private:
     QScrollArea *m_area;
 };
 
-// The port list: each row names the device its port leads to ("Com3 — ttyUSB0 (FT232R USB
-// UART)"), read anew each time the list opens, as adapters come and go; the closed box shows the
-// port alone, which is what its width holds.
-class PortList : public QComboBox
+// A list whose open pop-up may be wider than the closed box. The pop-up takes the width as it
+// opens: asking for the pop-up any earlier builds it, a start-up cost for a list never opened.
+class PopupList : public QComboBox
 {
 public:
     using QComboBox::QComboBox;
+    void setPopupWidth(int width) { m_popupWidth = width; }
+    void showPopup() override;
+
+private:
+    int m_popupWidth = 0;
+};
+
+// The port list: each row names the device its port leads to ("Com3 — ttyUSB0 (FT232R USB
+// UART)"), read anew each time the list opens, as adapters come and go; the closed box shows the
+// port alone, which is what its width holds.
+class PortList : public PopupList
+{
+public:
+    using PopupList::PopupList;
     void setBeforeOpening(std::function<void()> before) { m_before = std::move(before); }
     void showPopup() override;
 
@@ -78,8 +91,9 @@ private:
     std::function<void()> m_before;
 };
 
-// Drawn at the screen's device pixel ratio, so the picture stays sharp when the desktop scales.
-QPixmap renderSvg(const QString &resource, QSize size, qreal pixelRatio);
+// The picture of the clock, as many pixels as the screen shows for it, so it stays sharp when
+// the desktop scales.
+QPixmap panelPicture(QSize size, qreal pixelRatio);
 
 // The window icon at the sizes title bars and task switchers show.
 QIcon panelIcon();

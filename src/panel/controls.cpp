@@ -21,7 +21,7 @@
 // Resources compiled into a static library must be registered by hand.
 static void initPanelResources()
 {
-    Q_INIT_RESOURCE(panel);
+    Q_INIT_RESOURCE(pictures);
 }
 
 namespace hv::panel {
@@ -63,8 +63,7 @@ void Hv7Panel::buildControls()
     ClientArea->setWidget(Canvas); // before the controls, which take the window's font from it
 
     Image1 = make<QLabel>(Canvas, "Image1", QRect(0, 0, 1200 / 15, 900 / 15));
-    Image1->setPixmap(renderSvg(QStringLiteral(":/horavane/picture.svg"), Image1->size(),
-                                Image1->devicePixelRatioF()));
+    Image1->setPixmap(panelPicture(Image1->size(), Image1->devicePixelRatioF()));
 
     Timedis = display(Canvas, "Timedis", QRect(96, 6, 3735 / 15, 435 / 15));
     Timedis->setToolTip(QStringLiteral("Current time as received directly from the Master Clock"));

@@ -20,8 +20,9 @@ dpkg-deb -f "$deb" Package Version Depends Suggests Description
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-# Found by dpkg-shlibdeps from the libraries the programs link.
-for lib in libqt6widgets6 libqt6serialport6 libqt6dbus6 libqt6svg6 libc6; do
+# Found by dpkg-shlibdeps from the libraries the programs link. (Qt SVG is not among them: the
+# pictures are drawn from their SVG files at build time.)
+for lib in libqt6widgets6 libqt6serialport6 libqt6dbus6 libc6; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 # Qt loads its X11 platform plugin at run time; whichever package holds it here must be named.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "panel/appearance.h"
+#include "panel/controlkinds.h"
 #include "panelfixture.h"
 
 #include <QAbstractItemView>
@@ -146,6 +147,8 @@ private slots:
     void focusFrameShowsOnColouredButtons_data();
     void focusFrameShowsOnColouredButtons();
     void pictureIsDrawnAtTheScreensPixelRatio();
+    void pictureFitsEveryScale_data();
+    void pictureFitsEveryScale();
     void drawingsStayInsideTheirFrames_data();
     void drawingsStayInsideTheirFrames();
 
@@ -264,19 +267,41 @@ void PanelLookTest::pictureIsDrawnAtTheScreensPixelRatio()
     QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), QColor(0xC0, 0xC0, 0xC0));
 }
 
+void PanelLookTest::pictureFitsEveryScale_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 4.0})
+        QTest::addRow("%g", ratio) << ratio;
+}
+
+// Drawn at build time at a few scales, the picture still has the screen's pixels at any other
+// one, and is all picture, none of it left blank by the scaling.
+void PanelLookTest::pictureFitsEveryScale()
+{
+    QFETCH(qreal, ratio);
+    PanelFixture f;
+    f.create(); // registers the panel's resources
+    const QSize size(80, 60);
+    const QPixmap picture = panel::controlkinds::panelPicture(size, ratio);
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+    QCOMPARE(picture.size(), (QSizeF(size) * ratio).toSize());
+    const QImage image = picture.toImage();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1)})
+        QCOMPARE(image.pixelColor(corner), QColor(0xC0, 0xC0, 0xC0));
+}
+
 void PanelLookTest::drawingsStayInsideTheirFrames_data()
 {
     QTest::addColumn<QString>("resource");
-    QTest::newRow("picture") << QStringLiteral(":/horavane/picture.svg");
-    QTest::newRow("icon") << QStringLiteral(":/horavane/icon.svg");
+    QTest::newRow("picture") << QStringLiteral(HV_PANEL_RESOURCES "/picture.svg");
+    QTest::newRow("icon") << QStringLiteral(HV_PANEL_RESOURCES "/icon.svg");
 }
 
 // Nothing of a drawing (the antenna's arcs, say) reaches beyond its own frame and is cut.
 void PanelLookTest::drawingsStayInsideTheirFrames()
 {
     QFETCH(QString, resource);
-    PanelFixture f;
-    f.create(); // registers the panel's resources
     QSvgRenderer svg(resource);
     QVERIFY(svg.isValid());
     const QRectF frame = svg.viewBoxF();

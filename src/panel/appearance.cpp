@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QToolTip>
 
 namespace hv::panel::look {
@@ -48,6 +49,10 @@ void useForApplication()
     // colours when the pop-up is made.
     QApplication::setPalette(panelPalette());
     QToolTip::setPalette(panelPalette());
+    // The style keeps each control's drawing for the next paint, one per size, colour and state:
+    // over half a megabyte for this window, whose controls are redrawn only when they change.
+    // Drawn afresh instead.
+    QPixmapCache::setCacheLimit(0);
 }
 
 void paint(QWidget *w, QPalette::ColorRole role, const QColor &colour)

@@ -7,6 +7,7 @@
 #include "panel/filepickers.h"
 #include "panel/valuetables.h"
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -84,11 +85,12 @@ void Hv7Panel::buildFrame1(TabChain &tab)
     QStringList zones;
     for (const ZoneRow &z : zoneRows())
         zones << z.text;
-    TimeZone = tab(
-        list(Frame1, "TimeZone", QStringLiteral("Time Zone"), zones, QRect(cx, row(0), cw, 21)));
+    auto *zone = list<PopupList>(Frame1, "TimeZone", QStringLiteral("Time Zone"), zones,
+                                 QRect(cx, row(0), cw, 21));
+    zone->setPopupWidth(170);
+    TimeZone = tab(zone);
     for (int i = 0; i < TimeZone->count(); ++i)
         TimeZone->setItemData(i, zoneRows()[static_cast<std::size_t>(i)].code);
-    TimeZone->view()->setMinimumWidth(170);
     DSTMode = tab(checkBox(Frame1, "DSTMode", QStringLiteral("Auto DST:"),
                            QRect(lx, row(1), lw + 22, 21), true));
     Label1 = label(Frame1, "Label1", QStringLiteral("Second Offset:"), QRect(lx, row(2), lw, 21));
@@ -160,21 +162,31 @@ void Hv7Panel::buildFrame1(TabChain &tab)
                    Qt::AlignCenter);
     Label10 = label(Frame1, "Label10", QStringLiteral("SEC"), QRect(rx0 + 92, 144, 64, 16),
                     Qt::AlignCenter);
-    const QStringList relay = relayRows();
+    // The eight relay lists show one list of rows, made once; each keeps its own choice.
+    QAbstractItemModel *relay = nullptr;
     for (int i = 0; i < 4; ++i) {
         const int y = 162 + 30 * i;
         const auto n = static_cast<std::size_t>(i);
-        RlyMin[n] = tab(list(Frame1, "RlyMin", QStringLiteral("Relay %1 minute").arg(i + 1), relay,
-                             QRect(rx0 + 16, y, 64, 21)));
+        RlyMin[n] = tab(list(Frame1, "RlyMin", QStringLiteral("Relay %1 minute").arg(i + 1),
+                             relay ? QStringList() : relayRows(), QRect(rx0 + 16, y, 64, 21)));
         RlyMin[n]->setObjectName(QStringLiteral("RlyMin_%1").arg(i));
-        RlySec[n] = tab(list(Frame1, "RlySec", QStringLiteral("Relay %1 second").arg(i + 1), relay,
-                             QRect(rx0 + 92, y, 64, 21)));
+        if (!relay) {
+            relay = RlyMin[n]->model();
+            for (int r = 0; r < relay->rowCount(); ++r)
+                RlyMin[n]->setItemData(r, r);
+        }
+        RlySec[n] = tab(list(Frame1, "RlySec", QStringLiteral("Relay %1 second").arg(i + 1),
+                             QStringList(), QRect(rx0 + 92, y, 64, 21)));
         RlySec[n]->setObjectName(QStringLiteral("RlySec_%1").arg(i));
-        for (int r = 0; r < relay.size(); ++r) {
-            RlyMin[n]->setItemData(r, r);
-            RlySec[n]->setItemData(r, r);
+        for (QComboBox *other : {RlyMin[n], RlySec[n]}) {
+            if (other->model() != relay) {
+                other->setModel(relay);
+                other->setCurrentIndex(-1);
+            }
         }
     }
+    // Owned by the frame, so it outlasts every list that shows it.
+    relay->setParent(Frame1);
     SendButton =
         tab(button(Frame1, "SendButton", QStringLiteral("SEND SETTINGS"),
                    QStringLiteral("Transmits settings to the clock"), QRect(rx0, 300, rw, 27)));

@@ -154,7 +154,8 @@ FileList::FileList(QWidget *parent)
     m_hint->setBackgroundRole(QPalette::Base);
     m_hint->setForegroundRole(QPalette::PlaceholderText);
     m_hint->setText(tr("Lists *.txt files only"));
-    setViewportMargins(0, 0, 0, m_hint->fontMetrics().height() + 2);
+    // The strip's height is set as the list first shows: measuring the hint's lighter font loads
+    // a font of its own, a start-up cost for a list in the closed tools column.
     viewport()->installEventFilter(this);
 }
 
@@ -210,6 +211,8 @@ void FileList::watch()
 
 void FileList::showEvent(QShowEvent *event)
 {
+    if (viewportMargins().bottom() == 0)
+        setViewportMargins(0, 0, 0, m_hint->fontMetrics().height() + 2);
     QListWidget::showEvent(event);
     if (m_path.isEmpty())
         return;

@@ -8,13 +8,13 @@
 #include "link/serialdevices.h"
 #include "link/seriallink.h"
 #include "link/typednumber.h"
+#include "panel/controlkinds.h"
 #include "panel/filepickers.h"
 #include "panel/nextstep.h"
 #include "panel/periodbox.h"
 #include "panel/warnings.h"
 #include "prefs/preferences.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -287,8 +287,9 @@ void Hv7Panel::showPortRows(const QList<link::SerialDevice> &devices)
         CommSel->setItemText(row, text);
         widest = std::max(widest, CommSel->fontMetrics().horizontalAdvance(text));
     }
-    // The open list shows the rows whole; the closed box shows the port alone.
-    CommSel->view()->setMinimumWidth(
+    // The open list shows the rows whole; the closed box shows the port alone. (The port list
+    // is built as a PortList.)
+    static_cast<controlkinds::PortList *>(CommSel)->setPopupWidth(
         widest + CommSel->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
 }
 

@@ -168,7 +168,7 @@ void labelUnseen(QComboBox *list)
 {
     auto *caption = new QLabel(list->accessibleName(), list->parentWidget());
     caption->setObjectName(list->objectName() + QStringLiteral("Caption"));
-    caption->adjustSize();
+    // Never drawn, so never measured: measuring would lay its text out before the window shows.
     caption->setBuddy(list);
     caption->hide();
 }

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -78,14 +79,27 @@ void PortList::paintEvent(QPaintEvent *)
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
+namespace {
+
+// One of the pictures drawn at build time. Read as the PNG it is: left to find the format
+// itself, Qt would first load each of its image plugins to ask whether it reads the file.
+QPixmap drawnAtBuild(const QString &name, QSize size)
+{
+    QImageReader reader(
+        QStringLiteral(":/horavane/%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height()),
+        "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+} // namespace
+
 QPixmap panelPicture(QSize size, qreal pixelRatio)
 {
     // Drawn at build time at 1x, 2x and 3x: the nearest that is not smaller, scaled down to the
     // screen's own ratio when it lies between.
     const int scale = std::clamp(static_cast<int>(std::ceil(pixelRatio - 0.01)), 1, 3);
-    QPixmap pixmap(QStringLiteral(":/horavane/picture-%1x%2.png")
-                       .arg(size.width() * scale)
-                       .arg(size.height() * scale));
+    QPixmap pixmap = drawnAtBuild(QStringLiteral("picture"), size * scale);
     const QSize device = (QSizeF(size) * pixelRatio).toSize();
     if (!pixmap.isNull() && pixmap.size() != device)
         pixmap = pixmap.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -97,7 +111,7 @@ QIcon panelIcon()
 {
     QIcon icon;
     for (const int side : {16, 32, 48})
-        icon.addFile(QStringLiteral(":/horavane/icon-%1x%1.png").arg(side), QSize(side, side));
+        icon.addPixmap(drawnAtBuild(QStringLiteral("icon"), QSize(side, side)));
     return icon;
 }
 

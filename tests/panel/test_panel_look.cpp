@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,6 +150,7 @@ private slots:
     void pictureIsDrawnAtTheScreensPixelRatio();
     void pictureFitsEveryScale_data();
     void pictureFitsEveryScale();
+    void windowIconHasTheTitleBarSizes();
     void drawingsStayInsideTheirFrames_data();
     void drawingsStayInsideTheirFrames();
 
@@ -289,6 +291,20 @@ void PanelLookTest::pictureFitsEveryScale()
     const QImage image = picture.toImage();
     for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1)})
         QCOMPARE(image.pixelColor(corner), QColor(0xC0, 0xC0, 0xC0));
+}
+
+// The window icon comes whole at each size a title bar or task switcher asks for.
+void PanelLookTest::windowIconHasTheTitleBarSizes()
+{
+    PanelFixture f;
+    const QIcon icon = f.create().windowIcon();
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+    for (const QSize &size : icon.availableSizes()) {
+        const QImage image = icon.pixmap(size, 1.0).toImage();
+        QCOMPARE(image.size(), size);
+        // Drawn, not blank: the middle of the icon is not transparent.
+        QVERIFY(image.pixelColor(size.width() / 2, size.height() / 2).alpha() > 0);
+    }
 }
 
 void PanelLookTest::drawingsStayInsideTheirFrames_data()

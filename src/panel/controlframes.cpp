@@ -7,13 +7,13 @@
 #include "panel/filepickers.h"
 #include "panel/valuetables.h"
 
-#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 
 namespace hv::panel {
 
@@ -162,31 +162,30 @@ void Hv7Panel::buildFrame1(TabChain &tab)
                    Qt::AlignCenter);
     Label10 = label(Frame1, "Label10", QStringLiteral("SEC"), QRect(rx0 + 92, 144, 64, 16),
                     Qt::AlignCenter);
-    // The eight relay lists show one list of rows, made once; each keeps its own choice.
-    QAbstractItemModel *relay = nullptr;
+    // The eight relay lists show one model of rows, made once and owned by the frame; each list
+    // keeps its own choice. A row's data is its number, as the settings read it.
+    auto *relay = new QStandardItemModel(Frame1);
+    for (const QString &text : relayRows()) {
+        auto *item = new QStandardItem(text);
+        item->setData(relay->rowCount(), Qt::UserRole);
+        relay->appendRow(item);
+    }
+    const auto relayList = [&](const char *name, const QString &accessible, QRect rect) {
+        QComboBox *box = tab(list(Frame1, name, accessible, {}, rect));
+        box->setModel(relay);
+        box->setCurrentIndex(-1);
+        return box;
+    };
     for (int i = 0; i < 4; ++i) {
         const int y = 162 + 30 * i;
         const auto n = static_cast<std::size_t>(i);
-        RlyMin[n] = tab(list(Frame1, "RlyMin", QStringLiteral("Relay %1 minute").arg(i + 1),
-                             relay ? QStringList() : relayRows(), QRect(rx0 + 16, y, 64, 21)));
+        RlyMin[n] = relayList("RlyMin", QStringLiteral("Relay %1 minute").arg(i + 1),
+                              QRect(rx0 + 16, y, 64, 21));
         RlyMin[n]->setObjectName(QStringLiteral("RlyMin_%1").arg(i));
-        if (!relay) {
-            relay = RlyMin[n]->model();
-            for (int r = 0; r < relay->rowCount(); ++r)
-                RlyMin[n]->setItemData(r, r);
-        }
-        RlySec[n] = tab(list(Frame1, "RlySec", QStringLiteral("Relay %1 second").arg(i + 1),
-                             QStringList(), QRect(rx0 + 92, y, 64, 21)));
+        RlySec[n] = relayList("RlySec", QStringLiteral("Relay %1 second").arg(i + 1),
+                              QRect(rx0 + 92, y, 64, 21));
         RlySec[n]->setObjectName(QStringLiteral("RlySec_%1").arg(i));
-        for (QComboBox *other : {RlyMin[n], RlySec[n]}) {
-            if (other->model() != relay) {
-                other->setModel(relay);
-                other->setCurrentIndex(-1);
-            }
-        }
     }
-    // Owned by the frame, so it outlasts every list that shows it.
-    relay->setParent(Frame1);
     SendButton =
         tab(button(Frame1, "SendButton", QStringLiteral("SEND SETTINGS"),
                    QStringLiteral("Transmits settings to the clock"), QRect(rx0, 300, rw, 27)));

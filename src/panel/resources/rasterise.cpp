@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Build step: draws the panel's SVG pictures into PNG files at the sizes the window uses, and
 // writes the resource list that carries them. The program then neither parses nor draws SVG as
-// it starts, which cost it a tenth of its memory.
+// it starts, which cost it about 0.7 MB of memory.
 //
 // Usage: horavane-rasterise OUTDIR NAME=SVG:WxH[,WxH...]...
 // writes OUTDIR/NAME-WxH.png for each size and OUTDIR/pictures.qrc listing them under
@@ -45,20 +45,20 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("cannot make %1").arg(out.path()));
     QStringList files;
     for (int i = 2; i < argc; ++i) {
-        const QString spec = QString::fromLocal8Bit(argv[i]);
-        const qsizetype eq = spec.indexOf(QLatin1Char('='));
-        const qsizetype colon = spec.lastIndexOf(QLatin1Char(':'));
+        const QString request = QString::fromLocal8Bit(argv[i]);
+        const qsizetype eq = request.indexOf(QLatin1Char('='));
+        const qsizetype colon = request.lastIndexOf(QLatin1Char(':'));
         if (eq <= 0 || colon <= eq)
-            return fail(QStringLiteral("'%1' is not NAME=SVG:WxH[,WxH...]").arg(spec));
-        const QString name = spec.left(eq);
-        const QString svg = spec.mid(eq + 1, colon - eq - 1);
+            return fail(QStringLiteral("'%1' is not NAME=SVG:WxH[,WxH...]").arg(request));
+        const QString name = request.left(eq);
+        const QString svg = request.mid(eq + 1, colon - eq - 1);
         QSvgRenderer renderer(svg);
         if (!renderer.isValid())
             return fail(QStringLiteral("%1 is not a drawing SVG can read").arg(svg));
-        for (const QString &text : spec.mid(colon + 1).split(QLatin1Char(','))) {
+        for (const QString &text : request.mid(colon + 1).split(QLatin1Char(','))) {
             const QSize size = sizeOf(text);
             if (size.isEmpty())
-                return fail(QStringLiteral("'%1' in '%2' is not a size WxH").arg(text, spec));
+                return fail(QStringLiteral("'%1' in '%2' is not a size WxH").arg(text, request));
             QImage image(size, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             QPainter painter(&image);

@@ -95,6 +95,16 @@ const Measurement &PcTimePipeline::take(const reports::ClockReport &frame, bool 
     return m;
 }
 
+std::optional<HeldBack> PcTimePipeline::heldBack() const
+{
+    const Measurement &m = m_keeper.last();
+    if (!m.measured() || !m.jump)
+        return std::nullopt;
+    return HeldBack{jumpText(*m.jump),
+                    std::chrono::duration_cast<std::chrono::seconds>(m.jump->held),
+                    ClockTimeline::LastingTime};
+}
+
 void PcTimePipeline::stepped()
 {
     m_keeper.stepped();

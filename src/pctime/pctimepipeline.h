@@ -10,8 +10,18 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 namespace hv::pctime {
+
+// A confirmed time that is kept from the PC because it is not proven yet: why, in words, how
+// long it has been held back, and how long it must hold in all where that is known.
+struct HeldBack
+{
+    QString why;
+    std::chrono::seconds heldFor{};
+    std::optional<std::chrono::seconds> mustHold;
+};
 
 // How the PC's time is kept from the clock: the panel steps the PC's clock itself, or it feeds
 // chrony, which disciplines the clock (and the panel never steps it).
@@ -63,6 +73,9 @@ public:
     // Why the last measured frame was not fed (chrony mode): a date before this program, a
     // mismatch of zones or years, or a jump; empty otherwise.
     QString notFedBecause() const { return m_notFed; }
+    // The frame last taken was confirmed but its time is held back until it is proven; empty
+    // otherwise. The same in both modes: nothing is stepped or fed on such a time.
+    std::optional<HeldBack> heldBack() const;
 
 private:
     // Lets the sender be swapped (tests give a recording one) under a feed that keeps it.

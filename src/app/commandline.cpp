@@ -2,11 +2,14 @@
 #include "commandline.h"
 
 #include "common/buildinfo.h"
+#include "common/echoed.h"
+#include "pctime/chronyfeed.h"
 #include "prefs/preferences.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 namespace {
@@ -117,11 +120,23 @@ std::optional<std::string> optionValue(const std::string &name, int argc, const 
     return std::nullopt;
 }
 
+// An argument as a message repeats it: escaped and cut, so a line stays one line.
+std::string shown(const std::string &arg)
+{
+    return hv::echoed(QString::fromLocal8Bit(arg.c_str())).toLocal8Bit().toStdString();
+}
+
 int badValue(const char *option, const std::string &value, const char *wanted)
 {
-    std::fprintf(stderr, "%s: %s '%s' is not %s; see %s --help\n", Program, option, value.c_str(),
-                 wanted, Program);
+    std::fprintf(stderr, "%s: %s '%s' is not %s; see %s --help\n", Program, option,
+                 shown(value).c_str(), wanted, Program);
     return 2;
+}
+
+// "--port=3" and "--port 3" are one option, "--port".
+std::string optionName(const std::string &arg)
+{
+    return arg.substr(0, arg.find('='));
 }
 
 } // namespace
@@ -131,11 +146,19 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
     bool help = false;
     bool version = false;
     FeedRequest request;
+    std::set<std::string> given;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (const int length = qtOptionLength(arg)) {
             i += length - 1;
             continue;
+        }
+        // Which of two values was meant cannot be guessed: a unit's options and an .env file's
+        // could both name a port.
+        if (arg.size() > 1 && arg[0] == '-' && !given.insert(optionName(arg)).second) {
+            std::fprintf(stderr, "%s: %s is given twice; give it once; see %s --help\n", Program,
+                         shown(optionName(arg)).c_str(), Program);
+            return 2;
         }
         if (arg == "-h" || arg == "--help") {
             help = true;
@@ -163,6 +186,13 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
         } else if (const auto socket = optionValue("--socket", argc, argv, i)) {
             if (socket->empty())
                 return badValue("--socket", *socket, "a socket path");
+            const QString why =
+                hv::pctime::socketPathProblem(QString::fromLocal8Bit(socket->c_str()));
+            if (!why.isEmpty()) {
+                std::fprintf(stderr, "%s: --socket: %s; see %s --help\n", Program,
+                             why.toLocal8Bit().constData(), Program);
+                return 2;
+            }
             request.socket = *socket;
         } else if (const auto metrics = optionValue("--metrics", argc, argv, i)) {
             if (metrics->empty())
@@ -181,7 +211,8 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
         } else {
             const bool option = arg.size() > 1 && arg[0] == '-';
             std::fprintf(stderr, "%s: %s '%s'; see %s --help\n", Program,
-                         option ? "unknown option" : "unexpected argument", arg.c_str(), Program);
+                         option ? "unknown option" : "unexpected argument", shown(arg).c_str(),
+                         Program);
             return 2;
         }
     }

@@ -19,6 +19,12 @@ const std::pair<FeedMetrics::PortState, const char *> PortStates[] = {
     {FeedMetrics::PortState::Lost, "lost"},
     {FeedMetrics::PortState::Stopped, "stopped"},
 };
+const std::pair<FeedMetrics::FeedState, const char *> FeedStates[] = {
+    {FeedMetrics::FeedState::Waiting, "waiting"},    {FeedMetrics::FeedState::Feeding, "feeding"},
+    {FeedMetrics::FeedState::HeldBack, "held_back"}, {FeedMetrics::FeedState::NotFed, "not_fed"},
+    {FeedMetrics::FeedState::Silent, "silent"},      {FeedMetrics::FeedState::Lost, "lost"},
+    {FeedMetrics::FeedState::Stopped, "stopped"},
+};
 const std::pair<State, const char *> ChronyStates[] = {
     {State::Waiting, "waiting"},
     {State::Feeding, "feeding"},
@@ -80,6 +86,10 @@ QByteArray FeedMetrics::text() const
     w.family("frames_confirmed_total", "counter",
              "Time frames confirmed by the frame received a second before them.");
     w.sample(QByteArray::number(qulonglong(confirmed)));
+    w.family("late_frames_total", "counter",
+             "Time frames received later within the second than the clock's frames come; "
+             "never fed.");
+    w.sample(QByteArray::number(qulonglong(late)));
     w.family("chrony_samples_total", "counter", "Samples that reached chrony's socket.");
     w.sample(QByteArray::number(qulonglong(samples)));
     // Unknown until the first frame (or measurement): left out rather than shown as 0.
@@ -101,24 +111,55 @@ QByteArray FeedMetrics::text() const
                  "Satellites the clock's receiver tracks, as its last time frame reports.");
         w.sample(QByteArray::number(*satellites));
     }
-    w.family("port_state", "gauge",
-             "The serial port: open (frames arrive), silent (open, no frame for 10 s), lost "
-             "(waiting for it to return) or stopped (the feed has ended); 1 for the state it "
-             "is in.");
+    w.family(
+        "port_state", "gauge",
+        "The serial port: open (frames arrive), silent (open, no sound time frame for 3 s), lost "
+        "(waiting for it to return) or stopped (the feed has ended); 1 for the state it "
+        "is in.");
     w.states(PortStates, portState);
+    w.family("feed_state", "gauge",
+             "What becomes of the clock's time: waiting (no confirmed frame yet), feeding (the "
+             "last frame's sample reached chrony), held_back (confirmed, not proven yet), "
+             "not_fed (refused: a zone, a date, or chrony not reachable), silent, lost or "
+             "stopped; 1 for the state it is in.");
+    w.states(FeedStates, feedState);
+    if (heldBackSeconds) {
+        w.family("held_back_seconds", "gauge",
+                 "How long the clock's confirmed time has been held back so far.");
+        w.sample(decimal(*heldBackSeconds, 0));
+    }
+    if (heldBackMustSeconds) {
+        w.family("held_back_limit_seconds", "gauge",
+                 "How long a held-back time must hold at most before it is fed.");
+        w.sample(decimal(*heldBackMustSeconds, 0));
+    }
+    // "feeding" only while samples go: a silent, lost or held-back feed is waiting for chrony.
+    const State shownChrony =
+        chrony == State::Feeding && feedState != FeedState::Feeding ? State::Waiting : chrony;
     w.family("chrony_state", "gauge",
-             "The feed towards chrony: waiting (nothing sent yet), feeding, not_running (no "
-             "socket), stale (nobody reads the socket), not_permitted or failed; 1 for the "
-             "state it is in.");
-    w.states(ChronyStates, chrony);
+             "The feed towards chrony: waiting (nothing sent lately), feeding (samples go), "
+             "not_running (no socket), stale (nobody reads the socket), not_permitted or "
+             "failed; 1 for the state it is in.");
+    w.states(ChronyStates, shownChrony);
     return w.text();
 }
 
 Status writeMetricsFile(const QString &path, const QByteArray &text)
 {
     // QSaveFile writes beside the file and renames over it; it never writes the file in place.
+    // Unbuffered, so a write the system cuts short fails here and not in commit()'s flush, which
+    // would rename the cut file into place all the same.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    const auto failed = [&] {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return Status::failure(QStringLiteral("metrics: %1: %2").arg(path, why));
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed();
+    if (file.write(text) != text.size() || file.error() != QFileDevice::NoError)
+        return failed();
+    if (!file.commit())
         return Status::failure(QStringLiteral("metrics: %1: %2").arg(path, file.errorString()));
     return Status::success();
 }

@@ -2,20 +2,19 @@
 #include "headlessfeed.h"
 
 #include "common/buildinfo.h"
+#include "common/echoed.h"
 #include "eventlog/eventlog.h"
 #include "eventlog/filelogsink.h"
-#include "eventlog/frametally.h"
 #include "eventlog/logfolder.h"
 #include "eventlog/wiretext.h"
 #include "feedlock.h"
 #include "feedmetrics.h"
+#include "intake/lineintake.h"
 #include "link/portmap.h"
 #include "link/qtseriallink.h"
-#include "link/receivewindow.h"
 #include "pctime/chronysocket.h"
 #include "pctime/pctimepipeline.h"
 #include "prefs/preferences.h"
-#include "reports/framesilence.h"
 #include "reports/timereport.h"
 #include "signalstop.h"
 
@@ -26,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -33,10 +33,6 @@ namespace {
 using namespace hv;
 using SteadyClock = std::chrono::steady_clock;
 using SystemClock = std::chrono::system_clock;
-using PortState = app::FeedMetrics::PortState;
-
-// How often a lost port is tried again.
-constexpr int ReopenMs = 2000;
 // How often the metrics file is renewed when nothing changes.
 constexpr int MetricsMs = 10000;
 
@@ -72,18 +68,14 @@ public:
         m_file.emplace(path);
         m_log.setSink(&*m_file);
     }
-    void setVerbose(bool on)
-    {
-        m_verbose = on;
-        m_tally.setWireDetail(on);
-    }
+    void setVerbose(bool on) { m_verbose = on; }
+    bool verbose() const { return m_verbose; }
     void setPort(int port) { m_log.setPort(QStringLiteral("Com%1").arg(port)); }
 
     void say(const QString &line) { sayAs(eventlog::Kind::Info, line); }
     // A failure: said the same way, marked as a warning in the log.
     void warn(const QString &line) { sayAs(eventlog::Kind::Warning, line); }
     eventlog::EventLog &log() { return m_log; }
-    eventlog::FrameTally &tally() { return m_tally; }
 
 private:
     void sayAs(eventlog::Kind kind, const QString &line)
@@ -96,39 +88,34 @@ private:
 
     eventlog::EventLog m_log{eventlog::Origin::Feed};
     std::optional<eventlog::FileLogSink> m_file;
-    eventlog::FrameTally m_tally{m_log};
     bool m_verbose = false;
     const QString *m_saying = nullptr; // the line said now
 };
 
-QString secondsText(double s)
-{
-    return (s >= 0 ? QStringLiteral("+") : QString()) + QString::number(s, 'f', 6) +
-           QStringLiteral(" s");
-}
+using FeedState = app::FeedMetrics::FeedState;
 
-// The feed's moving parts, one per run.
+// The feed's moving parts, one per run: the intake does the work, the feed says what it
+// says and keeps the metrics.
 class Feed
 {
 public:
-    Feed(FeedLog &log, link::SerialLink &link, pctime::PcTimePipeline &pipeline, int port,
-         QString metricsPath)
+    Feed(FeedLog &log, intake::LineIntake &intake, int port, QString metricsPath)
         : m_log(log)
-        , m_link(link)
-        , m_pipeline(pipeline)
+        , m_intake(intake)
         , m_port(port)
         , m_metricsPath(std::move(metricsPath))
     {
-        QObject::connect(&m_link, &link::SerialLink::received,
-                         [this](const QByteArray &bytes, const link::ReadStamp &stamp) {
-                             received(bytes, stamp);
+        QObject::connect(&m_intake, &intake::LineIntake::said,
+                         [this](eventlog::Kind kind, const QString &text) {
+                             if (kind == eventlog::Kind::Warning)
+                                 m_log.warn(text);
+                             else
+                                 m_log.say(text);
                          });
-        QObject::connect(&m_link, &link::SerialLink::lost,
-                         [this](const QString &why) { lost(why); });
-        m_reopen.setInterval(ReopenMs);
-        QObject::connect(&m_reopen, &QTimer::timeout, [this] { reopen(); });
-        m_quiet.setSingleShot(true);
-        QObject::connect(&m_quiet, &QTimer::timeout, [this] { quiet(); });
+        QObject::connect(&m_intake, &intake::LineIntake::timeFrame,
+                         [this](const intake::TimeVerdict &v) { count(v); });
+        QObject::connect(&m_intake, &intake::LineIntake::statusChanged,
+                         [this](const intake::ClockStatus &) { showState(); });
         m_metricsTimer.setInterval(MetricsMs);
         QObject::connect(&m_metricsTimer, &QTimer::timeout, [this] { writeMetrics(); });
         m_metrics.port = port;
@@ -136,167 +123,116 @@ public:
 
     bool open()
     {
-        const Status opened = m_link.open();
+        const Status opened = m_intake.open(m_port);
         if (!opened.ok()) {
             m_log.warn(opened.description());
             return false;
         }
-        m_link.discardInput();
-        m_log.say(
-            QStringLiteral("%1: open; feeding chrony at %2; line reader: %3")
-                .arg(m_link.portLabel(), m_pipeline.chrony().path(), m_link.readerPriority()));
+        link::SerialLink &line = m_intake.link();
+        line.discardInput();
+        m_log.say(QStringLiteral("%1: open; feeding chrony at %2; line reader: %3")
+                      .arg(line.portLabel(), echoed(m_intake.pcTime().chrony().path()),
+                           line.readerPriority()));
         if (!m_metricsPath.isEmpty())
             m_metricsTimer.start();
-        portOpened(); // the first metrics file: the port is open
+        showState(); // the first metrics file: the port is open
         return true;
     }
 
     // The feed ends: the metrics file says so last.
     void stop()
     {
-        m_log.tally().flush();
-        m_reopen.stop();
-        m_quiet.stop();
+        m_intake.tally().flush();
         m_metricsTimer.stop();
-        setPortState(PortState::Stopped);
+        m_stopped = true;
+        showState();
     }
 
 private:
-    void received(const QByteArray &bytes, const link::ReadStamp &stamp)
-    {
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            const int later = static_cast<int>(bytes.size() - 1 - i);
-            const auto frame = m_rx.push(static_cast<std::uint8_t>(bytes[i]), stamp, later);
-            if (frame == link::ReceiveWindow::Frame::Dump) {
-                // Nothing here asks for one; logged for whoever reads the wire.
-                m_rx.DumpFlag = 0;
-                m_log.log().wire(eventlog::dumpFrameText(m_rx.DumpData));
-            }
-            if (frame != link::ReceiveWindow::Frame::Time)
-                continue;
-            m_rx.TimeFlag = 0;
-            const link::Instant at = m_rx.timeArrived;
-            const bool confirmed = m_pipeline.arrived(m_rx.TimeData, at.monotonic);
-            m_log.tally().frame(m_rx.TimeData, m_pipeline.lastArrivedLate());
-            const reports::ClockReport report = reports::clockReport(m_rx.TimeData);
-            const pctime::Measurement &taken = m_pipeline.take(report, confirmed, at);
-            count(report, taken, at.realtime);
-            tell();
-            const QString again = m_silence.frame(at.monotonic, at.realtime);
-            if (!again.isEmpty())
-                m_log.say(again);
-            setPortState(PortState::Open);
-            countSilence();
-        }
-    }
-
-    void count(const reports::ClockReport &report, const pctime::Measurement &taken,
-               SystemClock::time_point pcNow)
+    void count(const intake::TimeVerdict &v)
     {
         ++m_metrics.frames;
-        if (!report.day || !report.timeOfDay)
+        if (!v.sound)
             ++m_metrics.damaged;
-        if (taken.confirmed)
+        if (v.late)
+            ++m_metrics.late;
+        if (v.confirmed)
             ++m_metrics.confirmed;
-        m_metrics.lastFrameAt = pcNow;
-        m_metrics.satellites = reports::satelliteText(m_rx.TimeData).toInt();
-        if (taken.measured())
-            m_metrics.pcMinusClockSeconds = -double(taken.at.offset->count()) / 1e6;
-        const auto chrony = m_pipeline.chrony().state();
-        if (m_pipeline.fedLast() && chrony == pctime::ChronyFeed::State::Feeding)
+        m_metrics.lastFrameAt = v.arrived.realtime;
+        if (!v.sound)
+            return;
+        m_metrics.satellites = reports::satelliteText(v.payload).toInt();
+        if (v.measurement.measured())
+            m_metrics.pcMinusClockSeconds = -double(v.measurement.at.offset->count()) / 1e6;
+        const auto &chrony = m_intake.pcTime().chrony();
+        m_fedLast = v.fed && chrony.state() == pctime::ChronyFeed::State::Feeding;
+        if (m_fedLast)
             ++m_metrics.samples;
-        if (chrony != m_metrics.chrony) {
-            m_metrics.chrony = chrony;
+        m_notFedLast = !v.notFed.isEmpty() || (v.fed && !m_fedLast);
+        showState();
+    }
+
+    app::FeedMetrics::PortState portState() const
+    {
+        using Port = app::FeedMetrics::PortState;
+        if (m_stopped)
+            return Port::Stopped;
+        switch (m_intake.status().state) {
+        case intake::ClockState::NoPort:
+        case intake::ClockState::PortLost:
+            return Port::Lost;
+        case intake::ClockState::NoSignal:
+            return Port::Silent;
+        default:
+            return Port::Open;
+        }
+    }
+
+    // What the feed does now, from the intake's state and the last frame.
+    FeedState feedState() const
+    {
+        if (m_stopped)
+            return FeedState::Stopped;
+        switch (m_intake.status().state) {
+        case intake::ClockState::NoPort:
+        case intake::ClockState::PortLost:
+            return FeedState::Lost;
+        case intake::ClockState::NoSignal:
+            return FeedState::Silent;
+        case intake::ClockState::HeldBack:
+            return FeedState::HeldBack;
+        case intake::ClockState::Waiting:
+        case intake::ClockState::Unconfirmed:
+            return FeedState::Waiting;
+        case intake::ClockState::Confirmed:
+            break;
+        }
+        if (m_fedLast)
+            return FeedState::Feeding;
+        return m_notFedLast ? FeedState::NotFed : FeedState::Waiting;
+    }
+
+    void showState()
+    {
+        const auto before =
+            std::make_tuple(m_metrics.portState, m_metrics.feedState, m_metrics.chrony,
+                            m_metrics.heldBackSeconds.has_value());
+        m_metrics.portState = portState();
+        m_metrics.feedState = feedState();
+        m_metrics.chrony = m_intake.pcTime().chrony().state();
+        if (m_metrics.feedState == FeedState::HeldBack) {
+            const intake::ClockStatus &s = m_intake.status();
+            m_metrics.heldBackSeconds = double(s.heldFor.count());
+            m_metrics.heldBackMustSeconds =
+                s.mustHold ? std::optional<double>(double(s.mustHold->count())) : std::nullopt;
+        } else {
+            m_metrics.heldBackSeconds.reset();
+            m_metrics.heldBackMustSeconds.reset();
+        }
+        // A file per change of state, and the timer's renewal for the counts.
+        if (before != std::make_tuple(m_metrics.portState, m_metrics.feedState, m_metrics.chrony,
+                                      m_metrics.heldBackSeconds.has_value()))
             writeMetrics();
-        }
-    }
-
-    void tell()
-    {
-        if (m_pipeline.chronyChanged())
-            m_log.say(QStringLiteral("chrony: %1").arg(m_pipeline.chrony().stateText()));
-        const QString notFed = m_pipeline.notFedBecause();
-        if (!notFed.isEmpty()) {
-            if (m_refusals.begins(notFed.section(QLatin1Char(':'), 0, 0)))
-                m_log.say(QStringLiteral("not fed to chrony: %1").arg(notFed));
-            return;
-        }
-        if (!m_pipeline.fedLast())
-            return;
-        m_refusals.clear();
-        if (m_pipeline.keeper().last().jumpHeld)
-            m_log.say(pctime::jumpHeldText());
-        if (!m_firstSent && m_pipeline.chrony().state() == pctime::ChronyFeed::State::Feeding) {
-            m_firstSent = true;
-            const auto &last = m_pipeline.history().points().back();
-            m_log.say(QStringLiteral("first sample: the PC minus the clock is %1")
-                          .arg(secondsText(last.pcMinusClockMs / 1000.0)));
-        }
-    }
-
-    void lost(const QString &why)
-    {
-        m_log.tally().flush();
-        m_log.warn(QStringLiteral("%1; trying again every %2 s").arg(why).arg(ReopenMs / 1000));
-        m_waitingSaid = false;
-        m_silence.closed();
-        countSilence();
-        setPortState(PortState::Lost);
-        m_reopen.start();
-    }
-
-    void reopen()
-    {
-        // Quietly until it works: the loss was said once. A ports entry that has gone is said
-        // once too: the port waits for it, and never takes another device for it.
-        if (!m_link.open().ok()) {
-            const QString entry = m_link.missingEntry();
-            if (!entry.isEmpty() && !m_waitingSaid) {
-                m_waitingSaid = true;
-                m_log.say(QStringLiteral("Com%1: waiting for %2").arg(m_port).arg(entry));
-            }
-            return;
-        }
-        m_reopen.stop();
-        m_link.discardInput();
-        m_log.say(QStringLiteral("%1: open again").arg(m_link.portLabel()));
-        portOpened();
-    }
-
-    void portOpened()
-    {
-        m_silence.opened(m_port, SteadyClock::now(), SystemClock::now());
-        countSilence();
-        setPortState(m_silence.said() ? PortState::Silent : PortState::Open);
-    }
-
-    // Wakes once, when the clock would have been silent too long.
-    void countSilence()
-    {
-        const auto due = m_silence.dueIn(SteadyClock::now());
-        if (due)
-            m_quiet.start(static_cast<int>(due->count()));
-        else
-            m_quiet.stop();
-    }
-
-    void quiet()
-    {
-        const QString words = m_silence.check(SteadyClock::now());
-        if (!words.isEmpty()) {
-            m_log.tally().flush(); // the frames before the silence, then the silence
-            m_log.say(words);
-            setPortState(PortState::Silent);
-        }
-        countSilence();
-    }
-
-    void setPortState(PortState state)
-    {
-        if (m_metrics.portState == state)
-            return;
-        m_metrics.portState = state;
-        writeMetrics();
     }
 
     void writeMetrics()
@@ -307,24 +243,20 @@ private:
         if (written.ok())
             m_metricsTrouble.clear();
         else if (m_metricsTrouble.begins(written.description()))
-            m_log.warn(written.description());
+            m_log.warn(written.description() +
+                       QStringLiteral("; the last whole file stays until a write succeeds"));
     }
 
     FeedLog &m_log;
-    link::SerialLink &m_link;
-    pctime::PcTimePipeline &m_pipeline;
+    intake::LineIntake &m_intake;
     const int m_port;
     const QString m_metricsPath;
-    link::ReceiveWindow m_rx;
-    pctime::TroubleLatch m_refusals;
-    reports::FrameSilence m_silence;
-    QTimer m_reopen;
-    QTimer m_quiet;
     QTimer m_metricsTimer;
     app::FeedMetrics m_metrics;
     pctime::TroubleLatch m_metricsTrouble;
-    bool m_firstSent = false;
-    bool m_waitingSaid = false;
+    bool m_fedLast = false;
+    bool m_notFedLast = false;
+    bool m_stopped = false;
 };
 
 } // namespace
@@ -375,6 +307,14 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
         delayMs = delay.value.value_or(0.0);
     }
 
+    // A stored path no socket can have would fail every sample: refused at once, like the
+    // option, with the status that keeps a service from starting the feed again and again.
+    if (const QString why = pctime::socketPathProblem(socket); !why.isEmpty()) {
+        log.warn(QStringLiteral("chrony's socket \"%1\": %2; give one with --socket PATH")
+                     .arg(echoed(socket), why));
+        return 2;
+    }
+
     // One feed per socket: refused before the port is touched.
     app::FeedLock socketLock;
     if (const Status locked = socketLock.take(socket, QStringLiteral("Com%1").arg(port));
@@ -395,7 +335,10 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
     // No window to keep responsive: the first line can wait for rtkit's answer.
     link.setRtkitAsk(link::QtSerialLink::RtkitAsk::AtOpen);
     log.setPort(port);
-    Feed feed(log, link, pipeline, port,
+    intake::LineIntake intake(link, pipeline, log.log());
+    // With --verbose each frame is a line of its own, not only a count a minute.
+    intake.tally().setWireDetail(log.verbose());
+    Feed feed(log, intake, port,
               request.metrics ? QString::fromStdString(*request.metrics) : QString());
     if (!feed.open())
         return 1;

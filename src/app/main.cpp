@@ -19,11 +19,17 @@
 #include <QMessageBox>
 #include <QStyleFactory>
 
+#include <csignal>
 #include <cstdio>
 #include <future>
 
 int main(int argc, char *argv[])
 {
+#ifdef SIGXFSZ
+    // A file-size limit (ulimit -f, a unit's LimitFSIZE=) makes a write fail with its error,
+    // which the log and the metrics say and survive, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // --help and --version answer before Qt opens the display, the port or the preferences.
     FeedRequest request;
     if (const auto exitCode = answerCommandLine(argc, argv, &request))

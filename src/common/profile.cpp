@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "profile.h"
 
+#include "echoed.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -19,7 +21,7 @@ QString Profile::refusal(const QString &name)
 {
     if (name.size() > MaxNameLength)
         return tr("the profile name \"%1\" is longer than %2 characters")
-            .arg(name.left(MaxNameLength) + QStringLiteral("..."))
+            .arg(echoed(name, MaxNameLength))
             .arg(MaxNameLength);
     for (const QChar c : name) {
         const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
@@ -30,18 +32,18 @@ QString Profile::refusal(const QString &name)
         if (!allowed)
             return tr("the profile name \"%1\" holds \"%2\"; use letters, digits, '-', '_' and "
                       "'.'")
-                .arg(name, c.isPrint()
-                               ? QString(c)
-                               : QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
+                .arg(echoed(name), c.isPrint() ? QString(c)
+                                               : QStringLiteral("U+%1").arg(c.unicode(), 4, 16,
+                                                                            QLatin1Char('0')));
     }
     if (name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char('.')))
-        return tr("the profile name \"%1\" begins or ends with '.'").arg(name);
+        return tr("the profile name \"%1\" begins or ends with '.'").arg(echoed(name));
     // Windows opens the device, not a file, for these names whatever follows the first dot.
     static const QRegularExpression device(
         QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
         QRegularExpression::CaseInsensitiveOption);
     if (device.match(name).hasMatch())
-        return tr("the profile name \"%1\" is a device name on Windows").arg(name);
+        return tr("the profile name \"%1\" is a device name on Windows").arg(echoed(name));
     return QString();
 }
 

@@ -34,14 +34,14 @@ FrameTally::FrameTally(EventLog &log)
     : m_log(log)
 {}
 
-void FrameTally::frame(const link::TimePayload &payload, bool late)
+void FrameTally::frame(const link::TimePayload &payload, bool damaged, bool late)
 {
     poll();
     const std::int64_t minute = minuteOf(m_log.now());
     if (m_frames == 0)
         m_minute = minute;
     ++m_frames;
-    if (timeFrameDamaged(payload))
+    if (damaged)
         ++m_damaged;
     if (late)
         ++m_late;

@@ -21,9 +21,9 @@ public:
     void setWireDetail(bool on) { m_wire = on; }
     bool wireDetail() const { return m_wire; }
 
-    // A time frame was detected. `late` is the caller's judgement (it came later than the
-    // clock's second allows); whether it is damaged is read from its fields.
-    void frame(const link::TimePayload &payload, bool late = false);
+    // A time frame was detected, with the intake's verdict on it: damaged (its fields cannot
+    // be a clock's), late (it came later than the clock's second allows).
+    void frame(const link::TimePayload &payload, bool damaged, bool late);
     // Writes the count of a minute the PC's clock has left; call it from a regular event
     // (the panel's tick, the feed's silence check) so the last minute before a silence is told.
     void poll();

@@ -65,14 +65,6 @@ Status Hv7Panel::sendToClock(const QByteArray &bytes)
     return written;
 }
 
-void Hv7Panel::logFrame(link::ReceiveWindow::Frame frame)
-{
-    if (frame == link::ReceiveWindow::Frame::Time)
-        m_tally.frame(rx.TimeData, m_time.lastArrivedLate());
-    else if (frame == link::ReceiveWindow::Frame::Dump)
-        m_log.wire(eventlog::dumpFrameText(rx.DumpData));
-}
-
 void Hv7Panel::say(const QString &text)
 {
     m_log.info(text);
@@ -164,7 +156,7 @@ LogWindow *Hv7Panel::openLogWindow()
         });
         // The wire view is the cue to log each time frame, not only a count a minute.
         connect(w, &LogWindow::viewChanged, this, [this](eventlog::View view) {
-            m_tally.setWireDetail(view == eventlog::View::Wire);
+            m_intake.tally().setWireDetail(view == eventlog::View::Wire);
         });
         m_logWindow = w;
     }

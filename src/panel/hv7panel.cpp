@@ -35,6 +35,7 @@ Hv7Panel::Hv7Panel(link::SerialLink &link, pctime::PcClock &pcClock, Warnings &w
     , m_prefs(preferences)
     , m_chronySocket(std::make_unique<pctime::ChronySocketSender>())
     , m_time(build::date(), *m_chronySocket)
+    , m_intake(link, m_time, m_log)
 {
     installAccessibleRoles();
     buildControls();
@@ -62,6 +63,7 @@ void Hv7Panel::setClockReadings(pctime::ClockReadings now)
 {
     m_readings = now;
     m_log.setSystemNow(now.system);
+    m_intake.setReadings(now);
     m_time.setReadings(std::move(now));
 }
 

@@ -6,15 +6,14 @@
 #include "config/settingsconfirmation.h"
 #include "config/settingsframes.h"
 #include "eventlog/eventlog.h"
-#include "eventlog/frametally.h"
 #include "eventlog/warningsstay.h"
+#include "intake/lineintake.h"
 #include "link/receivewindow.h"
 #include "panel/hv7controls.h"
 #include "panel/warnings.h"
 #include "pctime/pcclock_time.h"
 #include "pctime/pcclockupdate.h"
 #include "pctime/pctimepipeline.h"
-#include "reports/framesilence.h"
 
 #include <QDate>
 #include <QPointer>
@@ -111,17 +110,22 @@ public:
     PcClockWindow *pcClockWindow() const;
 
     // How long the clock may stay silent before the displays dim, and what dims them.
-    static constexpr int SilenceMs = 3000;
-    QTimer *silenceTimer() { return m_silence; }
+    static constexpr int SilenceMs = int(intake::LineIntake::StaleAfter.count());
+    QTimer *silenceTimer() { return m_intake.staleTimer(); }
     // The displays turn grey and say so in words: "NO SIGNAL" after SilenceMs without a sound
-    // time frame, "PORT CLOSED" while the line is closed. Their tool tips say since when and
-    // what the last frame read; the next sound frame makes them live again.
+    // time frame, "PORT LOST" while a lost line waits to return, "PORT CLOSED" while none is
+    // open. Their tool tips say since when and what the last frame read; the next sound frame
+    // makes them live again. The intake's silence timer runs this; tests call it themselves.
     void showStale();
     // The status line says once when the open port has had no time frame for
-    // FrameSilence::SayAfter, and once when frames come again. The timer runs saySilence() when
-    // that is due; tests call it themselves.
-    QTimer *quietTimer() { return m_quiet; }
+    // FrameSilence::SayAfter, and once when frames come again. The intake's timer runs this
+    // when that is due; tests call it themselves.
     void saySilence();
+    // The one intake of the clock's line the window shows: the port session, each frame's
+    // verdict, the PC-time pipeline.
+    intake::LineIntake &lineIntake() { return m_intake; }
+    // RxWindow, TimeData, DumpData, TimeFlag, DumpFlag: the intake's receive window.
+    link::ReceiveWindow &rx() { return m_intake.receiveWindow(); }
 
     // The frame the PC's clock will be set from is stamped as it arrives, and a CPU left idle
     // can take tenths of a millisecond to wake for it. So the panel wakes this long before that
@@ -173,7 +177,6 @@ public:
     QString DateString;
     std::uint8_t ToolsToggle = 0;
     std::int16_t ProdID = 0;
-    link::ReceiveWindow rx; // RxWindow, TimeData, DumpData, TimeFlag, DumpFlag
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -212,20 +215,18 @@ private:
     // not (the user kept the entry there, or it could not be made).
     bool useAdapter(const link::SerialDevice &device, int port);
 
-    // receiving.cpp: the receive notification, a lost line, the tick, the displays' staleness.
+    // receiving.cpp: the intake's verdicts shown, the tick, the displays' staleness.
     void connectReceiving();
-    void onReceived(const QByteArray &bytes, const link::ReadStamp &stamp);
-    void onLineLost(const QString &description);
-    void timeFrameArrived(const link::Instant &arrived);
-    // A time frame no clock can send: counted, never shown.
-    void damagedFrameArrived(std::chrono::steady_clock::time_point arrived);
+    // Every time frame as the intake judged it; a damaged one is counted, never shown.
+    void timeFrameArrived(const intake::TimeVerdict &verdict);
+    void showStatus(const intake::ClockStatus &status);
+    // The lost line came back by itself.
+    void portReopened();
     void noteDamage(std::chrono::steady_clock::time_point now);
     void showStaleAs(const QString &words);
     // The line reader's priority for the PC Clock window.
     QString readerText() const;
     void showLive();
-    void countSilenceOnPort(); // the port opened, or closed or lost
-    void countSilence();
     void armTick();
     void refreshDisplayTips();
 
@@ -287,9 +288,6 @@ private:
     void connectEventLog();
     // Writes one byte string to the port; what was taken is logged, frame by frame.
     Status sendToClock(const QByteArray &bytes);
-    // A frame the receive window completed, logged: a time frame counted for the minute (each
-    // one shown with the wire view on), a settings report in full.
-    void logFrame(link::ReceiveWindow::Frame frame);
     // A warning box's text: logged, and on the status line for at least a minute.
     void sayWarning(const QString &text);
     // A warning's line, with its time of day, on the status line for at least a minute.
@@ -330,7 +328,6 @@ private:
     link::SerialLink &m_link;
     pctime::PcClock &m_pcClock;
     eventlog::EventLog m_log{eventlog::Origin::Panel};
-    eventlog::FrameTally m_tally{m_log};
     eventlog::WarningsStay m_statusRule;
     QTimer *m_statusHold = nullptr;
     QString m_statusShown; // what the status line shows, with its time of day
@@ -342,22 +339,19 @@ private:
     pctime::ClockReadings m_readings = pctime::ClockReadings::real();
     std::unique_ptr<pctime::ChronySender> m_chronySocket; // before m_time, which sends through it
     pctime::PcTimePipeline m_time;
+    intake::LineIntake m_intake; // after m_time and m_log, which it drives
     QPointer<PcClockWindow> m_pcClockWindow;
     QString m_readoutTip; // the readout's words while the clock reports
     QString m_updateTip;  // "Update PC Clock"'s own tool tip, while the panel steps the clock
     pctime::TroubleLatch m_pcTroubles;     // one box per reason the PC clock is not set
     pctime::TroubleLatch m_reportTroubles; // one box set per kind of faulty settings report
     QStringList *m_collecting = nullptr;   // warnings gathered instead of shown, while set
-    bool m_timeConfirmed = false;          // the frame in TimeData was confirmed by its predecessor
     bool m_updatePending = false;          // an update came due and has not been made or refused
     int m_framesWithoutUpdate = 0;         // time frames taken with updates on since the last one
     QString m_updatesSince; // the PC's time of day of the last update, or of switching on
     QString m_heldBecause;  // why the last due update was not made
     pctime::Hold m_waitLogged = pctime::Hold::None; // why the due update waits, as logged
-    QString m_notUpdated; // the notice once updates have stopped; empty while they run
-    QTimer *m_silence = nullptr;
-    reports::FrameSilence m_frameSilence;
-    QTimer *m_quiet = nullptr;
+    QString m_notUpdated;       // the notice once updates have stopped; empty while they run
     QTimer *m_warmUp = nullptr; // wakes the event loop and does nothing else; see WarmUpLeadMs
     QTime m_lastFrameAt;        // the PC's time of day when the last time frame arrived
     std::int16_t m_lastFramePort = 0; // the port that frame came in on

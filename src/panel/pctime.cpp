@@ -53,19 +53,10 @@ QString troubleKey(pctime::Hold hold, const QString &text)
 
 void Hv7Panel::pcClockFrame(bool due)
 {
-    // chrony keeps the PC's clock: the frame was fed to it, and the panel steps nothing.
+    // chrony keeps the PC's clock: the intake fed it the frame as it came, and said what there
+    // was to say; the panel steps nothing.
     if (m_time.mode() == pctime::PcTimeMode::FeedChrony) {
         m_updatePending = false;
-        if (m_time.chronyChanged())
-            chronyStateChanged();
-        // A frame chrony must not be given is said once, on the status line, until one is fed.
-        const QString notFed = m_time.notFedBecause();
-        if (!notFed.isEmpty() && m_pcTroubles.begins(QStringLiteral("not fed")))
-            say(tr("Not fed to chrony: %1").arg(notFed));
-        else if (m_time.fedLast())
-            m_pcTroubles.clear();
-        if (m_time.fedLast() && m_time.keeper().last().jumpHeld)
-            say(tr("PC clock: %1").arg(pctime::jumpHeldText()));
         return;
     }
     if (due && UpdateEnable->isChecked())
@@ -232,8 +223,7 @@ QString Hv7Panel::pcTimeStateText() const
 
 void Hv7Panel::chronyStateChanged()
 {
-    // Said once when it begins, never once per sample, and never in a box.
-    say(tr("chrony: %1").arg(m_time.chrony().stateText()));
+    // The intake said it, once when it began; the tips and the PC Clock window follow it.
     refreshDisplayTips();
     if (m_pcClockWindow)
         m_pcClockWindow->setStateText(pcTimeStateText());

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// What arrives from the clock: bytes into the receive window, a lost line, the tick that turns
+// What arrives from the clock, as the intake judged it: the displays, the tick that turns
 // waiting frames into the display, the PC's clock and the settings controls within 10 ms, and
-// the dimming of the displays and the status line's word when the clock goes quiet.
+// the dimming of the displays when the clock goes quiet or the line is lost.
 #include "panel/hv7panel.h"
 
+#include "link/commandframe.h"
 #include "link/seriallink.h"
 #include "panel/appearance.h"
-#include "panel/nextstep.h"
 #include "panel/pcclockwindow.h"
 #include "panel/plaintext.h"
 #include "panel/warnings.h"
@@ -21,21 +21,24 @@ namespace hv::panel {
 
 void Hv7Panel::connectReceiving()
 {
-    connect(&m_link, &link::SerialLink::received, this, &Hv7Panel::onReceived);
-    connect(&m_link, &link::SerialLink::lost, this, &Hv7Panel::onLineLost);
+    connect(&m_intake, &intake::LineIntake::timeFrame, this, &Hv7Panel::timeFrameArrived);
+    connect(&m_intake, &intake::LineIntake::dumpFrame, this, &Hv7Panel::armTick);
+    connect(&m_intake, &intake::LineIntake::statusChanged, this, &Hv7Panel::showStatus);
+    connect(&m_intake, &intake::LineIntake::said, this,
+            [this](eventlog::Kind kind, const QString &text) {
+                // A lost line is a warning on the status line and the mark, never a box: the
+                // port is reopened when it returns, with nobody at the panel.
+                if (kind == eventlog::Kind::Warning)
+                    sayWarning(text);
+                else
+                    say(text);
+            });
+    connect(&m_intake.session(), &intake::PortSession::reopened, this, &Hv7Panel::portReopened);
     connect(&m_link, &link::SerialLink::readerPriorityChanged, this, [this] {
         if (m_pcClockWindow)
             m_pcClockWindow->setReaderText(readerText());
     });
     connect(Timer1, &QTimer::timeout, this, &Hv7Panel::tick);
-
-    m_silence = new QTimer(this);
-    m_silence->setSingleShot(true);
-    m_silence->setInterval(SilenceMs);
-    connect(m_silence, &QTimer::timeout, this, &Hv7Panel::showStale);
-    m_quiet = new QTimer(this);
-    m_quiet->setSingleShot(true);
-    connect(m_quiet, &QTimer::timeout, this, &Hv7Panel::saySilence);
 
     // Started by the tick, which runs Timer1's interval after a frame: it fires WarmUpLeadMs
     // before the next one, a second after the last.
@@ -43,28 +46,6 @@ void Hv7Panel::connectReceiving()
     m_warmUp->setSingleShot(true);
     m_warmUp->setTimerType(Qt::PreciseTimer);
     m_warmUp->setInterval(1000 - Timer1->interval() - WarmUpLeadMs);
-}
-
-void Hv7Panel::onReceived(const QByteArray &bytes, const link::ReadStamp &stamp)
-{
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (!m_link.isOpen())
-            return;
-        const int later = static_cast<int>(bytes.size() - 1 - i);
-        const auto frame = rx.push(static_cast<std::uint8_t>(bytes[i]), stamp, later);
-        if (frame == link::ReceiveWindow::Frame::Time) {
-            if (reports::soundFrame(rx.TimeData)) {
-                timeFrameArrived(rx.timeArrived);
-                SatNum->setText(reports::satelliteText(rx.TimeData));
-            } else {
-                damagedFrameArrived(rx.timeArrived.monotonic);
-            }
-        }
-        if (frame != link::ReceiveWindow::Frame::None) {
-            logFrame(frame);
-            armTick();
-        }
-    }
 }
 
 QString Hv7Panel::readerText() const
@@ -76,7 +57,7 @@ QString Hv7Panel::readerText() const
 void Hv7Panel::armTick()
 {
     // Already armed: the frame waiting since then is due first, so the deadline stays.
-    if (m_ticking && (rx.TimeFlag == 1 || rx.DumpFlag == 1) && !Timer1->isActive())
+    if (m_ticking && (rx().TimeFlag == 1 || rx().DumpFlag == 1) && !Timer1->isActive())
         Timer1->start();
 }
 
@@ -87,30 +68,22 @@ void Hv7Panel::stopTicking()
     m_warmUp->stop();
 }
 
-void Hv7Panel::timeFrameArrived(const link::Instant &arrived)
+void Hv7Panel::timeFrameArrived(const intake::TimeVerdict &v)
 {
-    // Judged on every frame as it comes, not only the one a tick finds waiting.
-    m_timeConfirmed = m_time.arrived(rx.TimeData, arrived.monotonic);
+    if (!v.sound) {
+        // Counted for the time display's tool tip; nothing shows it.
+        m_damaged.add(v.arrived.monotonic, timeOfDayNow());
+        noteDamage(v.arrived.monotonic);
+        return;
+    }
+    SatNum->setText(reports::satelliteText(v.payload));
     m_lastFrameAt = QTime::currentTime();
     m_lastFramePort = CommNum;
-    m_silence->start();
-    showLive();
-    const QString again = m_frameSilence.frame(arrived.monotonic, m_readings.system());
-    if (!again.isEmpty())
-        say(again);
-    countSilence();
-    noteDamage(arrived.monotonic);
-}
-
-void Hv7Panel::damagedFrameArrived(std::chrono::steady_clock::time_point arrived)
-{
-    // It still breaks the run of frames that vouch for each other; otherwise it is as if it
-    // never came: nothing shows it, counts it for the PC's clock or takes it for a signal.
-    m_time.arrived(rx.TimeData, arrived);
-    m_timeConfirmed = false;
-    rx.TimeFlag = 0;
-    m_damaged.add(arrived, timeOfDayNow());
-    noteDamage(arrived);
+    noteDamage(v.arrived.monotonic);
+    // chrony mode: the intake said what changed; the tips and the PC Clock window follow it.
+    if (m_time.mode() == pctime::PcTimeMode::FeedChrony && m_time.chronyChanged())
+        chronyStateChanged();
+    armTick();
 }
 
 void Hv7Panel::noteDamage(std::chrono::steady_clock::time_point now)
@@ -122,63 +95,66 @@ void Hv7Panel::noteDamage(std::chrono::steady_clock::time_point now)
     refreshDisplayTips();
 }
 
-void Hv7Panel::onLineLost(const QString &description)
+void Hv7Panel::showStatus(const intake::ClockStatus &status)
 {
-    m_tally.flush();
-    showStaleAs(tr("PORT LOST"));
-    countSilenceOnPort();
-    m_warnings.warn(withPortNextStep(description));
+    switch (status.state) {
+    case intake::ClockState::NoPort:
+        showStaleAs(tr("PORT CLOSED"));
+        break;
+    case intake::ClockState::PortLost:
+        showStaleAs(tr("PORT LOST"));
+        break;
+    case intake::ClockState::NoSignal:
+        showStaleAs(tr("NO SIGNAL"));
+        break;
+    case intake::ClockState::Waiting:
+        // A display that went quiet with the old port says what the new one brings: a port
+        // open, but nothing from it yet.
+        if (m_stale)
+            showStaleAs(tr("NO SIGNAL"));
+        break;
+    case intake::ClockState::Confirmed:
+    case intake::ClockState::Unconfirmed:
+    case intake::ClockState::HeldBack:
+        showLive();
+        break;
+    }
 }
 
-void Hv7Panel::countSilenceOnPort()
+void Hv7Panel::portReopened()
 {
-    if (m_link.isOpen())
-        m_frameSilence.opened(CommNum, m_readings.steady(), m_readings.system());
-    else
-        m_frameSilence.closed();
-    countSilence();
-}
-
-void Hv7Panel::countSilence()
-{
-    // One wake-up when the silence would be due, not a timer running every second.
-    const auto due = m_frameSilence.dueIn(m_readings.steady());
-    if (due)
-        m_quiet->start(static_cast<int>(due->count()));
-    else
-        m_quiet->stop();
+    showTitle();
+    // A clock whose settings were never read (the port was gone at start-up, say) is asked now.
+    if (!m_shownReport && writeFrames({link::readDeviceFrame()}))
+        awaitReport(
+            tr("%1: settings requested, waiting for the clock's report").arg(m_link.portLabel()));
 }
 
 void Hv7Panel::saySilence()
 {
-    const QString quiet = m_frameSilence.check(m_readings.steady());
-    if (!quiet.isEmpty()) {
-        m_tally.flush(); // the frames before the silence, then the silence
-        say(quiet);
-    }
-    // A timer that fired a little early tries again for the rest.
-    countSilence();
+    m_intake.quiet();
 }
 
 void Hv7Panel::tick()
 {
-    // A box opened by a tick runs a nested event loop: bytes keep arriving meanwhile, but no
-    // second tick starts its work until the box is closed.
+    // Nothing the tick does opens a box and waits for it; a second tick cannot start inside
+    // the first.
     if (m_tickBusy)
         return;
     m_tickBusy = true;
 
-    if (rx.TimeFlag == 1) {
-        rx.TimeFlag = 0;
-        const reports::ClockReport report = reports::clockReport(rx.TimeData);
+    if (rx().TimeFlag == 1 && m_intake.lastTime()) {
+        rx().TimeFlag = 0;
+        // The frame in TimeData, as the intake took it when it arrived.
+        const intake::TimeVerdict &frame = *m_intake.lastTime();
+        const reports::ClockReport &report = frame.report;
         TimeString = report.time;
         DateString = report.date;
         const auto due = reports::countDown(Secctr, UpdateRate);
         if (!due)
             m_warnings.warn(tr("The PC clock update countdown overflowed"));
-        const pctime::Measurement &frame = m_time.take(report, m_timeConfirmed, rx.timeArrived);
         pcClockFrame(due.value_or(false));
-        showOffset(frame);
+        showOffset(frame.measurement);
         m_lastShown = reports::displayText(report);
         Timedis->setText(m_lastShown);
         if (UpdateEnable->isChecked() && (m_updatePending || Secctr == 1))
@@ -186,26 +162,25 @@ void Hv7Panel::tick()
         else
             m_warmUp->stop();
     }
-    if (rx.DumpFlag == 1) {
-        rx.DumpFlag = 0;
+    if (rx().DumpFlag == 1) {
+        rx().DumpFlag = 0;
         settingsReport();
     }
 
-    m_tally.poll();
+    m_intake.tally().poll();
     sayHeld();
     m_tickBusy = false;
-    // Frames that came while a box was open are still waiting.
+    // Frames that came meanwhile are still waiting.
     armTick();
 }
 
 void Hv7Panel::showStale()
 {
-    showStaleAs(m_link.isOpen() ? tr("NO SIGNAL") : tr("PORT CLOSED"));
+    m_intake.stale();
 }
 
 void Hv7Panel::showStaleAs(const QString &words)
 {
-    m_silence->stop();
     // Before the first frame the displays are empty: there is nothing to dim.
     if (m_lastFrameAt.isNull() || (m_stale && Timedis->text() == words))
         return;

@@ -256,7 +256,7 @@ void Hv7Panel::showReport(const reports::DumpFields &f)
 
 void Hv7Panel::settingsReport()
 {
-    const reports::DumpFields f = reports::decodeDump(rx.DumpData);
+    const reports::DumpFields f = reports::decodeDump(rx().DumpData);
     m_reportWait->stop();
     switch (m_confirmation.take(f)) {
     case config::SettingsConfirmation::Step::First:

@@ -239,20 +239,13 @@ void Hv7Panel::portSelection()
     else
         guard(Status::failure(tr("No serial port is selected")));
     if (m_link.isOpen()) {
-        m_tally.flush();
+        m_intake.tally().flush();
         m_log.info(tr("%1 closed").arg(m_link.portLabel()));
-        m_link.close();
-        showStale();
     }
-    // The log's lines name the port chosen from here on.
+    // The log's lines name the port chosen from here on. The pick wins over a lost port's
+    // reopening: the intake stops that.
     m_log.setPort(QStringLiteral("Com%1").arg(CommNum));
-    m_link.setPortNumber(CommNum);
-    guard(m_link.open());
-    countSilenceOnPort();
-    // A display that went quiet with the old port says what the new one brings: a port
-    // open, but nothing from it yet, or none open.
-    if (m_stale)
-        showStale();
+    guard(m_intake.open(CommNum));
     showTitle();
     if (PortError != 0)
         return;
@@ -373,7 +366,7 @@ void Hv7Panel::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
-    m_tally.flush();
+    m_intake.tally().flush();
     m_log.info(tr("Panel closed"));
     if (keepsStoredDstPlace())
         return;
@@ -384,7 +377,7 @@ void Hv7Panel::closeEvent(QCloseEvent *event)
 {
     stopTicking();
     shutDown();
-    m_link.close();
+    m_intake.close();
     QWidget::closeEvent(event);
 }
 

@@ -1,12 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "chronyfeed.h"
 
+#include "common/echoed.h"
+
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cerrno>
 #include <utility>
 
 namespace hv::pctime {
+
+QString socketPathProblem(const QString &path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("no path is given");
+    const qsizetype bytes = QFile::encodeName(path).size();
+    if (bytes > LongestSocketPath)
+        return QStringLiteral("the path is %1 bytes long; a socket's path can have at most %2")
+            .arg(bytes)
+            .arg(LongestSocketPath);
+    return QString();
+}
 
 namespace {
 
@@ -85,12 +100,12 @@ QString ChronyFeed::textFor(const SendOutcome &outcome, const QString &path)
     case State::Feeding:
         return tr("feeding");
     case State::NotRunning:
-        return tr("chrony is not running, or has no `refclock SOCK %1` line").arg(path);
+        return tr("chrony is not running, or has no `refclock SOCK %1` line").arg(echoed(path));
     case State::Stale:
         return tr("chrony has stopped; the socket is stale");
     case State::NotPermitted:
         return tr("this user may not write to %1: %2; see horavane3(1)")
-            .arg(path, chronyGroupText());
+            .arg(echoed(path), chronyGroupText());
     case State::Failed:
         return outcome.systemMessage;
     }

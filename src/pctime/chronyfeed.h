@@ -14,6 +14,11 @@ constexpr char DefaultChronySocket[] = "/run/chrony.horavane3.sock";
 // the drop-in among the examples) hands the socket to it.
 constexpr char ChronyFeedGroup[] = "_horavane3";
 
+// The longest path a Unix socket address holds (sun_path's 108 bytes, the last one a NUL).
+constexpr int LongestSocketPath = 107;
+// Why `path` cannot name chrony's socket, in words; empty when it can.
+QString socketPathProblem(const QString &path);
+
 // What became of one sample sent to chrony.
 struct SendOutcome
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "prefs/preferences.h"
 
+#include "common/echoed.h"
 #include "link/typednumber.h"
 #include "pctime/chronyfeed.h"
 
@@ -170,14 +171,14 @@ Stored<std::int16_t> Preferences::port() const
     if (!value)
         return {std::nullopt, Status::failure(QObject::tr("Stored port \"%1\" is not a number; "
                                                           "Com%2 to Com%3\n%4")
-                                                  .arg(text)
+                                                  .arg(echoed(text))
                                                   .arg(FirstPort)
                                                   .arg(LastPort)
                                                   .arg(pickPort()))};
     if (*value < FirstPort || *value > LastPort)
         return {std::nullopt,
                 Status::failure(QObject::tr("Stored port %1 is out of range; Com%2 to Com%3\n%4")
-                                    .arg(text.trimmed())
+                                    .arg(echoed(text.trimmed()))
                                     .arg(FirstPort)
                                     .arg(LastPort)
                                     .arg(pickPort()))};
@@ -194,7 +195,7 @@ Stored<bool> Preferences::updateEnabled() const
             Status::failure(
                 QObject::tr("The stored \"Update PC Clock\" state \"%1\" is neither 0 nor 1\n"
                             "Tick or clear \"Update PC Clock\" to store it again.")
-                    .arg(text))};
+                    .arg(echoed(text)))};
 }
 
 QString Preferences::updatePeriod() const
@@ -223,13 +224,12 @@ Stored<std::int16_t> Preferences::fileIndex() const
         return {
             std::nullopt,
             Status::failure(QObject::tr("The stored file index %1 is out of range (-1 to %2)\n%3")
-                                .arg(text.trimmed())
+                                .arg(echoed(text.trimmed()))
                                 .arg(std::numeric_limits<std::int16_t>::max())
                                 .arg(pickFile()))};
-    return {
-        std::nullopt,
-        Status::failure(
-            QObject::tr("The stored file index \"%1\" is not a number\n%2").arg(text, pickFile()))};
+    return {std::nullopt,
+            Status::failure(QObject::tr("The stored file index \"%1\" is not a number\n%2")
+                                .arg(echoed(text), pickFile()))};
 }
 
 bool Preferences::storePort(int port)
@@ -265,7 +265,7 @@ Stored<bool> Preferences::feedsChrony() const
     return {std::nullopt,
             Status::failure(QObject::tr("The stored PC clock mode \"%1\" is neither \"%2\" nor "
                                         "\"%3\"; the panel steps the PC clock")
-                                .arg(text, ModeStep, ModeChrony))};
+                                .arg(echoed(text), ModeStep, ModeChrony))};
 }
 
 QString Preferences::chronySocket() const
@@ -284,7 +284,7 @@ Stored<double> Preferences::lineDelayMs() const
     return {std::nullopt,
             Status::failure(QObject::tr("The stored line delay \"%1\" is not a number of "
                                         "milliseconds from -%2 to %2; 0 is used")
-                                .arg(text)
+                                .arg(echoed(text))
                                 .arg(LongestLineDelayMs))};
 }
 

@@ -94,11 +94,33 @@ void TestCommandLine::answersWithoutOpeningAnything_data()
     QTest::newRow("socket without a path")
         << QStringList{"--feed-chrony", "--socket"} << 2 << QString()
         << QStringLiteral("horavane3: --socket '' is not a socket path; see horavane3 --help\n");
+    const QString delayWanted = QStringLiteral("is not a number of milliseconds from -1000 to "
+                                               "1000; see horavane3 --help\n");
+    QTest::newRow("socket longer than a socket's path can be")
+        << QStringList{"--feed-chrony", "--socket", "/run/" + QString(103, 'x')} << 2 << QString()
+        << QStringLiteral("horavane3: --socket: the path is 108 bytes long; a socket's path can "
+                          "have at most 107; see horavane3 --help\n");
+    // Which of two values was meant cannot be guessed.
+    QTest::newRow("an option given twice")
+        << QStringList{"--feed-chrony", "--port", "3", "--port=4"} << 2 << QString()
+        << QStringLiteral("horavane3: --port is given twice; give it once; see horavane3 "
+                          "--help\n");
+    QTest::newRow("a flag given twice")
+        << QStringList{"--feed-chrony", "--verbose", "--verbose"} << 2 << QString()
+        << QStringLiteral("horavane3: --verbose is given twice; give it once; see horavane3 "
+                          "--help\n");
+    // What is repeated from outside stays one line, and a short one.
+    QTest::newRow("control characters in a value are shown escaped")
+        << QStringList{"--feed-chrony", "--port", "3\nhoravane3: stopped\x1b[2J"} << 2 << QString()
+        << QStringLiteral("horavane3: --port '3\\nhoravane3: stopped\\x1B[2J' is not a port number "
+                          "from 1 to 50; see horavane3 --help\n");
+    QTest::newRow("a long value is cut")
+        << QStringList{"--feed-chrony", "--line-delay", QString(5000, '9')} << 2 << QString()
+        << QStringLiteral("horavane3: --line-delay '") + QString(80, '9') +
+               QStringLiteral("\u2026 (5000 characters)' ") + delayWanted;
     QTest::newRow("metrics without a path")
         << QStringList{"--feed-chrony", "--metrics="} << 2 << QString()
         << QStringLiteral("horavane3: --metrics '' is not a file path; see horavane3 --help\n");
-    const QString delayWanted = QStringLiteral("is not a number of milliseconds from -1000 to "
-                                               "1000; see horavane3 --help\n");
     QTest::newRow("line delay past a second")
         << QStringList{"--feed-chrony", "--line-delay", "1000.5"} << 2 << QString()
         << QStringLiteral("horavane3: --line-delay '1000.5' ") + delayWanted;

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstddef>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <vector>
 
 using hv::test::Chronyd;
@@ -202,6 +203,7 @@ private slots:
     void silenceReturnAndAVanishedEntry();
     void metricsAfterAShortRun();
     void secondFeedToTheSameSocketIsRefused();
+    void metricsWriteThatFailsLeavesTheLastWholeFile();
     void verboseAddsTheWireAndTheLogFileKeepsTheLines();
     void chronySelectsTheClockFedBySimulator();
     void stuckBitIsNeitherFedNorFollowed();
@@ -231,9 +233,9 @@ void TestFeedChrony::lostPortIsSaidOnceAndReopened()
                               QStringLiteral("--vanish-for"), QStringLiteral("3")}));
     f.startFeed({QStringLiteral("--socket"), f.root.filePath(QStringLiteral("no-chrony.sock"))});
     QVERIFY(f.feed.waitForStarted());
-    QVERIFY2(
-        QTest::qWaitFor([&] { return f.said().contains(QStringLiteral("open again")); }, 20000),
-        qPrintable(f.said()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return f.said().contains(QStringLiteral("Com1 back: reopened")); }, 20000),
+             qPrintable(f.said()));
     const QString said = f.said();
     // The first line says what the line's reader got: real-time where the program may set it.
     const QString first = said.section(QLatin1Char('\n'), 0, 0);
@@ -317,7 +319,7 @@ void TestFeedChrony::silenceReturnAndAVanishedEntry()
 
     // Back behind the same entry.
     QVERIFY(f.startSimulator());
-    QVERIFY2(f.hears(QStringLiteral("Com1 (%1): open again").arg(f.com1())), qPrintable(f.said()));
+    QVERIFY2(f.hears(QStringLiteral("Com1 back: reopened")), qPrintable(f.said()));
     QVERIFY2(!f.said().contains(QStringLiteral("/dev/ttyS")), qPrintable(f.said()));
     QCOMPARE(count(f.said(), QStringLiteral("no frames since")), 1);
     QCOMPARE(count(f.said(), QStringLiteral("frames again")), 1);
@@ -383,7 +385,11 @@ void TestFeedChrony::metricsAfterAShortRun()
     const double lastFrame = m(QStringLiteral("horavane3_last_frame_timestamp_seconds"));
     QVERIFY(lastFrame > started && lastFrame < double(QDateTime::currentMSecsSinceEpoch()) / 1000);
     QCOMPARE(m.state(QStringLiteral("horavane3_port_state")), QStringLiteral("stopped"));
-    QCOMPARE(m.state(QStringLiteral("horavane3_chrony_state")), QStringLiteral("feeding"));
+    QCOMPARE(m.state(QStringLiteral("horavane3_feed_state")), QStringLiteral("stopped"));
+    // Nothing goes to chrony any more: the socket's state no longer reads "feeding".
+    QCOMPARE(m.state(QStringLiteral("horavane3_chrony_state")), QStringLiteral("waiting"));
+    QVERIFY(m(QStringLiteral("horavane3_late_frames_total")) >= 0);
+    QVERIFY(!m.series.contains(QStringLiteral("horavane3_held_back_seconds")));
 
     // The satellites of the last frame the simulator sent.
     QFile log(simLog);
@@ -395,6 +401,61 @@ void TestFeedChrony::metricsAfterAShortRun()
             satellites = match.captured(1).toInt();
     }
     QCOMPARE(m(QStringLiteral("horavane3_satellites")), double(satellites));
+}
+
+// A disk that fills, or a file-size limit, cuts a write short: the file a monitoring system
+// reads stays the last whole one, the failure is said once, and a later write mends it.
+void TestFeedChrony::metricsWriteThatFailsLeavesTheLastWholeFile()
+{
+    FeedAndClock f;
+    QVERIFY(f.startSimulator());
+    const QString metrics = f.root.filePath(QStringLiteral("feed.prom"));
+    f.startFeed({QStringLiteral("--socket"), f.root.filePath(QStringLiteral("no-chrony.sock")),
+                 QStringLiteral("--metrics"), metrics});
+    QVERIFY(f.feed.waitForStarted());
+    QVERIFY2(f.hears(QStringLiteral("chrony is not running")), qPrintable(f.said()));
+    const Metrics before(metrics);
+    QVERIFY2(before.error.isEmpty(), qPrintable(before.error));
+
+    // Files the feed writes may now grow to 300 bytes, less than any metrics file.
+    const auto pid = static_cast<pid_t>(f.feed.processId());
+    const auto limitFileSize = [pid](rlim_t bytes) {
+        rlimit now{};
+        rlimit wanted{};
+        if (::prlimit(pid, RLIMIT_FSIZE, nullptr, &now) != 0)
+            return false;
+        wanted = {bytes, now.rlim_max};
+        return ::prlimit(pid, RLIMIT_FSIZE, &wanted, nullptr) == 0;
+    };
+    QVERIFY(limitFileSize(300));
+    // The clock muted: after 3 s the state changes, and the file is written again.
+    QCOMPARE(::kill(static_cast<pid_t>(f.sim.processId()), SIGUSR1), 0);
+    QVERIFY2(f.hears(QStringLiteral("metrics: ") + metrics), qPrintable(f.said()));
+    const Metrics kept(metrics);
+    QVERIFY2(kept.error.isEmpty(), qPrintable(kept.error));
+    QCOMPARE(kept.state(QStringLiteral("horavane3_port_state")), QStringLiteral("open"));
+    // Nor is the cut temporary file left beside it.
+    QCOMPARE(QDir(f.root.path()).entryList({QStringLiteral("feed.prom?*")}, QDir::Files),
+             QStringList());
+    // The ten-second renewal fails the same way, and is not said again.
+    QTest::qWait(11000);
+    QCOMPARE(count(f.said(), QStringLiteral("metrics: ")), 1);
+    QVERIFY(f.feed.state() == QProcess::Running);
+
+    // Room again: the next write puts the state in place.
+    QVERIFY(limitFileSize(RLIM_INFINITY));
+    QCOMPARE(::kill(static_cast<pid_t>(f.sim.processId()), SIGUSR1), 0);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const Metrics m(metrics);
+            return m.error.isEmpty() && m(QStringLiteral("horavane3_frames_total")) >
+                                            kept(QStringLiteral("horavane3_frames_total"));
+        },
+        15000));
+    ::kill(pid, SIGTERM);
+    QVERIFY(f.feed.waitForFinished(10000));
+    QCOMPARE(f.feed.exitCode(), 0);
+    QVERIFY(Metrics(metrics).error.isEmpty());
 }
 
 // Two feeds into one socket would give chrony two samples a second: the second is refused
@@ -579,7 +640,8 @@ void TestFeedChrony::stuckBitIsNeitherFedNorFollowed()
     QVERIFY(f.startSimulator({QStringLiteral("--stuck-bit"), QStringLiteral("6:0x10")}));
     const auto second = [] { return QTime::currentTime().second(); };
     QVERIFY(QTest::qWaitFor([&] { return second() >= 2 && second() <= 8; }, 65000));
-    f.startFeed({QStringLiteral("--socket"), chrony.path()});
+    const QString metrics = f.root.filePath(QStringLiteral("feed.prom"));
+    f.startFeed({QStringLiteral("--socket"), chrony.path(), QStringLiteral("--metrics"), metrics});
     QVERIFY(f.feed.waitForStarted());
 
     const QRegularExpression offPc(QStringLiteral(
@@ -590,10 +652,18 @@ void TestFeedChrony::stuckBitIsNeitherFedNorFollowed()
                        "\\d\\d:\\d\\d:\\d\\d; waiting until it holds \\(0 of 2400 s\\)"));
     QList<double> before;
     QList<double> after;
+    QStringList heldStates; // the feed's state in the metrics while a time is held back
     QElapsedTimer running;
     running.start();
     while (running.elapsed() < 75000 && after.size() < 3) {
         QCoreApplication::processEvents(); // the feed's words come in through the event loop
+        if (heldStates.isEmpty() && f.said().contains(offPc)) {
+            const Metrics m(metrics);
+            heldStates << m.state(QStringLiteral("horavane3_feed_state"))
+                       << m.state(QStringLiteral("horavane3_chrony_state"))
+                       << QString::number(
+                              m.series.contains(QStringLiteral("horavane3_held_back_seconds")));
+        }
         const QByteArray datagram = chrony.receive(200);
         if (datagram.isEmpty())
             continue;
@@ -608,6 +678,8 @@ void TestFeedChrony::stuckBitIsNeitherFedNorFollowed()
                  qPrintable(QStringLiteral("fed %1 s\n%2").arg(offset).arg(said)));
     QCOMPARE(static_cast<int>(said.count(offPc)), 1);
     QCOMPARE(static_cast<int>(said.count(jumped)), 1);
+    // Held back is no "feeding", and says for how long.
+    QCOMPARE(heldStates, (QStringList{"held_back", "waiting", "1"}));
 
     ::kill(static_cast<pid_t>(f.feed.processId()), SIGTERM);
     QVERIFY(f.feed.waitForFinished(10000));

@@ -73,7 +73,10 @@ void TestProfile::names_data()
                                       << "holds \"Ä\"";
     QTest::newRow("line break") << "a\nb"
                                 << ""
-                                << "U+000a";
+                                << "\"a\\nb\" holds \"U+000a\"";
+    QTest::newRow("a long name is cut where it is repeated")
+        << QString(500, 'x') << ""
+        << QString(40, 'x') + QStringLiteral("\u2026 (500 characters)\" is longer than 40");
     QTest::newRow("colon, a drive or stream on Windows") << "c:x"
                                                          << ""
                                                          << "holds \":\"";

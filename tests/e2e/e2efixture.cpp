@@ -90,7 +90,7 @@ bool PanelAndClock::takeDump(int timeoutMs)
 {
     // The panel asks again until two reports in a row agree: each answer is taken in turn.
     do {
-        if (!QTest::qWaitFor([this] { return window->rx.DumpFlag == 1; }, timeoutMs))
+        if (!QTest::qWaitFor([this] { return window->rx().DumpFlag == 1; }, timeoutMs))
             return false;
         window->tick();
     } while (window->reportTimer()->isActive());
@@ -100,7 +100,7 @@ bool PanelAndClock::takeDump(int timeoutMs)
 bool PanelAndClock::takeTimeFrame(int timeoutMs)
 {
     sim.emitTimeFrameNow();
-    if (!QTest::qWaitFor([this] { return window->rx.TimeFlag == 1; }, timeoutMs))
+    if (!QTest::qWaitFor([this] { return window->rx().TimeFlag == 1; }, timeoutMs))
         return false;
     window->tick();
     return true;

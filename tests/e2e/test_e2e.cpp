@@ -181,7 +181,7 @@ void EndToEndTest::timeFrameReachesTheDisplay()
 
     const QString before = w.Timedis->text();
     f.sim.emitTimeFrameNow();
-    QVERIFY(QTest::qWaitFor([&] { return w.rx.TimeFlag == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return w.rx().TimeFlag == 1; }, 5000));
     // The count shows on arrival; the time waits for the tick.
     QCOMPARE(w.SatNum->text(), QString::number(satellites));
     QCOMPARE(w.Timedis->text(), before);
@@ -323,7 +323,7 @@ void EndToEndTest::sentSettingsReachTheClockAndComeBack()
     const clocksim::SimulatorStats before = f.sim.stats();
 
     QTest::mouseClick(w.SendButton, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return w.rx.DumpFlag == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return w.rx().DumpFlag == 1; }, 5000));
 
     QCOMPARE(test::describe(f.sim.clock().settings()), test::describe(want));
     QCOMPARE(f.sim.clock().offsetMs(), qint64(0));

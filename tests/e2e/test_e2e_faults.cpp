@@ -133,7 +133,7 @@ void EndToEndFaultsTest::damagedReportsAreNeverConfirmed()
         QVERIFY(QTest::qWaitFor(
             [&] {
                 w.tick();
-                return !w.reportTimer()->isActive() && w.rx.DumpFlag == 0;
+                return !w.reportTimer()->isActive() && w.rx().DumpFlag == 0;
             },
             15000));
         const QString said = w.StatusLine->text();
@@ -209,15 +209,18 @@ void EndToEndFaultsTest::vanishedClockWarnsOnceAndReconnects()
     QVERIFY2(f.setUpError.isEmpty(), qPrintable(f.setUpError));
     auto &w = f.startPanel();
     QVERIFY(f.takeDump());
+    QVERIFY(f.takeTimeFrame());
     QSignalSpy back(&f.sim, &clocksim::ClockSimulator::lineBack);
 
     f.sim.disappearFor(500);
-    QVERIFY(QTest::qWaitFor([&] { return !f.warnings.texts.isEmpty(); }, 5000));
-    QVERIFY(!f.link->isOpen());
+    QVERIFY(QTest::qWaitFor([&] { return !f.link->isOpen(); }, 5000));
+    QVERIFY2(w.StatusLine->text().contains(QStringLiteral("; trying again every 2 s")),
+             qPrintable(w.StatusLine->text()));
+    QCOMPARE(w.Timedis->text(), QStringLiteral("PORT LOST"));
 
     // While the clock is away the panel sits idle: a read notifier left firing on the dead
-    // line would burn a whole core and could add boxes. The spy waits in a real event loop,
-    // where a spin shows as CPU time (qWaitFor naps between its rounds and would hide it).
+    // line would burn a whole core. The spy waits in a real event loop, where a spin shows as
+    // CPU time (qWaitFor naps between its rounds and would hide it).
     const qint64 cpuBefore = processCpuMs();
     QElapsedTimer wall;
     wall.start();
@@ -225,19 +228,17 @@ void EndToEndFaultsTest::vanishedClockWarnsOnceAndReconnects()
     const qint64 cpuMs = processCpuMs() - cpuBefore;
     QVERIFY2(cpuMs < wall.elapsed() / 2 + 20,
              qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wall.elapsed())));
-    QCOMPARE(f.warnings.texts.size(), 1);
-    QVERIFY2(f.warnings.texts[0].startsWith(QStringLiteral("Com1 (")),
-             qPrintable(f.warnings.texts[0]));
 
-    // The clock is back behind com1 on a new line; the user picks the port again.
-    emit w.CommSel->activated(0);
-    QVERIFY(f.link->isOpen());
-    QVERIFY(f.settle());
-    QCOMPARE(w.caption(), QStringLiteral("VR-730 Horavane"));
+    // The clock is back behind com1 on a new line; nobody touches the panel, which reopens it
+    // within its next try and runs the clock's time again.
+    QVERIFY(QTest::qWaitFor([&] { return f.link->isOpen(); }, 5000));
+    QCOMPARE(w.eventLog().entries().back().text, QStringLiteral("Com1 back: reopened"));
     f.setHostTime(test::utc(2025, 6, 1, 8, 30, 0));
     QVERIFY(f.takeTimeFrame());
     QCOMPARE(w.Timedis->text(), QStringLiteral("06-01-2025     04:30:00"));
-    QCOMPARE(f.warnings.texts.size(), 1);
+    QVERIFY(f.settle());
+    QCOMPARE(w.caption(), QStringLiteral("VR-730 Horavane"));
+    QVERIFY2(f.warnings.texts.isEmpty(), qPrintable(f.warnings.texts.join('\n')));
 }
 
 QTEST_MAIN(EndToEndFaultsTest)

@@ -58,7 +58,7 @@ struct Fixture
     void frame(int at, bool isDamaged = false, bool late = false)
     {
         now = Minute + seconds(at) + milliseconds(400);
-        tally.frame(isDamaged ? damaged() : good(), late);
+        tally.frame(isDamaged ? damaged() : good(), isDamaged, late);
     }
 
     system_clock::time_point now = Minute;

@@ -114,8 +114,7 @@ void PanelEventLogTest::scriptedSessionIsLogged()
                  "WARN No DST date file is selected.\nPick a .txt file in the DST Date File "
                  "list, then press SEND DST FILE again.",
                  "WARN 4 time frames since 14:07, 1 damaged",
-                 "WARN Com1 (/dev/fake1): the device hung up\nCheck the cable and the adapter, "
-                 "then pick Com1 again in the Serial Port list.",
+                 "WARN Com1 (/dev/fake1): the device hung up; trying again every 2 s",
                  "info Panel closed",
              }));
     // Each line from the port's opening on names the port.

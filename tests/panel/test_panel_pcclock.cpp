@@ -219,8 +219,15 @@ void PanelPcClockTest::chronyModeFeedsAndNeverSteps()
     QVERIFY(f.pcClock.steps.empty());
     QCOMPARE(f.warnings.questions, QStringList());
     QCOMPARE(f.warnings.texts, QStringList());
-    QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral("chrony: feeding")),
+    // The same words as the headless feed's, once each.
+    QVERIFY2(w.StatusLine->text().endsWith(
+                 QStringLiteral("first sample: the PC minus the clock is +0.000000 s")),
              qPrintable(w.StatusLine->text()));
+    QStringList said;
+    for (const auto &entry : w.eventLog().entries())
+        if (entry.text.startsWith(QLatin1String("chrony: ")))
+            said << entry.text;
+    QCOMPARE(said, QStringList{QStringLiteral("chrony: feeding")});
 
     // Back to stepping: the switch works again, and updates are made.
     w.pcClockWindow()->findChild<QRadioButton *>(QStringLiteral("stepMode"))->click();

@@ -95,7 +95,7 @@ void PanelReportsTest::timeFrameShowsTimeAndSatellites()
     QCOMPARE(w.Timedis->text(), QStringLiteral("03-09-2025     14:07:05"));
     QCOMPARE(w.TimeString, QStringLiteral("14:07:05"));
     QCOMPARE(w.DateString, QStringLiteral("03-09-2025"));
-    QCOMPARE(w.rx.TimeFlag, 0);
+    QCOMPARE(w.rx().TimeFlag, 0);
     w.tick(); // nothing waiting: nothing changes
     QCOMPARE(w.Secctr, 1);
 }
@@ -632,7 +632,7 @@ void PanelReportsTest::displaysSayWhenThePortIsLost()
     QCOMPARE(w.Timedis->text(), QStringLiteral("PORT LOST"));
     QCOMPARE(w.SatNum->text(), QStringLiteral("--"));
     QCOMPARE(w.Timedis->palette().color(QPalette::WindowText), QColor(0x90, 0x90, 0x90));
-    QCOMPARE(f.warnings.texts.size(), 1);
+    QVERIFY(f.warnings.texts.isEmpty());
 
     // A port that does not open; then the first again: open, but silent so far.
     f.warnings.texts.clear();
@@ -666,11 +666,10 @@ void PanelReportsTest::statusLineSaysSilenceAndReturnOnce_data()
         << "quiet@9 quiet@10 quiet@30 frame@75"
         << QStringList{"14:07:10 Com1: no frames since it opened at 14:07:00 (10 s)",
                        "14:08:15 Com1: first frames 75 s after it opened"};
-    // The loss's box stays on the status line for a minute.
+    // The loss stays on the status line for a minute, as a warning does.
     QTest::newRow("a lost port is not silent; picked again it is")
         << "frame@1 lose@3 quiet@30 pick@70 quiet@79 quiet@80"
-        << QStringList{"14:07:03 Com1 (/dev/fake1): the device hung up - Check the cable and "
-                       "the adapter, then pick Com1 again in the Serial Port list.",
+        << QStringList{"14:07:03 Com1 (/dev/fake1): the device hung up; trying again every 2 s",
                        "14:08:10 Com1 (/dev/fake1) open; settings requested, waiting for the "
                        "clock's report",
                        "14:08:20 Com1: no frames since 14:07:01 (79 s)"};
@@ -719,7 +718,8 @@ void PanelReportsTest::statusLineSaysSilenceAndReturnOnce()
         }
     }
     QCOMPARE(seen, lines);
-    QCOMPARE(f.warnings.texts.size(), script.contains(QLatin1String("lose")) ? 1 : 0);
+    // Not even the loss brings a box.
+    QVERIFY(f.warnings.texts.isEmpty());
 }
 
 void PanelReportsTest::bothFlagsTimeFirstThenDump()
@@ -727,12 +727,12 @@ void PanelReportsTest::bothFlagsTimeFirstThenDump()
     PanelFixture f;
     auto &w = f.start();
     f.link.inject(dumpFrame(productZeroDump()) + timeFrame(5, 9, 3, 25, 14, 7, 12));
-    QCOMPARE(w.rx.TimeFlag, 1);
-    QCOMPARE(w.rx.DumpFlag, 1);
+    QCOMPARE(w.rx().TimeFlag, 1);
+    QCOMPARE(w.rx().DumpFlag, 1);
     w.tick();
     QCOMPARE(w.Timedis->text(), QStringLiteral("03-09-2025     14:07:05"));
     QCOMPARE(w.caption(), QStringLiteral("VR-730 Horavane"));
-    QCOMPARE(w.rx.DumpFlag, 0);
+    QCOMPARE(w.rx().DumpFlag, 0);
 }
 
 void PanelReportsTest::productZeroDumpFillsEveryControl()
@@ -1019,7 +1019,7 @@ void PanelReportsTest::noSecondTickWhileABoxIsOpen()
         link.inject(timeFrame(3, 9, 3, 25, 14, 7, 11));
         QCOMPARE(w.SatNum->text(), QStringLiteral("11")); // bytes still flow
         w.tick();                                         // ... but this tick does nothing
-        QCOMPARE(w.rx.TimeFlag, 1);
+        QCOMPARE(w.rx().TimeFlag, 1);
     };
     w.tick();
     QCOMPARE(warnings.texts, QStringList{QStringLiteral("refused")});
@@ -1064,8 +1064,8 @@ void PanelReportsTest::onlyACompletedFrameArmsTheTick()
         QVERIFY(QTest::qWaitFor([&] { return !w.Timer1->isActive(); }, 5000));
     }
     // One run took everything that was waiting, and nothing arms it again.
-    QCOMPARE(w.rx.TimeFlag, 0);
-    QCOMPARE(w.rx.DumpFlag, 0);
+    QCOMPARE(w.rx().TimeFlag, 0);
+    QCOMPARE(w.rx().DumpFlag, 0);
     QVERIFY(!w.Timer1->isActive());
     QCOMPARE(w.Timedis->text(), shown);
     QCOMPARE(w.SRT->text(), srt);
@@ -1078,7 +1078,7 @@ void PanelReportsTest::framesThatCameDuringABoxAreTakenAfterIt()
     auto &w = f.w;
     auto &link = f.link;
     auto &warnings = f.warnings;
-    const auto taken = [&] { return !w.Timer1->isActive() && w.rx.TimeFlag == 0; };
+    const auto taken = [&] { return !w.Timer1->isActive() && w.rx().TimeFlag == 0; };
 
     link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
     QVERIFY(QTest::qWaitFor(taken, 5000));
@@ -1087,7 +1087,7 @@ void PanelReportsTest::framesThatCameDuringABoxAreTakenAfterIt()
         link.inject(timeFrame(3, 9, 3, 25, 14, 7, 11));
         // The timer fires into the open box, finds the tick busy, and leaves the frame waiting.
         tickedWhileOpen = QTest::qWaitFor([&] { return !w.Timer1->isActive(); }, 5000);
-        QCOMPARE(w.rx.TimeFlag, 1);
+        QCOMPARE(w.rx().TimeFlag, 1);
     };
     link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8)); // the update is due on this one
     QVERIFY(QTest::qWaitFor([&] { return warnings.texts.size() == 1; }, 5000));

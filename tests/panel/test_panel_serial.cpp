@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace hv;
 using hv::test::bytes;
 using hv::test::hex;
@@ -26,7 +28,8 @@ private slots:
     void startUpWritesTheReadDeviceRequestFirst();
     void reportsTravelIntoTheControls();
     void sendSettingsArrivesByteExact();
-    void clockGoingAwayGivesOneWarningAndPickingThePortAgainReconnects();
+    void clockGoingAwayIsSaidOnceAndTheLineReopened_data();
+    void clockGoingAwayIsSaidOnceAndTheLineReopened();
 
 private:
     std::unique_ptr<test::PtyPair> m_pty;
@@ -95,7 +98,7 @@ void PanelSerialTest::reportsTravelIntoTheControls()
     // Garbage first, a time frame, then a dump: as a clock that was already talking would.
     QVERIFY(m_pty->writeToMaster(bytes({0xFC, 0x00, 0xFE}) +
                                  test::timeFrame(5, 9, 3, 25, 14, 7, 11) + test::dumpFrame(dump)));
-    QVERIFY(QTest::qWaitFor([&] { return w.rx.DumpFlag == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return w.rx().DumpFlag == 1; }, 5000));
     QCOMPARE(w.SatNum->text(), QStringLiteral("11"));
     w.tick();
     QCOMPARE(w.Timedis->text(), QStringLiteral("03-09-2025     14:07:05"));
@@ -117,7 +120,7 @@ void PanelSerialTest::sendSettingsArrivesByteExact()
     // The report, and the same again when the panel asks to confirm it.
     for (int i = 0; i < 2; ++i) {
         QVERIFY(m_pty->writeToMaster(test::dumpFrame(dump)));
-        QVERIFY(QTest::qWaitFor([&] { return w.rx.DumpFlag == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return w.rx().DumpFlag == 1; }, 5000));
         w.tick();
     }
     QCOMPARE(hex(m_pty->readFromMaster(3)), QByteArray("01 FA 85"));
@@ -144,26 +147,46 @@ void PanelSerialTest::sendSettingsArrivesByteExact()
     QCOMPARE(m_warnings->texts, QStringList());
 }
 
-void PanelSerialTest::clockGoingAwayGivesOneWarningAndPickingThePortAgainReconnects()
+void PanelSerialTest::clockGoingAwayIsSaidOnceAndTheLineReopened_data()
 {
+    QTest::addColumn<bool>("userPicks");
+    QTest::newRow("nobody at the panel: reopened by itself") << false;
+    QTest::newRow("the user picks the port again first") << true;
+}
+
+void PanelSerialTest::clockGoingAwayIsSaidOnceAndTheLineReopened()
+{
+    QFETCH(bool, userPicks);
     auto &w = startPanel();
     m_pty->readFromMaster(3);
     m_pty->closeMaster();
-    QVERIFY(QTest::qWaitFor([&] { return !m_warnings->texts.isEmpty(); }, 5000));
-    test::runEventLoopRounds(); // a spinning error loop would add more boxes meanwhile
-    QCOMPARE(m_warnings->texts.size(), 1);
-    QVERIFY(m_warnings->texts[0].startsWith(QStringLiteral("Com1 (")));
-    QVERIFY(!m_link->isOpen());
+    QVERIFY(QTest::qWaitFor([&] { return !m_link->isOpen(); }, 5000));
+    test::runEventLoopRounds(); // a spinning error loop would say it again meanwhile
+    // Said once, on the status line and the mark: no box waits for a click.
+    QCOMPARE(m_warnings->texts, QStringList());
+    QVERIFY2(w.StatusLine->text().contains(QStringLiteral("Com1 (")) &&
+                 w.StatusLine->text().endsWith(QStringLiteral("; trying again every 2 s")),
+             qPrintable(w.StatusLine->text()));
+    QVERIFY(!w.WarningMark->isHidden());
 
-    // The clock comes back on a new line; the user picks the port again.
+    // The clock comes back on a new line.
     m_pty = std::make_unique<test::PtyPair>();
     pointCom1AtThePty();
-    emit w.CommSel->activated(0);
-    QVERIFY(m_link->isOpen());
-    // The pick asks the clock for its settings; READ DEVICE asks again.
+    if (userPicks) {
+        emit w.CommSel->activated(0);
+        QVERIFY(m_link->isOpen());
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return m_link->isOpen(); }, 5000));
+        const auto &log = w.eventLog().entries();
+        QVERIFY(std::any_of(log.begin(), log.end(), [](const eventlog::Entry &e) {
+            return e.text == QLatin1String("Com1 back: reopened");
+        }));
+    }
+    // The settings never came: the clock is asked again; READ DEVICE asks again.
     QCOMPARE(hex(m_pty->readFromMaster(3)), hex(bytes({0x01, 0xFA, 0x85})));
     QTest::mouseClick(w.ReRead, Qt::LeftButton);
     QCOMPARE(hex(m_pty->readFromMaster(3)), hex(bytes({0x01, 0xFA, 0x85})));
+    QCOMPARE(m_warnings->texts, QStringList());
 }
 
 QTEST_MAIN(PanelSerialTest)

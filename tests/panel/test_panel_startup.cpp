@@ -77,6 +77,7 @@ private slots:
     void pickingAPortReopensAndStoresIt();
     void pickingAPortThatFailsKeepsTheStoredOne();
     void lostLineWarnsOnceAndReconnects();
+    void pickDuringALossWins();
     void toolsToggleWidensAndNarrows();
     void shutdownStoresThePickers();
     void aStoreThatCannotBeWrittenSaysWhatToDo();
@@ -660,19 +661,56 @@ void PanelStartupTest::lostLineWarnsOnceAndReconnects()
 {
     PanelFixture f;
     auto &w = f.start();
+    const qsizetype writesBefore = f.link.writes.size();
+    f.link.unopenable = {1};
     f.link.loseLine(QStringLiteral("Input/output error"));
-    // One box: what happened, then what to do.
-    QCOMPARE(f.warnings.texts, QStringList{QStringLiteral(
-                                   "Com1 (/dev/fake1): Input/output error\nCheck the cable and "
-                                   "the adapter, then pick Com1 again in the Serial Port "
-                                   "list.")});
+    // No box to click: the status line and the warning mark carry it, and the port is tried
+    // again by itself.
+    QVERIFY(f.warnings.texts.isEmpty());
+    QVERIFY2(w.StatusLine->text().endsWith(
+                 QStringLiteral("Com1 (/dev/fake1): Input/output error; trying again every 2 s")),
+             qPrintable(w.StatusLine->text()));
+    QVERIFY(!w.WarningMark->isHidden());
+    QVERIFY(w.lineIntake().session().reopenTimer()->isActive());
     // Bytes arriving after the loss are not read.
     f.link.inject(test::timeFrame(5, 9, 3, 25, 14, 7, 8));
-    QCOMPARE(w.rx.TimeFlag, 0);
-    emit w.CommSel->activated(0);
+    QCOMPARE(w.rx().TimeFlag, 0);
+
+    // Still gone: nothing more is said.
+    w.lineIntake().session().retry();
+    QVERIFY(!f.link.isOpen());
+    QVERIFY(f.warnings.texts.isEmpty());
+
+    // Back: reopened and said, with nobody at the panel; the settings it never read are asked.
+    f.link.unopenable.clear();
+    w.lineIntake().session().retry();
     QVERIFY(f.link.isOpen());
+    QVERIFY(!w.lineIntake().session().reopenTimer()->isActive());
+    QCOMPARE(f.link.discardCount, 2);
+    QCOMPARE(f.link.writes.mid(writesBefore), (QList<QByteArray>{test::bytes({0x01, 0xFA, 0x85})}));
+    QCOMPARE(f.stored("Orlixcomm"), QStringLiteral("1"));
+    QVERIFY(f.warnings.texts.isEmpty());
     f.link.inject(test::timeFrame(5, 9, 3, 25, 14, 7, 8));
-    QCOMPARE(w.rx.TimeFlag, 1);
+    QCOMPARE(w.rx().TimeFlag, 1);
+    w.tick();
+    QCOMPARE(w.Timedis->text(), QStringLiteral("03-09-2025     14:07:05"));
+}
+
+void PanelStartupTest::pickDuringALossWins()
+{
+    // The user's own pick of another port wins over the lost one's return.
+    PanelFixture f;
+    auto &w = f.start();
+    f.link.unopenable = {1};
+    f.link.loseLine(QStringLiteral("Input/output error"));
+    w.CommSel->setCurrentIndex(1);
+    emit w.CommSel->activated(1);
+    QCOMPARE(f.link.opened.last(), 2);
+    QVERIFY(!w.lineIntake().session().reopenTimer()->isActive());
+    f.link.unopenable.clear();
+    w.lineIntake().session().retry();
+    QCOMPARE(f.link.opened.last(), 2);
+    QCOMPARE(f.stored("Orlixcomm"), QStringLiteral("2"));
 }
 
 void PanelStartupTest::toolsToggleWidensAndNarrows()

@@ -8,6 +8,7 @@
 #include "eventlog/eventlog.h"
 #include "eventlog/frametally.h"
 #include "eventlog/warningsstay.h"
+#include "intake/clockstate.h"
 #include "link/receivewindow.h"
 #include "panel/hv7controls.h"
 #include "panel/warnings.h"
@@ -40,6 +41,7 @@ struct SerialDevice;
 } // namespace hv::link
 namespace hv::reports {
 struct DumpFields;
+struct ClockReport;
 } // namespace hv::reports
 namespace hv::pctime {
 class PcClock;
@@ -54,6 +56,7 @@ class AttentionMark;
 class LogWindow;
 class PcClockWindow;
 class TabChain;
+class WallView;
 
 // The HV7PANEL window: the panel's controls, the clock's settings as last read, and the
 // reactions that bind them to the serial link. Protocol logic lives in the widget-free folders.
@@ -109,6 +112,11 @@ public:
     // nothing of it exists before.
     PcClockWindow *openPcClockWindow();
     PcClockWindow *pcClockWindow() const;
+
+    // The wall view: the clock's time, date, satellites and state for a room, full screen; made
+    // when it is first opened (F11, the Wall button, --wall). It shows what the displays show.
+    WallView *openWallView();
+    WallView *wallView() const;
 
     // How long the clock may stay silent before the displays dim, and what dims them.
     static constexpr int SilenceMs = 3000;
@@ -242,6 +250,15 @@ private:
     void setFeedsChrony(bool feeds);
     QString pcTimeStateText() const;
 
+    // wallbinding.cpp: the wall view fed from the window's own state, and the keys that open it.
+    void connectWall();
+    intake::ClockStatus wallStatus() const;
+    // A time frame shown; the displays gone quiet with `words`; a port opened; an offset measured.
+    void wallShowsFrame(const reports::ClockReport &report);
+    void wallGoesStale(const QString &words);
+    void wallFollowsPort();
+    void wallShowsOffset(const QString &pcMinusClock);
+
     // settingsbinding.cpp: the settings controls to and from the clock's settings.
     void connectSettings();
     config::PanelSettings settingsShown() const;
@@ -335,6 +352,7 @@ private:
     QTimer *m_statusHold = nullptr;
     QString m_statusShown; // what the status line shows, with its time of day
     QPointer<LogWindow> m_logWindow;
+    QPointer<WallView> m_wallView;
     EchoingWarnings m_echo;
     Warnings &m_warnings;
     prefs::Preferences &m_prefs;

@@ -137,6 +137,7 @@ void Hv7Panel::countSilenceOnPort()
     else
         m_frameSilence.closed();
     countSilence();
+    wallFollowsPort();
 }
 
 void Hv7Panel::countSilence()
@@ -181,6 +182,7 @@ void Hv7Panel::tick()
         showOffset(frame);
         m_lastShown = reports::displayText(report);
         Timedis->setText(m_lastShown);
+        wallShowsFrame(report);
         if (UpdateEnable->isChecked() && (m_updatePending || Secctr == 1))
             m_warmUp->start();
         else
@@ -205,6 +207,7 @@ void Hv7Panel::showStale()
 
 void Hv7Panel::showStaleAs(const QString &words)
 {
+    wallGoesStale(words);
     m_silence->stop();
     // Before the first frame the displays are empty: there is nothing to dim.
     if (m_lastFrameAt.isNull() || (m_stale && Timedis->text() == words))

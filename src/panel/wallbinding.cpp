@@ -58,9 +58,12 @@ WallView *Hv7Panel::openWallView()
     m_wallView->setClock(report, SatNum->text());
     m_wallView->setStatus(wallStatus());
     m_wallView->setOffset(pctime::pcMinusClockText(m_time.keeper().last()));
-    // Full screen on the panel's own screen.
-    if (const QScreen *s = screen())
-        m_wallView->setGeometry(s->geometry());
+    // Full screen on the panel's own screen; a window in its middle when the user leaves that.
+    if (const QScreen *s = screen(); s && !m_wallView->isVisible()) {
+        QRect place(QPoint(), m_wallView->size());
+        place.moveCenter(s->availableGeometry().center());
+        m_wallView->setGeometry(place);
+    }
     if (!m_wallView->isFullScreen())
         m_wallView->toggleFullScreen();
     m_wallView->raise();

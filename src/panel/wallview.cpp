@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -357,7 +358,7 @@ void WallView::paintEvent(QPaintEvent *event)
     }
     if (area.intersects(m_layout.state))
         drawState(p);
-    const QColor small = shade(live ? intake::WallSmallText : intake::WallStaleText);
+    const QColor print = shade(live ? intake::WallSmallText : intake::WallStaleText);
     // Texts that may be wider than the usual are made smaller to fit, never cut.
     const auto fitIn = [&p](const QRect &room, const QFont &font, const QString &line, int align) {
         QFont f = font;
@@ -370,7 +371,7 @@ void WallView::paintEvent(QPaintEvent *event)
         p.setPen(shade(intake::WallSmallText));
         fitIn(m_layout.detail, m_layout.detailFont, detailShown(), Qt::AlignCenter);
     }
-    p.setPen(small);
+    p.setPen(print);
     if (area.intersects(m_layout.offset))
         fitIn(m_layout.offset, m_layout.smallFont, offsetShown(), Qt::AlignLeft | Qt::AlignVCenter);
     if (area.intersects(m_layout.satellites))
@@ -493,10 +494,16 @@ void WallView::toggleFullScreen()
     if (isFullScreen()) {
         unsetCursor();
         showNormal();
-    } else {
-        setCursor(Qt::BlankCursor);
-        showFullScreen();
+        if (m_windowed.isValid())
+            setGeometry(m_windowed);
+        return;
     }
+    m_windowed = geometry();
+    // The screen's own size too: a kiosk session with no window manager would not give it.
+    if (const QScreen *s = screen())
+        setGeometry(s->geometry());
+    setCursor(Qt::BlankCursor);
+    showFullScreen();
 }
 
 void WallView::contextMenuEvent(QContextMenuEvent *event)

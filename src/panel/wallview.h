@@ -94,6 +94,7 @@ public:
     QTimer *redrawTimer() const { return m_redraw; }
     void redrawWaiting();
 
+    // Full screen on the screen the view is on, or back to the window it was.
     void toggleFullScreen();
     // The menu the Menu key and a right click open: the night's brightness and hours, full
     // screen, leave. Made anew each time, from the night shown.
@@ -133,6 +134,7 @@ private:
     QRegion m_waiting;        // the parts that wait for RedrawGap to pass
     QTimer *m_redraw = nullptr;
     QMenu *m_menu = nullptr;
+    QRect m_windowed; // the window's place before it went full screen
 };
 
 } // namespace hv::panel

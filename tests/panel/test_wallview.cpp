@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -429,13 +430,18 @@ void TestWallView::screenReadersHearEachNewStateOnce()
 void TestWallView::keysLeaveAndSwitchFullScreen()
 {
     WallView v;
+    v.setGeometry(40, 30, 640, 360);
     v.show();
     QVERIFY(QTest::qWaitForWindowExposed(&v));
+    const QRect windowed = v.geometry();
+    // The whole screen, and no pointer on it; then the window it was.
     QTest::keyClick(&v, Qt::Key_F11);
     QVERIFY(v.isFullScreen());
+    QCOMPARE(v.geometry(), v.screen()->geometry());
     QCOMPARE(v.cursor().shape(), Qt::BlankCursor);
     QTest::keyClick(&v, Qt::Key_F11);
     QVERIFY(!v.isFullScreen());
+    QCOMPARE(v.geometry(), windowed);
     QCOMPARE(v.cursor().shape(), Qt::ArrowCursor);
     QTest::keyClick(&v, Qt::Key_Escape);
     QVERIFY(!v.isVisible());

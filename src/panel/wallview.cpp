@@ -240,9 +240,10 @@ QRegion changedArea(const Shown &a, const Shown &b, const WallLayout &l, QRect w
     QRegion area;
     // A second that changes one digit redraws that digit's cell (and a sliver either side, where
     // a bold glyph's ink may reach).
-    if (a.live != b.live || a.time.size() != b.time.size() || a.time.size() != 8) {
+    const bool cells = a.time.size() == 8 && b.time.size() == 8;
+    if (a.live != b.live || (a.time != b.time && !cells)) {
         area += l.time;
-    } else {
+    } else if (a.time != b.time) {
         const int ink = std::max(1, l.timeFont.pixelSize() / 16);
         for (int i = 0; i < 8; ++i) {
             if (a.time.at(i) != b.time.at(i))
@@ -257,7 +258,7 @@ QRegion changedArea(const Shown &a, const Shown &b, const WallLayout &l, QRect w
         area += l.detail;
     if (a.offset != b.offset || a.live != b.live)
         area += l.offset;
-    if (a.satellites != b.satellites)
+    if (a.satellites != b.satellites || a.live != b.live)
         area += l.satellites;
     return area;
 }

@@ -82,6 +82,9 @@ void printHelp()
         "  --port N       open Com N (1 to 50), stored as the profile's port once it\n"
         "                 opens (default: the port the profile used last; the feed\n"
         "                 stores nothing)\n"
+        "  --wall         open the wall view too: the clock's time, date and state,\n"
+        "                 full screen, large enough to read across a room (Escape\n"
+        "                 leaves it for the panel, F11 switches full screen)\n"
         "  --feed-chrony  run without a window: feed the clock's time to chrony's SOCK\n"
         "                 reference clock; stops on SIGTERM or SIGINT\n"
         "  --socket PATH  with --feed-chrony: chrony's socket (default: the path stored in\n"
@@ -208,6 +211,8 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
             request.lineDelayMs = ms;
         } else if (arg == "--verbose") {
             request.verbose = true;
+        } else if (arg == "--wall") {
+            request.wall = true;
         } else {
             const bool option = arg.size() > 1 && arg[0] == '-';
             std::fprintf(stderr, "%s: %s '%s'; see %s --help\n", Program,
@@ -229,6 +234,13 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
         std::fprintf(stderr,
                      "%s: --socket, --metrics, --line-delay and --verbose go with --feed-chrony; "
                      "see %s --help\n",
+                     Program, Program);
+        return 2;
+    }
+    if (request.requested && request.wall) {
+        std::fprintf(stderr,
+                     "%s: --wall opens the window's wall view; the feed has no window; see %s "
+                     "--help\n",
                      Program, Program);
         return 2;
     }

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-// "[--profile NAME] [--port N]": the window on a profile and a port; with "--feed-chrony
+// "[--profile NAME] [--port N] [--wall]": the window on a profile and a port, with the wall view
+// open or not; with "--feed-chrony
 // [--socket PATH] [--metrics PATH] [--line-delay MS] [--verbose]" the headless feed instead of
 // the window.
 struct FeedRequest
@@ -18,6 +19,7 @@ struct FeedRequest
     std::optional<std::string> metrics; // a Prometheus text file to keep; none: no metrics
     std::optional<double> lineDelayMs;  // none: the stored line delay
     bool verbose = false;               // standard error gets the wire too
+    bool wall = false;                  // the window opens with its wall view, full screen
 };
 
 // The program's own options, read before anything else happens: "--help" and "--version" answer

@@ -96,5 +96,7 @@ int main(int argc, char *argv[])
     if (signalStop.stopped())
         return 0;
     window.show();
+    if (request.wall)
+        window.openWallView();
     return QApplication::exec();
 }

@@ -121,6 +121,12 @@ void Hv7Panel::buildControls()
     WarningMark->setAccessibleName(QStringLiteral("Unseen warning"));
     WarningMark->setAccessibleDescription(QStringLiteral("Opens the log"));
     WarningMark->hide();
+    WallButton =
+        tab(make<QPushButton>(this, "WallButton", QRect(0, ClientHeight, WallWidth, StatusHeight)));
+    WallButton->setText(QStringLiteral("Wall"));
+    WallButton->setToolTip(
+        QStringLiteral("The clock's time and state, large enough to read across a room (F11)"));
+    WallButton->setAccessibleName(QStringLiteral("Wall clock"));
     LogButton =
         tab(make<QPushButton>(this, "LogButton", QRect(0, ClientHeight, LogWidth, StatusHeight)));
     LogButton->setText(QStringLiteral("Log"));
@@ -153,14 +159,16 @@ void Hv7Panel::placeRows(QSize window)
 {
     // The scroll area takes what the status row leaves; the status line runs the window's whole
     // width, narrow or wide, but for the buttons at its end: the warning mark while it shows,
-    // Log and About.
+    // Wall, Log and About.
     const int client = window.height() - StatusHeight;
     ClientArea->setGeometry(0, 0, window.width(), client);
-    const int buttons = window.width() - AboutWidth - LogWidth;
+    const int log = window.width() - AboutWidth - LogWidth;
+    const int buttons = log - WallWidth;
     const int line = WarningMark->isHidden() ? buttons : buttons - MarkWidth;
     StatusLine->setGeometry(0, client, line, StatusHeight);
     WarningMark->setGeometry(line, client, MarkWidth, StatusHeight);
-    LogButton->setGeometry(buttons, client, LogWidth, StatusHeight);
+    WallButton->setGeometry(buttons, client, WallWidth, StatusHeight);
+    LogButton->setGeometry(log, client, LogWidth, StatusHeight);
     AboutButton->setGeometry(window.width() - AboutWidth, client, AboutWidth, StatusHeight);
 }
 

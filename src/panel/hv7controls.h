@@ -31,6 +31,7 @@ struct Hv7Controls
     static constexpr int WindowHeight = ClientHeight + StatusHeight;
     static constexpr int AboutWidth = 56; // the About button at the status line's right end
     static constexpr int LogWidth = 40;   // the Log button, left of it
+    static constexpr int WallWidth = 40;  // the Wall button, left of that
     static constexpr int MarkWidth = StatusHeight; // the warning mark, left of that, when shown
 
     // Every control below stands on the canvas, which the scroll area shows whole where the
@@ -131,6 +132,8 @@ struct Hv7Controls
     QLabel *StatusLine = nullptr;
     // Shown while a warning has not been seen in the log; opens it.
     QPushButton *WarningMark = nullptr;
+    // Opens the wall view (F11).
+    QPushButton *WallButton = nullptr;
     QPushButton *LogButton = nullptr;
     QPushButton *AboutButton = nullptr;
 };

@@ -45,6 +45,7 @@ Hv7Panel::Hv7Panel(link::SerialLink &link, pctime::PcClock &pcClock, Warnings &w
     connectSenders();
     connectWindowKeys();
     connectEventLog();
+    connectWall();
 }
 
 Hv7Panel::~Hv7Panel() = default;
@@ -97,7 +98,8 @@ void Hv7Panel::showAbout()
            "Licence: MIT\n"
            "Home: %2\n"
            "Qt %3 (built with Qt %4)\n\n"
-           "Keys: F1 shows this box, Ctrl+L opens the log, Ctrl+Q closes the panel.")
+           "Keys: F1 shows this box, Ctrl+L opens the log, F11 the wall clock, Ctrl+Q closes "
+           "the panel.")
             .arg(QLatin1String(build::Version), QLatin1String(build::Homepage),
                  QLatin1String(qVersion()), QLatin1String(QT_VERSION_STR));
     auto *box = new QMessageBox(QMessageBox::Information, tr("About Horavane 3"), text,

@@ -39,6 +39,7 @@ struct SerialDevice;
 } // namespace hv::link
 namespace hv::reports {
 struct DumpFields;
+struct ClockReport;
 } // namespace hv::reports
 namespace hv::pctime {
 class PcClock;
@@ -53,6 +54,7 @@ class AttentionMark;
 class LogWindow;
 class PcClockWindow;
 class TabChain;
+class WallView;
 
 // The HV7PANEL window: the panel's controls, the clock's settings as last read, and the
 // reactions that bind them to the serial link. Protocol logic lives in the widget-free folders.
@@ -108,6 +110,11 @@ public:
     // nothing of it exists before.
     PcClockWindow *openPcClockWindow();
     PcClockWindow *pcClockWindow() const;
+
+    // The wall view: the clock's time, date, satellites and state for a room, full screen; made
+    // when it is first opened (F11, the Wall button, --wall). It shows what the displays show.
+    WallView *openWallView();
+    WallView *wallView() const;
 
     // How long the clock may stay silent before the displays dim, and what dims them.
     static constexpr int SilenceMs = int(intake::LineIntake::StaleAfter.count());
@@ -243,6 +250,14 @@ private:
     void setFeedsChrony(bool feeds);
     QString pcTimeStateText() const;
 
+    // wallbinding.cpp: the wall view fed from the intake's state and the displays, and the keys
+    // that open it.
+    void connectWall();
+    intake::ClockStatus wallStatus() const;
+    // A time frame shown; an offset measured.
+    void wallShowsFrame(const reports::ClockReport &report);
+    void wallShowsOffset(const QString &pcMinusClock);
+
     // settingsbinding.cpp: the settings controls to and from the clock's settings.
     void connectSettings();
     config::PanelSettings settingsShown() const;
@@ -332,6 +347,7 @@ private:
     QTimer *m_statusHold = nullptr;
     QString m_statusShown; // what the status line shows, with its time of day
     QPointer<LogWindow> m_logWindow;
+    QPointer<WallView> m_wallView;
     EchoingWarnings m_echo;
     Warnings &m_warnings;
     prefs::Preferences &m_prefs;

@@ -195,6 +195,7 @@ void Hv7Panel::showOffset(const pctime::Measurement &frame)
         return;
     }
     PcClockReadout->setText(tr("PC clock %1").arg(pctime::pcMinusClockText(frame)));
+    wallShowsOffset(pctime::pcMinusClockText(frame));
     const QString words = pctime::pcMinusClockWords(frame, m_time.keeper().clockZone());
     m_readoutTip =
         tr("%1 at %2 (PC minus master clock; the line delay is counted in)")

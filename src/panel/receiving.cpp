@@ -157,6 +157,7 @@ void Hv7Panel::tick()
         showOffset(frame.measurement);
         m_lastShown = reports::displayText(report);
         Timedis->setText(m_lastShown);
+        wallShowsFrame(report);
         if (UpdateEnable->isChecked() && (m_updatePending || Secctr == 1))
             m_warmUp->start();
         else

@@ -34,6 +34,11 @@ constexpr const char *KeyLineDelay = "LineDelayMs";
 const QString ModeStep = QStringLiteral("step");
 const QString ModeChrony = QStringLiteral("chrony");
 
+const QString WallGroup = QStringLiteral("Wall");
+constexpr const char *KeyNightLevel = "NightLevel";
+constexpr const char *KeyNightFrom = "NightFrom";
+constexpr const char *KeyNightUntil = "NightUntil";
+
 // The stored text's number, rounded half to even; none when the text is not a finite number.
 std::optional<double> storedValue(const QString &text)
 {
@@ -303,6 +308,59 @@ bool Preferences::storeChronySocket(const QString &path)
 bool Preferences::storeLineDelayMs(double ms)
 {
     return write(PcClockGroup, KeyLineDelay, QString::number(ms, 'g', 12));
+}
+
+namespace {
+
+// A whole number from `low` to `high` as stored; why not, in words that end with what is used.
+Stored<int> storedWhole(const QString &text, int low, int high, const QString &what,
+                        const QString &used)
+{
+    bool whole = false;
+    const int n = text.trimmed().toInt(&whole);
+    if (whole && n >= low && n <= high)
+        return {n, Status::success()};
+    return {std::nullopt, Status::failure(QObject::tr("The stored %1 \"%2\" is not a whole number "
+                                                      "from %3 to %4; %5")
+                                              .arg(what, text)
+                                              .arg(low)
+                                              .arg(high)
+                                              .arg(used) +
+                                          QObject::tr("\nChoose the night again in the wall "
+                                                      "view's menu (right click, or the Menu "
+                                                      "key)."))};
+}
+
+} // namespace
+
+Stored<int> Preferences::wallNightLevel() const
+{
+    return storedWhole(read(WallGroup, KeyNightLevel, QStringLiteral("100")), DimmestNightLevel,
+                       100, QObject::tr("wall view's night brightness"),
+                       QObject::tr("the wall view is not dimmed"));
+}
+
+Stored<int> Preferences::wallNightFrom() const
+{
+    return storedWhole(read(WallGroup, KeyNightFrom, QStringLiteral("22")), 0, 23,
+                       QObject::tr("hour the wall view's night begins"), QObject::tr("22 is used"));
+}
+
+Stored<int> Preferences::wallNightUntil() const
+{
+    return storedWhole(read(WallGroup, KeyNightUntil, QStringLiteral("6")), 0, 23,
+                       QObject::tr("hour the wall view's night ends"), QObject::tr("6 is used"));
+}
+
+bool Preferences::storeWallNight(int level, int fromHour, int untilHour)
+{
+    if (!m_canSave)
+        return false;
+    // Not ||: each of the three must be put whatever the others did.
+    const bool changed = put(WallGroup, KeyNightLevel, QString::number(level)) |
+                         put(WallGroup, KeyNightFrom, QString::number(fromHour)) |
+                         put(WallGroup, KeyNightUntil, QString::number(untilHour));
+    return !changed || sync();
 }
 
 QString Preferences::read(const char *key, const QString &fallback) const

@@ -26,6 +26,8 @@ constexpr int FirstPort = 1;
 constexpr int LastPort = 50;
 // A line delay beyond this is no adapter's: a typo, or a value meant in microseconds.
 constexpr double LongestLineDelayMs = 1000;
+// The wall view dims no further at night: below this a dark room's screen reads as off.
+constexpr int DimmestNightLevel = 10;
 
 // The six start-up preferences in group "Startup" of HV7PANEL's per-user store: their keys,
 // their defaults and how stored text becomes a number. Nothing else knows the keys.
@@ -75,6 +77,16 @@ public:
     bool storeFeedsChrony(bool feeds);
     bool storeChronySocket(const QString &path); // an empty path is not stored
     bool storeLineDelayMs(double ms);
+
+    // The wall view's night dimming, in a group of its own ("Wall"): how bright it draws at
+    // night, in percent (DimmestNightLevel to 100; 100, the default, dims nothing), and the
+    // night's first hour and the hour it ends by the clock's time (0 to 23; 22 and 6 by default;
+    // the same hour twice makes the whole day night).
+    Stored<int> wallNightLevel() const;
+    Stored<int> wallNightFrom() const;
+    Stored<int> wallNightUntil() const;
+    // The three in one write.
+    bool storeWallNight(int level, int fromHour, int untilHour);
 
     QString location() const;
     // Why the store cannot be written, in the system's words ("No space left on device"),

@@ -38,7 +38,8 @@ class TestCommandLine : public QObject
 private slots:
     void answersWithoutOpeningAnything_data();
     void answersWithoutOpeningAnything();
-    void withoutOptionsThePanelStarts();
+    void thePanelStarts_data();
+    void thePanelStarts();
 };
 
 void TestCommandLine::answersWithoutOpeningAnything_data()
@@ -130,6 +131,10 @@ void TestCommandLine::answersWithoutOpeningAnything_data()
     QTest::newRow("line delay not finite")
         << QStringList{"--feed-chrony", "--line-delay=nan"} << 2 << QString()
         << QStringLiteral("horavane3: --line-delay 'nan' ") + delayWanted;
+    QTest::newRow("wall view with the feed")
+        << QStringList{"--feed-chrony", "--wall"} << 2 << QString()
+        << QStringLiteral("horavane3: --wall opens the window's wall view; the feed has no "
+                          "window; see horavane3 --help\n");
     QTest::newRow("unknown option beside --version")
         << QStringList{"--version", "-x"} << 2 << QString()
         << QStringLiteral("horavane3: unknown option '-x'; see horavane3 --help\n");
@@ -155,7 +160,8 @@ void TestCommandLine::answersWithoutOpeningAnything()
     const QString stdOut = QString::fromLocal8Bit(p.readAllStandardOutput());
     if (out.startsWith(QLatin1String("Usage:"))) {
         QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
-        QVERIFY2(stdOut.contains(QLatin1String("--version")), qPrintable(stdOut));
+        for (const char *option : {"--version", "--wall", "--feed-chrony"})
+            QVERIFY2(stdOut.contains(QLatin1String(option)), qPrintable(stdOut));
     } else {
         QCOMPARE(stdOut, out);
     }
@@ -165,11 +171,19 @@ void TestCommandLine::answersWithoutOpeningAnything()
              QStringList());
 }
 
+void TestCommandLine::thePanelStarts_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("without options") << QStringList();
+    QTest::newRow("with the wall view open") << QStringList{"--wall"};
+}
+
 // Nothing changes for a run without options: the window starts up, opens the stored port (Com1,
 // here a link to a pseudo-terminal of the test's) and asks the clock for its settings, which its
-// log file tells.
-void TestCommandLine::withoutOptionsThePanelStarts()
+// log file tells. With --wall the wall view opens over it, and the run goes on the same.
+void TestCommandLine::thePanelStarts()
 {
+    QFETCH(QStringList, args);
 #ifdef Q_OS_WIN
     QSKIP("needs a pseudo-terminal");
 #else
@@ -182,7 +196,7 @@ void TestCommandLine::withoutOptionsThePanelStarts()
 
     QProcess p;
     p.setProcessEnvironment(privateEnvironment(config.path(), QStringLiteral("offscreen")));
-    p.start(QStringLiteral(HORAVANE3_PATH), {});
+    p.start(QStringLiteral(HORAVANE3_PATH), args);
     QVERIFY(p.waitForStarted(10000));
     const auto stop = qScopeGuard([&p] {
         p.kill();

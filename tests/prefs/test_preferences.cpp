@@ -43,6 +43,9 @@ private slots:
     void saveFailureIsReported();
     void onlyChangesAreWritten_data();
     void onlyChangesAreWritten();
+    void wallNight_data();
+    void wallNight();
+    void wallNightIsStoredInOneWrite();
 
 private:
     QTemporaryDir m_root;
@@ -439,6 +442,103 @@ void TestPreferences::onlyChangesAreWritten()
         QCOMPARE(raw.value(QStringLiteral("Startup/") + key).toString(), value);
     }
     QCOMPARE(raw.value(QStringLiteral("Startup/Other")).toString(), QStringLiteral("x"));
+}
+
+void TestPreferences::wallNight_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text"); // null: nothing stored
+    QTest::addColumn<int>("value");    // -1: none
+    QTest::addColumn<QString>("problem");
+
+    const QString brightness = QStringLiteral(
+        "The stored wall view's night brightness \"%1\" is not a whole number from 10 to 100; the "
+        "wall view is not dimmed");
+    const QString begins = QStringLiteral("The stored hour the wall view's night begins \"%1\" is "
+                                          "not a whole number from 0 to 23; 22 is used");
+    const QString ends =
+        QStringLiteral("The stored hour the wall view's night ends \"%1\" is not a "
+                       "whole number from 0 to 23; 6 is used");
+    // Nothing stored: not dimmed, and the night from 22:00 until 06:00 should it be.
+    QTest::newRow("level, default") << "NightLevel" << QString() << 100 << "";
+    QTest::newRow("from, default") << "NightFrom" << QString() << 22 << "";
+    QTest::newRow("until, default") << "NightUntil" << QString() << 6 << "";
+    QTest::newRow("level, dimmest") << "NightLevel"
+                                    << " 10 " << 10 << "";
+    QTest::newRow("level, below the dimmest") << "NightLevel"
+                                              << "9" << -1 << brightness.arg("9");
+    QTest::newRow("level, above full") << "NightLevel"
+                                       << "101" << -1 << brightness.arg("101");
+    QTest::newRow("level, a fraction") << "NightLevel"
+                                       << "50.5" << -1 << brightness.arg("50.5");
+    QTest::newRow("level, with a unit") << "NightLevel"
+                                        << "50%" << -1 << brightness.arg("50%");
+    QTest::newRow("from, midnight") << "NightFrom"
+                                    << "0" << 0 << "";
+    QTest::newRow("from, 24") << "NightFrom"
+                              << "24" << -1 << begins.arg("24");
+    QTest::newRow("from, a time") << "NightFrom"
+                                  << "22:00" << -1 << begins.arg("22:00");
+    QTest::newRow("until, last hour") << "NightUntil"
+                                      << "23" << 23 << "";
+    QTest::newRow("until, negative") << "NightUntil"
+                                     << "-1" << -1 << ends.arg("-1");
+}
+
+void TestPreferences::wallNight()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QFETCH(QString, problem);
+    QTemporaryDir here;
+    const QString file = here.filePath(QStringLiteral("HV7PANEL.conf"));
+    if (!text.isNull())
+        QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("Wall/") + key, text);
+    const Preferences p(file);
+    const auto stored = key == QLatin1String("NightLevel")  ? p.wallNightLevel()
+                        : key == QLatin1String("NightFrom") ? p.wallNightFrom()
+                                                            : p.wallNightUntil();
+    QCOMPARE(stored.value.value_or(-1), value);
+    // Each refusal says what is used instead, and then where to choose again.
+    QCOMPARE(stored.status.description(),
+             problem.isEmpty() ? problem
+                               : problem + QStringLiteral("\nChoose the night again in the wall "
+                                                          "view's menu (right click, or the Menu "
+                                                          "key)."));
+}
+
+void TestPreferences::wallNightIsStoredInOneWrite()
+{
+    QTemporaryDir here;
+    const QString file = here.filePath(QStringLiteral("HV7PANEL.conf"));
+    {
+        Preferences p(file);
+        QVERIFY(p.storeWallNight(30, 21, 7));
+    }
+    Preferences again(file);
+    QCOMPARE(again.wallNightLevel().value.value_or(-1), 30);
+    QCOMPARE(again.wallNightFrom().value.value_or(-1), 21);
+    QCOMPARE(again.wallNightUntil().value.value_or(-1), 7);
+    // In a group of its own, beside Startup, as decimal text.
+    QSettings raw(file, QSettings::IniFormat);
+    QCOMPARE(raw.value(QStringLiteral("Wall/NightLevel")).toString(), QStringLiteral("30"));
+    QCOMPARE(raw.childGroups(), QStringList{QStringLiteral("Wall")});
+
+    // The same night again writes nothing: a line the store would drop on a rewrite stays.
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("; written before\n");
+    f.close();
+    QVERIFY(again.storeWallNight(30, 21, 7));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().endsWith("; written before\n"));
+    f.close();
+    // One of the three changed: written, and the line gone with the rewrite.
+    QVERIFY(again.storeWallNight(30, 22, 7));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(!f.readAll().contains("; written before"));
+    QCOMPARE(Preferences(file).wallNightFrom().value.value_or(-1), 22);
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)

@@ -14,7 +14,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cmath>
 
@@ -90,10 +92,31 @@ void Hv7Panel::pcClockFrame(bool due)
 
 void Hv7Panel::updatePcClock()
 {
+    // One step at a time: while the last is with the time service, the update stays due.
+    if (m_stepping) {
+        if (!m_stepping->waitSaid) {
+            m_stepping->waitSaid = true;
+            m_heldBecause = tr("the step of %1 asked for at %2 has had no answer yet")
+                                .arg(stepText(m_stepping->step), m_stepping->since);
+            qCDebug(lcPcClock) << "deferred:" << m_heldBecause;
+            say(tr("PC clock update waits: %1").arg(m_heldBecause));
+        }
+        return;
+    }
+    // Read before the last step ended, the frame may show the PC as it was before it.
+    if (rx.timeArrived.monotonic <= m_stepEnded)
+        return;
     const pctime::UpdateDecision d = m_time.keeper().decide();
     // Why an update waits is logged once per reason while it stays due.
     if (d.action != pctime::UpdateAction::Wait)
         m_waitLogged = pctime::Hold::None;
+    // An update the keeper would make, or refuses, is no longer the open question's.
+    if (d.action == pctime::UpdateAction::Refuse)
+        withdrawPcQuestion(d.text);
+    else if (d.action == pctime::UpdateAction::Step)
+        withdrawPcQuestion(m_time.keeper().last().jumpHeld
+                               ? pctime::jumpHeldText()
+                               : tr("the difference it asked about is gone"));
     switch (d.action) {
     case pctime::UpdateAction::Wait:
         // The update stays due: the next frame that qualifies makes it.
@@ -113,50 +136,94 @@ void Hv7Panel::updatePcClock()
         if (d.hold != pctime::Hold::LeftAlone)
             pcClockTrouble(troubleKey(d.hold, d.text), d.text);
         return;
-    case pctime::UpdateAction::Ask: {
+    case pctime::UpdateAction::Ask:
         m_updatePending = false;
         qCDebug(lcPcClock) << "asked:" << stepText(d.step);
-        const bool set = m_warnings.ask(d.text, tr("Set the PC clock"), tr("Leave it"));
-        // A stop signal may have closed the window while the question was open.
-        if (m_shutDown)
+        // Asked in the bar; the PC is left as it is until the answer is to set it.
+        if (!askAboutPcClock(d))
             return;
-        if (!set && d.hold == pctime::Hold::Jumped) {
-            // "Leave it" to a jump: the PC follows once it has held.
-            m_time.keeper().letJumpWait(d.step);
-            m_heldBecause = pctime::jumpText(*m_time.keeper().last().jump);
-            m_pcTroubles.begins(troubleKey(d.hold, m_heldBecause));
-            say(tr("PC clock: %1").arg(m_heldBecause));
-            return;
-        }
-        if (!set) {
-            m_time.keeper().leaveAlone(d.step);
-            const QString left =
-                tr("left alone as you asked: %1").arg(pctime::pcAgainstClock(d.step));
-            say(tr("PC clock %1").arg(left));
-            m_heldBecause = left;
-            return;
-        }
         break;
-    }
     case pctime::UpdateAction::Step:
         m_updatePending = false;
         break;
     }
-
-    const Status stepped = m_pcClock.stepBy(d.step);
-    if (!stepped.ok()) {
-        qCDebug(lcPcClock) << "refused:" << stepped.description();
-        m_heldBecause = stepped.description();
-        pcClockTrouble(stepped.description(), stepped.description());
-        return;
-    }
-    qCDebug(lcPcClock) << "stepped:" << stepText(d.step);
-    pcClockMade(d.step);
+    startStep(d);
 }
 
-void Hv7Panel::pcClockMade(std::chrono::microseconds step)
+void Hv7Panel::pcQuestionAnswered(bool set)
 {
-    m_time.stepped();
+    m_questionReminder->stop();
+    placeQuestionBar();
+    if (!m_pcQuestion)
+        return;
+    const PcQuestion q = *m_pcQuestion;
+    m_log.info(tr("Answered: %1").arg(set ? q.accept : q.decline));
+    if (set) {
+        // Made on the next frame that qualifies, by what it says then: the answer may come long
+        // after the question, and only a fresh frame says where the PC stands now.
+        m_pcQuestion->set = true;
+        m_updatePending = true;
+        return;
+    }
+    m_pcQuestion.reset();
+    if (q.hold == pctime::Hold::Jumped) {
+        // The PC follows once the new time has held, as the answer says.
+        m_time.keeper().letJumpWait(q.step);
+        const auto &jump = m_time.keeper().last().jump;
+        m_heldBecause = jump ? pctime::jumpText(*jump) : q.decline;
+        m_pcTroubles.begins(troubleKey(q.hold, m_heldBecause));
+        say(tr("PC clock: %1").arg(m_heldBecause));
+        return;
+    }
+    m_time.keeper().leaveAlone(q.step);
+    const QString left = tr("left alone as you asked: %1").arg(pctime::pcAgainstClock(q.step));
+    say(tr("PC clock %1").arg(left));
+    m_heldBecause = left;
+}
+
+void Hv7Panel::startStep(const pctime::UpdateDecision &d)
+{
+    m_stepping = StepInFlight{d.step, m_time.keeper().last(), timeOfDayNow()};
+    // The clock may answer within this call or long after the window has gone.
+    m_pcClock.stepBy(d.step, [self = QPointer<Hv7Panel>(this)](const Status &outcome) {
+        if (self)
+            self->stepEnded(outcome);
+    });
+}
+
+void Hv7Panel::stepEnded(const Status &outcome)
+{
+    if (!m_stepping)
+        return;
+    const StepInFlight step = *m_stepping;
+    m_stepping.reset();
+    m_stepEnded = m_readings.steady();
+    if (m_shutDown)
+        return;
+    if (step.waitSaid)
+        m_heldBecause.clear();
+    if (!outcome.ok()) {
+        // Not made, a time-out included: said once per trouble, and the next due update
+        // tries again.
+        qCDebug(lcPcClock) << "refused:" << outcome.description();
+        m_heldBecause = outcome.description();
+        pcClockTrouble(outcome.description(), outcome.description());
+        return;
+    }
+    qCDebug(lcPcClock) << "stepped:" << stepText(step.step);
+    pcClockMade(step.step, step.frame);
+}
+
+void Hv7Panel::pcClockMade(std::chrono::microseconds step, const pctime::Measurement &on)
+{
+    // The keeper holds the clock's time of the frame last taken from now on. Frames taken while
+    // the time service answered are on that line unless the clock's time jumped meanwhile;
+    // then no line is held from this step, and the next update measures afresh.
+    const pctime::Measurement &last = m_time.keeper().last();
+    const bool sameLine = last.measured() && last.jump.has_value() == on.jump.has_value() &&
+                          (!last.jump || last.jump->size == on.jump->size);
+    if (sameLine)
+        m_time.stepped();
     m_pcTroubles.clear();
     m_framesWithoutUpdate = 0;
     m_heldBecause.clear();
@@ -190,6 +257,8 @@ void Hv7Panel::updateSwitched(bool on)
     if (on) {
         m_time.keeper().restart();
         m_pcTroubles.clear();
+    } else {
+        withdrawPcQuestion(tr("\"Update PC Clock\" was switched off"));
     }
     refreshDisplayTips();
 }
@@ -255,6 +324,8 @@ void Hv7Panel::setFeedsChrony(bool feeds)
 {
     m_time.setMode(feeds ? pctime::PcTimeMode::FeedChrony : pctime::PcTimeMode::Step);
     m_updatePending = false;
+    if (feeds)
+        withdrawPcQuestion(tr("chrony keeps the PC's clock now"));
     // While chrony owns the PC's clock the switch means nothing, and says why.
     UpdateEnable->setEnabled(!feeds);
     UpdateEnable->setToolTip(feeds ? tr("chrony keeps the PC's clock: the panel feeds it the "

@@ -374,6 +374,7 @@ void Hv7Panel::shutDown()
         return;
     m_shutDown = true;
     m_tally.flush();
+    withdrawPcQuestion(tr("the panel closed"));
     m_log.info(tr("Panel closed"));
     if (keepsStoredDstPlace())
         return;

@@ -233,9 +233,9 @@ void PanelPcClockTest::chronyModeFeedsAndNeverSteps()
     QVERIFY(!f.pcClock.steps.empty());
 }
 
-// Bit 0x20 of the seconds sticks twice: the first jump brings the question, "Leave it" lets it
-// wait, and the next jump of the same size waits without one. Updates come due on frames 2, 5,
-// 8, 11 and 14.
+// Bit 0x20 of the seconds sticks twice: the first jump brings the question, "Wait until it
+// holds" lets it wait, and the next jump of the same size waits without one. Updates come due
+// on frames 2, 5, 8, 11 and 14.
 void PanelPcClockTest::aJumpIsAskedAboutOnceThenWaitedOn()
 {
     PanelFixture f;
@@ -252,13 +252,18 @@ void PanelPcClockTest::aJumpIsAskedAboutOnceThenWaitedOn()
     QCOMPARE(f.pcClock.steps.size(), 1u);
 
     // The first is no successor of 4; the update due on it waits for the next, which jumped.
-    for (int sec = 5; sec <= 9; ++sec)
+    for (int sec = 5; sec <= 6; ++sec)
         frame(sec | 0x20);
-    QCOMPARE(f.warnings.questions.size(), 1);
-    QVERIFY2(f.warnings.questions[0].startsWith(
+    QCOMPARE(test::askedInLog(w).size(), 1);
+    QVERIFY2(w.questionBar()->text().startsWith(
                  QStringLiteral("The clock's time jumped +32.000 s at 14:07:06")),
-             qPrintable(f.warnings.questions[0]));
-    QCOMPARE(f.warnings.choices[0], QStringLiteral("Set the PC clock/Leave it"));
+             qPrintable(w.questionBar()->text()));
+    QCOMPARE(w.questionBar()->acceptButton()->text(), QStringLiteral("&Set the PC clock now"));
+    QCOMPARE(w.questionBar()->declineButton()->text(), QStringLiteral("&Wait until it holds"));
+    QVERIFY(test::answerBar(w, false));
+    for (int sec = 7; sec <= 9; ++sec)
+        frame(sec | 0x20);
+    QCOMPARE(test::askedInLog(w).size(), 1);
     QCOMPARE(f.pcClock.steps.size(), 1u);
     QVERIFY2(w.StatusLine->toolTip().endsWith(QStringLiteral(
                  "PC clock: the clock jumped +32.000 s at 14:07:06; waiting until it holds (0 of "
@@ -270,7 +275,8 @@ void PanelPcClockTest::aJumpIsAskedAboutOnceThenWaitedOn()
     QCOMPARE(f.pcClock.steps.size(), 2u);
     for (int sec = 13; sec <= 14; ++sec)
         frame(sec | 0x20);
-    QCOMPARE(f.warnings.questions.size(), 1);
+    QCOMPARE(test::askedInLog(w).size(), 1);
+    QVERIFY(!w.questionBar()->asking());
     QCOMPARE(f.pcClock.steps.size(), 2u);
     QVERIFY2(w.StatusLine->toolTip().endsWith(QStringLiteral(
                  "PC clock: the clock jumped +32.000 s at 14:07:14; waiting until it holds (0 of "

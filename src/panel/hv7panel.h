@@ -256,6 +256,8 @@ private:
     void restorePcTimeMode();
     void setFeedsChrony(bool feeds);
     QString pcTimeStateText() const;
+    // "The PC clock has not been updated since 14:07:35: " and why.
+    QString notUpdatedText() const;
 
     // pcclockquestion.cpp: the question about the PC's clock, in the bar.
     void connectPcQuestion();

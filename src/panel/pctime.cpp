@@ -82,9 +82,7 @@ void Hv7Panel::pcClockFrame(bool due)
         return;
     // Three periods without an update: the window says since when, and why, without a box.
     if (++m_framesWithoutUpdate >= 3 * std::max<int>(UpdateRate, 1) && m_notUpdated.isEmpty()) {
-        const QString why = m_heldBecause.isEmpty() ? tr("no update has come due") : m_heldBecause;
-        m_notUpdated =
-            tr("The PC clock has not been updated since %1: %2").arg(m_updatesSince, why);
+        m_notUpdated = notUpdatedText();
         say(m_notUpdated);
         refreshDisplayTips();
     }
@@ -113,9 +111,10 @@ void Hv7Panel::updatePcClock()
     // An update the keeper would make, or refuses, is no longer the open question's.
     if (d.action == pctime::UpdateAction::Refuse)
         withdrawPcQuestion(d.text);
-    else if (d.action == pctime::UpdateAction::Step)
-        withdrawPcQuestion(m_time.keeper().last().jumpHeld
-                               ? pctime::jumpHeldText()
+    else if (d.action == pctime::UpdateAction::Step && m_pcQuestion)
+        withdrawPcQuestion(m_time.keeper().last().jumpHeld ? pctime::jumpHeldText()
+                           : m_pcQuestion->hold == pctime::Hold::Jumped
+                               ? tr("the clock's time keeps to the time the PC follows again")
                                : tr("the difference it asked about is gone"));
     switch (d.action) {
     case pctime::UpdateAction::Wait:
@@ -285,6 +284,12 @@ void Hv7Panel::showOffset(const pctime::Measurement &frame)
     }
 }
 
+QString Hv7Panel::notUpdatedText() const
+{
+    const QString why = m_heldBecause.isEmpty() ? tr("no update has come due") : m_heldBecause;
+    return tr("The PC clock has not been updated since %1: %2").arg(m_updatesSince, why);
+}
+
 QString Hv7Panel::pcTimeStateText() const
 {
     if (m_time.mode() == pctime::PcTimeMode::FeedChrony)
@@ -293,8 +298,9 @@ QString Hv7Panel::pcTimeStateText() const
     if (!UpdateEnable->isChecked())
         return tr("The panel does not set the PC's clock (\"Update PC Clock\" is off)");
     const QString every = tr("The panel steps the PC's clock every %n s", nullptr, UpdateRate);
+    // Since when as it was said, why as it is now: a jump's count runs on in it.
     if (!m_notUpdated.isEmpty())
-        return every + QStringLiteral("; ") + m_notUpdated;
+        return every + QStringLiteral("; ") + notUpdatedText();
     return m_heldBecause.isEmpty() ? every
                                    : every + tr("; the last due update: %1").arg(m_heldBecause);
 }

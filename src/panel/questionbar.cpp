@@ -32,7 +32,6 @@ QuestionBar::QuestionBar(QWidget *parent)
     // The text takes the focus too: a keyboard or screen-reader user reads it there, with
     // the answers next in Tab's order.
     m_text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    m_text->setFocusPolicy(Qt::StrongFocus);
     m_accept = new QPushButton(this);
     m_accept->setObjectName(QStringLiteral("questionAccept"));
     m_decline = new QPushButton(this);
@@ -44,6 +43,7 @@ QuestionBar::QuestionBar(QWidget *parent)
     }
     setTabOrder(m_text, m_accept);
     setTabOrder(m_accept, m_decline);
+    takesFocus(false);
 
     auto *buttons = new QVBoxLayout;
     buttons->addWidget(m_accept);
@@ -80,6 +80,7 @@ void QuestionBar::ask(const QString &text, const QString &accept, const QString 
     m_decline->setText(decline);
     m_accept->setEnabled(false);
     m_decline->setEnabled(false);
+    takesFocus(true);
     setAccessibleDescription(text);
     m_settle->start();
     show();
@@ -96,6 +97,15 @@ void QuestionBar::withdraw()
     m_asking = false;
     m_settle->stop();
     hide();
+    takesFocus(false);
+}
+
+void QuestionBar::takesFocus(bool on)
+{
+    // Nothing to reach, and nothing nameless to meet, while nothing is asked.
+    for (QWidget *w : {static_cast<QWidget *>(m_text), static_cast<QWidget *>(m_accept),
+                       static_cast<QWidget *>(m_decline)})
+        w->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 QString QuestionBar::text() const

@@ -53,6 +53,7 @@ protected:
 
 private:
     void answer(bool accepted);
+    void takesFocus(bool on);
 
     QLabel *m_icon = nullptr;
     QLabel *m_text = nullptr;

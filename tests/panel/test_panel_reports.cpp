@@ -8,8 +8,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -82,6 +84,8 @@ private slots:
     void onlyACompletedFrameArmsTheTick();
     void framesThatCameDuringABoxAreTakenAfterIt();
     void frameThatCameDuringAStartUpBoxIsTaken();
+    void realBoxesLeaveTheDisplayRunning_data();
+    void realBoxesLeaveTheDisplayRunning();
 };
 
 void PanelReportsTest::timeFrameShowsTimeAndSatellites()
@@ -1122,6 +1126,72 @@ void PanelReportsTest::frameThatCameDuringAStartUpBoxIsTaken()
     QCOMPARE(f.warnings.texts.size(), 1);
     QVERIFY(QTest::qWaitFor([&] { return !f.w.Timedis->text().isEmpty(); }, 5000));
     QCOMPARE(f.w.TimeString, QStringLiteral("14:07:01"));
+}
+
+void PanelReportsTest::realBoxesLeaveTheDisplayRunning_data()
+{
+    QTest::addColumn<QString>("box");
+    // The PC refuses its time: the tick that sets it opens the box.
+    QTest::newRow("a warning from the tick") << "tick";
+    // SET DEFAULTS asks first; the question waits for its answer, the display does not.
+    QTest::newRow("a question from a click") << "click";
+}
+
+// With the panel's real boxes, whatever box is open the clock's frames go on reaching the time
+// display: the timer fires and the tick runs.
+void PanelReportsTest::realBoxesLeaveTheDisplayRunning()
+{
+    QFETCH(QString, box);
+    test::FakeSerialLink link;
+    test::RecordingPcClock pcClock;
+    QTemporaryDir dir;
+    prefs::Preferences prefs{dir.filePath(QStringLiteral("p.conf"))};
+    panel::MessageBoxWarnings boxes(nullptr);
+    panel::Hv7Panel w{link, pcClock, boxes, prefs};
+    boxes.setParentWidget(&w);
+    test::pinTime(w, link, &pcClock);
+    w.startUp();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const auto taken = [&] { return !w.Timer1->isActive() && w.rx.TimeFlag == 0; };
+    link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
+    QVERIFY(QTest::qWaitFor(taken, 5000));
+
+    QStringList shownWhileOpen;
+    const auto framesWhileOpen = [&] {
+        QVERIFY(QApplication::activeModalWidget() || boxes.openBox());
+        for (int sec = 3; sec <= 5; ++sec) {
+            link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+            QVERIFY(QTest::qWaitFor(taken, 5000));
+            shownWhileOpen << w.Timedis->text();
+        }
+    };
+    if (box == QLatin1String("tick")) {
+        w.UpdateEnable->setChecked(true);
+        pcClock.failure = QStringLiteral("Setting the PC's clock failed: refused");
+        link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8)); // the update is due on this one
+        QVERIFY(QTest::qWaitFor(taken, 5000));
+        QVERIFY(boxes.openBox());
+        QCOMPARE(boxes.openBox()->text(), pcClock.failure);
+        framesWhileOpen();
+        QVERIFY(boxes.openBox()); // still open: nobody has clicked OK
+        boxes.openBox()->accept();
+    } else {
+        link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8));
+        QVERIFY(QTest::qWaitFor(taken, 5000));
+        QTimer::singleShot(0, &w, [&] {
+            framesWhileOpen();
+            if (auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                question->reject();
+        });
+        w.DefaultSet->click();
+        QVERIFY2(w.StatusLine->text().endsWith(
+                     QStringLiteral("Factory settings not restored; nothing was sent")),
+                 qPrintable(w.StatusLine->text()));
+    }
+    QCOMPARE(shownWhileOpen, (QStringList{QStringLiteral("03-09-2025     14:07:03"),
+                                          QStringLiteral("03-09-2025     14:07:04"),
+                                          QStringLiteral("03-09-2025     14:07:05")}));
 }
 
 QTEST_MAIN(PanelReportsTest)

@@ -26,10 +26,14 @@ QString systemMessage(DWORD code)
 }
 
 // Sets the local time with SetLocalTime; the privilege it needs is one it enables itself.
+// SetLocalTime answers at once: the outcome goes to `done` before stepBy returns.
 class WindowsPcClock : public PcClock
 {
 public:
-    Status stepBy(std::chrono::microseconds delta) override
+    void stepBy(std::chrono::microseconds delta, Done done) override { done(step(delta)); }
+
+private:
+    Status step(std::chrono::microseconds delta)
     {
         if (delta.count() == 0)
             return Status::success();
@@ -56,7 +60,6 @@ public:
         return Status::success();
     }
 
-private:
     ClockReadings m_now = ClockReadings::real();
 };
 

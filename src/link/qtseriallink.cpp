@@ -136,6 +136,10 @@ QtSerialLink::~QtSerialLink()
     // Closing here, before members go, keeps errorOccurred from reaching a half-destroyed link.
     disconnect(&m_serial, nullptr, this, nullptr);
     close();
+    // A request to rtkit still out hands its answer to this object: it must end first. The
+    // window has gone by now; only the program's exit waits.
+    if (m_rtkit.joinable())
+        m_rtkit.join();
 }
 
 void QtSerialLink::setPortNumber(int port)
@@ -275,10 +279,10 @@ Status QtSerialLink::open()
 
 void QtSerialLink::close()
 {
-    // What the reader or rtkit still hands over belongs to this session: it is dropped.
+    // What the reader or rtkit still hands over belongs to this session: it is dropped. A
+    // request to rtkit still out is not waited for (rtkit may take seconds to answer, and the
+    // window would stand still meanwhile): its answer finds the session over.
     ++m_session;
-    if (m_rtkit.joinable())
-        m_rtkit.join();
     m_reader.stop();
     if (m_serial.isOpen())
         m_serial.close();
@@ -353,6 +357,8 @@ void QtSerialLink::readerFailed(const QString &description, quint64 session)
 void QtSerialLink::startRtkitRequest()
 {
 #ifdef Q_OS_LINUX
+    // One request at a time. One for a session since closed may still be out: once it has
+    // ended, the next bytes ask again.
     if (m_rtkit.joinable())
         return;
     const quint64 session = m_session;
@@ -368,10 +374,10 @@ void QtSerialLink::startRtkitRequest()
 void QtSerialLink::rtkitAnswered(const ReaderPriority &priority, quint64 session)
 {
 #ifdef Q_OS_LINUX
-    if (session != m_session)
-        return;
     // Its last act was to hand this over.
     m_rtkit.join();
+    if (session != m_session)
+        return;
     if (m_priority.kind != ReaderPriority::Kind::Asking)
         return;
     m_priority = afterRtkit(m_priority, priority);

@@ -83,7 +83,7 @@ private:
     ReaderPriority m_priority;
     RtkitAsk m_rtkitAsk = RtkitAsk::OnFirstBytes;
     BusOpener m_rtkitBus = [] { return QDBusConnection::systemBus(); };
-    std::thread m_rtkit; // asking rtkit, while it does
+    std::thread m_rtkit; // asking rtkit, while it does; never waited for on the window's thread
     struct HolderLook
     {
         QString device;

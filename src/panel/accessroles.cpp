@@ -4,6 +4,7 @@
 #include "panel/hv7panel.h"
 #include "panel/offsetplot.h"
 #include "panel/pcclockwindow.h"
+#include "panel/questionbar.h"
 
 #include <QAccessibleWidget>
 
@@ -39,6 +40,9 @@ QAccessibleInterface *panelRoles(const QString &className, QObject *object)
         return new QAccessibleWidget(widget, QAccessible::Chart);
     if (className == QLatin1String(StatusLineLabel::staticMetaObject.className()))
         return new StatusLineAccessible(widget);
+    // Read out as it appears, as a message box's text would be.
+    if (className == QLatin1String(QuestionBar::staticMetaObject.className()))
+        return new QAccessibleWidget(widget, QAccessible::AlertMessage);
     return nullptr;
 }
 

@@ -18,6 +18,9 @@ inline const QColor Yellow(0xFF, 0xFF, 0x00);
 // The frame of a box whose typed value will not go out as typed: at least 3:1 against the
 // panel's grey and the box's white.
 inline const QColor Attention(0xB0, 0x40, 0x00);
+// The question bar: a pale yellow that sets a question apart from the panel's grey, black text
+// on it.
+inline const QColor QuestionBack(0xFF, 0xF2, 0xB8);
 // Digits of a display whose clock has gone quiet: still readable on black, plainly not live.
 inline const QColor StaleGrey(0x90, 0x90, 0x90);
 

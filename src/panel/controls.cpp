@@ -7,6 +7,7 @@
 #include "panel/appearance.h"
 #include "panel/controlkinds.h"
 #include "panel/filepickers.h"
+#include "panel/questionbar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,6 +100,12 @@ void Hv7Panel::buildControls()
     // Reached after the controls the clock's documentation orders, before the status line.
     tab(FindAdapters);
     tab(PcClockReadout);
+    // Above the status line while it asks: its text, then its answers.
+    m_questionBar = new QuestionBar(this);
+    m_questionBar->setAccessibleName(QStringLiteral("Question about the PC's clock"));
+    tab(m_questionBar->textLabel());
+    tab(m_questionBar->acceptButton());
+    tab(m_questionBar->declineButton());
     StatusLine = tab(make<StatusLineLabel>(
         this, "StatusLine", QRect(0, ClientHeight, width() - AboutWidth, StatusHeight)));
     StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -157,19 +164,23 @@ void Hv7Panel::resizeEvent(QResizeEvent *event)
 
 void Hv7Panel::placeRows(QSize window)
 {
-    // The scroll area takes what the status row leaves; the status line runs the window's whole
-    // width, narrow or wide, but for the buttons at its end: the warning mark while it shows,
-    // Wall, Log and About.
-    const int client = window.height() - StatusHeight;
+    // The scroll area takes what the question bar (while it asks) and the status row leave; the
+    // bar and the status line run the window's whole width, narrow or wide, but for the buttons
+    // at the status line's end: the warning mark while it shows, Wall, Log and About.
+    const int bar = questionBarHeight(window.width());
+    const int client = window.height() - StatusHeight - bar;
     ClientArea->setGeometry(0, 0, window.width(), client);
+    if (bar > 0)
+        m_questionBar->setGeometry(0, client, window.width(), bar);
+    const int status = client + bar;
     const int log = window.width() - AboutWidth - LogWidth;
     const int buttons = log - WallWidth;
     const int line = WarningMark->isHidden() ? buttons : buttons - MarkWidth;
-    StatusLine->setGeometry(0, client, line, StatusHeight);
-    WarningMark->setGeometry(line, client, MarkWidth, StatusHeight);
-    WallButton->setGeometry(buttons, client, WallWidth, StatusHeight);
-    LogButton->setGeometry(log, client, LogWidth, StatusHeight);
-    AboutButton->setGeometry(window.width() - AboutWidth, client, AboutWidth, StatusHeight);
+    StatusLine->setGeometry(0, status, line, StatusHeight);
+    WarningMark->setGeometry(line, status, MarkWidth, StatusHeight);
+    WallButton->setGeometry(buttons, status, WallWidth, StatusHeight);
+    LogButton->setGeometry(log, status, LogWidth, StatusHeight);
+    AboutButton->setGeometry(window.width() - AboutWidth, status, AboutWidth, StatusHeight);
 }
 
 void Hv7Panel::nameFields()

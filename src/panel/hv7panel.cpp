@@ -46,6 +46,7 @@ Hv7Panel::Hv7Panel(link::SerialLink &link, pctime::PcClock &pcClock, Warnings &w
     connectWindowKeys();
     connectEventLog();
     connectWall();
+    connectPcQuestion();
 }
 
 Hv7Panel::~Hv7Panel() = default;
@@ -136,9 +137,11 @@ void Hv7Panel::fitToScreen()
 {
     const QSize canvas(ToolsToggle == 1 ? WideWidth : NarrowWidth, ClientHeight);
     Canvas->setFixedSize(canvas);
-    const ScreenFit fit = fitToRoom(canvas, screenRoom() - QSize(0, StatusHeight),
+    // Below the scroll area: the status line, and the question bar while it shows.
+    const int below = StatusHeight + questionBarHeight(canvas.width());
+    const ScreenFit fit = fitToRoom(canvas, screenRoom() - QSize(0, below),
                                     style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    const QSize window(fit.area.width(), fit.area.height() + StatusHeight);
+    const QSize window(fit.area.width(), fit.area.height() + below);
     setFixedSize(window);
     // Now, not when the window system confirms the new size: the scroll area never shows the
     // new canvas in the old size.

@@ -14,7 +14,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cmath>
 
@@ -71,9 +73,7 @@ void Hv7Panel::pcClockFrame(bool due)
         return;
     // Three periods without an update: the window says since when, and why, without a box.
     if (++m_framesWithoutUpdate >= 3 * std::max<int>(UpdateRate, 1) && m_notUpdated.isEmpty()) {
-        const QString why = m_heldBecause.isEmpty() ? tr("no update has come due") : m_heldBecause;
-        m_notUpdated =
-            tr("The PC clock has not been updated since %1: %2").arg(m_updatesSince, why);
+        m_notUpdated = notUpdatedText();
         say(m_notUpdated);
         refreshDisplayTips();
     }
@@ -81,10 +81,32 @@ void Hv7Panel::pcClockFrame(bool due)
 
 void Hv7Panel::updatePcClock()
 {
+    // One step at a time: while the last is with the time service, the update stays due.
+    if (m_stepping) {
+        if (!m_stepping->waitSaid) {
+            m_stepping->waitSaid = true;
+            m_heldBecause = tr("the step of %1 asked for at %2 has had no answer yet")
+                                .arg(stepText(m_stepping->step), m_stepping->since);
+            qCDebug(lcPcClock) << "deferred:" << m_heldBecause;
+            say(tr("PC clock update waits: %1").arg(m_heldBecause));
+        }
+        return;
+    }
+    // Read before the last step ended, the frame may show the PC as it was before it.
+    if (rx().timeArrived.monotonic <= m_stepEnded)
+        return;
     const pctime::UpdateDecision d = m_time.keeper().decide();
     // Why an update waits is logged once per reason while it stays due.
     if (d.action != pctime::UpdateAction::Wait)
         m_waitLogged = pctime::Hold::None;
+    // An update the keeper would make, or refuses, is no longer the open question's.
+    if (d.action == pctime::UpdateAction::Refuse)
+        withdrawPcQuestion(d.text);
+    else if (d.action == pctime::UpdateAction::Step && m_pcQuestion)
+        withdrawPcQuestion(m_time.keeper().last().jumpHeld ? pctime::jumpHeldText()
+                           : m_pcQuestion->hold == pctime::Hold::Jumped
+                               ? tr("the clock's time keeps to the time the PC follows again")
+                               : tr("the difference it asked about is gone"));
     switch (d.action) {
     case pctime::UpdateAction::Wait:
         // The update stays due: the next frame that qualifies makes it.
@@ -104,50 +126,94 @@ void Hv7Panel::updatePcClock()
         if (d.hold != pctime::Hold::LeftAlone)
             pcClockTrouble(troubleKey(d.hold, d.text), d.text);
         return;
-    case pctime::UpdateAction::Ask: {
+    case pctime::UpdateAction::Ask:
         m_updatePending = false;
         qCDebug(lcPcClock) << "asked:" << stepText(d.step);
-        const bool set = m_warnings.ask(d.text, tr("Set the PC clock"), tr("Leave it"));
-        // A stop signal may have closed the window while the question was open.
-        if (m_shutDown)
+        // Asked in the bar; the PC is left as it is until the answer is to set it.
+        if (!askAboutPcClock(d))
             return;
-        if (!set && d.hold == pctime::Hold::Jumped) {
-            // "Leave it" to a jump: the PC follows once it has held.
-            m_time.keeper().letJumpWait(d.step);
-            m_heldBecause = pctime::jumpText(*m_time.keeper().last().jump);
-            m_pcTroubles.begins(troubleKey(d.hold, m_heldBecause));
-            say(tr("PC clock: %1").arg(m_heldBecause));
-            return;
-        }
-        if (!set) {
-            m_time.keeper().leaveAlone(d.step);
-            const QString left =
-                tr("left alone as you asked: %1").arg(pctime::pcAgainstClock(d.step));
-            say(tr("PC clock %1").arg(left));
-            m_heldBecause = left;
-            return;
-        }
         break;
-    }
     case pctime::UpdateAction::Step:
         m_updatePending = false;
         break;
     }
-
-    const Status stepped = m_pcClock.stepBy(d.step);
-    if (!stepped.ok()) {
-        qCDebug(lcPcClock) << "refused:" << stepped.description();
-        m_heldBecause = stepped.description();
-        pcClockTrouble(stepped.description(), stepped.description());
-        return;
-    }
-    qCDebug(lcPcClock) << "stepped:" << stepText(d.step);
-    pcClockMade(d.step);
+    startStep(d);
 }
 
-void Hv7Panel::pcClockMade(std::chrono::microseconds step)
+void Hv7Panel::pcQuestionAnswered(bool set)
 {
-    m_time.stepped();
+    m_questionReminder->stop();
+    placeQuestionBar();
+    if (!m_pcQuestion)
+        return;
+    const PcQuestion q = *m_pcQuestion;
+    m_log.info(tr("Answered: %1").arg(set ? q.accept : q.decline));
+    if (set) {
+        // Made on the next frame that qualifies, by what it says then: the answer may come long
+        // after the question, and only a fresh frame says where the PC stands now.
+        m_pcQuestion->set = true;
+        m_updatePending = true;
+        return;
+    }
+    m_pcQuestion.reset();
+    if (q.hold == pctime::Hold::Jumped) {
+        // The PC follows once the new time has held, as the answer says.
+        m_time.keeper().letJumpWait(q.step);
+        const auto &jump = m_time.keeper().last().jump;
+        m_heldBecause = jump ? pctime::jumpText(*jump) : q.decline;
+        m_pcTroubles.begins(troubleKey(q.hold, m_heldBecause));
+        say(tr("PC clock: %1").arg(m_heldBecause));
+        return;
+    }
+    m_time.keeper().leaveAlone(q.step);
+    const QString left = tr("left alone as you asked: %1").arg(pctime::pcAgainstClock(q.step));
+    say(tr("PC clock %1").arg(left));
+    m_heldBecause = left;
+}
+
+void Hv7Panel::startStep(const pctime::UpdateDecision &d)
+{
+    m_stepping = StepInFlight{d.step, m_time.keeper().last(), timeOfDayNow()};
+    // The clock may answer within this call or long after the window has gone.
+    m_pcClock.stepBy(d.step, [self = QPointer<Hv7Panel>(this)](const Status &outcome) {
+        if (self)
+            self->stepEnded(outcome);
+    });
+}
+
+void Hv7Panel::stepEnded(const Status &outcome)
+{
+    if (!m_stepping)
+        return;
+    const StepInFlight step = *m_stepping;
+    m_stepping.reset();
+    m_stepEnded = m_readings.steady();
+    if (m_shutDown)
+        return;
+    if (step.waitSaid)
+        m_heldBecause.clear();
+    if (!outcome.ok()) {
+        // Not made, a time-out included: said once per trouble, and the next due update
+        // tries again.
+        qCDebug(lcPcClock) << "refused:" << outcome.description();
+        m_heldBecause = outcome.description();
+        pcClockTrouble(outcome.description(), outcome.description());
+        return;
+    }
+    qCDebug(lcPcClock) << "stepped:" << stepText(step.step);
+    pcClockMade(step.step, step.frame);
+}
+
+void Hv7Panel::pcClockMade(std::chrono::microseconds step, const pctime::Measurement &on)
+{
+    // The keeper holds the clock's time of the frame last taken from now on. Frames taken while
+    // the time service answered are on that line unless the clock's time jumped meanwhile;
+    // then no line is held from this step, and the next update measures afresh.
+    const pctime::Measurement &last = m_time.keeper().last();
+    const bool sameLine = last.measured() && last.jump.has_value() == on.jump.has_value() &&
+                          (!last.jump || last.jump->size == on.jump->size);
+    if (sameLine)
+        m_time.stepped();
     m_pcTroubles.clear();
     m_framesWithoutUpdate = 0;
     m_heldBecause.clear();
@@ -181,6 +247,8 @@ void Hv7Panel::updateSwitched(bool on)
     if (on) {
         m_time.keeper().restart();
         m_pcTroubles.clear();
+    } else {
+        withdrawPcQuestion(tr("\"Update PC Clock\" was switched off"));
     }
     refreshDisplayTips();
 }
@@ -208,6 +276,12 @@ void Hv7Panel::showOffset(const pctime::Measurement &frame)
     }
 }
 
+QString Hv7Panel::notUpdatedText() const
+{
+    const QString why = m_heldBecause.isEmpty() ? tr("no update has come due") : m_heldBecause;
+    return tr("The PC clock has not been updated since %1: %2").arg(m_updatesSince, why);
+}
+
 QString Hv7Panel::pcTimeStateText() const
 {
     if (m_time.mode() == pctime::PcTimeMode::FeedChrony)
@@ -216,8 +290,9 @@ QString Hv7Panel::pcTimeStateText() const
     if (!UpdateEnable->isChecked())
         return tr("The panel does not set the PC's clock (\"Update PC Clock\" is off)");
     const QString every = tr("The panel steps the PC's clock every %n s", nullptr, UpdateRate);
+    // Since when as it was said, why as it is now: a jump's count runs on in it.
     if (!m_notUpdated.isEmpty())
-        return every + QStringLiteral("; ") + m_notUpdated;
+        return every + QStringLiteral("; ") + notUpdatedText();
     return m_heldBecause.isEmpty() ? every
                                    : every + tr("; the last due update: %1").arg(m_heldBecause);
 }
@@ -246,6 +321,8 @@ void Hv7Panel::setFeedsChrony(bool feeds)
 {
     m_time.setMode(feeds ? pctime::PcTimeMode::FeedChrony : pctime::PcTimeMode::Step);
     m_updatePending = false;
+    if (feeds)
+        withdrawPcQuestion(tr("chrony keeps the PC's clock now"));
     // While chrony owns the PC's clock the switch means nothing, and says why.
     UpdateEnable->setEnabled(!feeds);
     UpdateEnable->setToolTip(feeds ? tr("chrony keeps the PC's clock: the panel feeds it the "

@@ -367,6 +367,7 @@ void Hv7Panel::shutDown()
         return;
     m_shutDown = true;
     m_intake.tally().flush();
+    withdrawPcQuestion(tr("the panel closed"));
     m_log.info(tr("Panel closed"));
     if (keepsStoredDstPlace())
         return;

@@ -5,6 +5,7 @@
 #include "pctime/pcclock_time.h"
 
 #include <QDBusConnection>
+#include <QObject>
 
 #include <chrono>
 #include <functional>
@@ -20,38 +21,51 @@ using RealtimeSetter = std::function<Status(std::chrono::system_clock::time_poin
 using BusOpener = std::function<QDBusConnection()>;
 
 // Asks systemd-timedated to step the clock; polkit may ask the user for a password meanwhile.
+// Nothing waits for the answer: the call is sent and its reply taken from the event loop.
 class TimedatedClient
 {
 public:
-    enum class Outcome { Done, Refused, Unavailable };
+    enum class Outcome {
+        Done,
+        Refused,     // timedated, or polkit for it, said no
+        Unavailable, // nobody on the bus answers for timedated
+        NoAnswer,    // the call's time ran out, or timedated left without a reply
+    };
     struct Reply
     {
         Outcome outcome;
         QString message; // the service's (or the bus's) own words when not Done
     };
+    using Answered = std::function<void(const Reply &)>;
 
-    // Long enough for a person to type a password into polkit's prompt.
+    // Long enough for a person to type a password into polkit's prompt; a step is relative,
+    // so one made late is no less right.
     static constexpr std::chrono::milliseconds PromptTimeout = std::chrono::seconds(120);
 
     explicit TimedatedClient(BusOpener bus, std::chrono::milliseconds timeout = PromptTimeout);
 
-    // Moves the clock by `delta` relative to whatever it reads when timedated acts, so time
-    // spent at the password prompt does not make it late. The first call connects.
-    Reply stepBy(std::chrono::microseconds delta);
+    // Asks timedated to move the clock by `delta` relative to whatever it reads when it acts,
+    // so time spent at the password prompt does not make it late, and returns at once. The
+    // first call connects. `answered` is called once from the event loop, or before this
+    // returns when there is no bus at all; never after the client is gone.
+    void stepBy(std::chrono::microseconds delta, Answered answered);
 
 private:
     BusOpener m_open;
     std::optional<QDBusConnection> m_bus;
     std::chrono::milliseconds m_timeout;
+    // Owns the watchers of the calls still waiting for their reply: they go with the client.
+    QObject m_waiting;
 };
 
 // The PC's clock on Linux: timedated on the bus `bus` opens, else `fallback`.
 class LinuxPcClock : public PcClock
 {
 public:
-    LinuxPcClock(BusOpener bus, RealtimeSetter fallback, ClockReadings now = ClockReadings::real());
+    LinuxPcClock(BusOpener bus, RealtimeSetter fallback, ClockReadings now = ClockReadings::real(),
+                 std::chrono::milliseconds timeout = TimedatedClient::PromptTimeout);
 
-    Status stepBy(std::chrono::microseconds delta) override;
+    void stepBy(std::chrono::microseconds delta, Done done) override;
 
 private:
     TimedatedClient m_timedated;

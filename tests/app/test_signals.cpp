@@ -114,7 +114,7 @@ QStringList socketLocks(const Program &p)
 void TestSignals::signalClosesTheWindow_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::addColumn<bool>("inBox"); // while a start-up warning box waits for OK
+    QTest::addColumn<bool>("inBox"); // while a start-up warning box is open
     QTest::newRow("SIGTERM") << SIGTERM << false;
     QTest::newRow("SIGINT") << SIGINT << false;
     QTest::newRow("SIGHUP") << SIGHUP << false;
@@ -126,7 +126,7 @@ void TestSignals::signalClosesTheWindow()
     QFETCH(int, signal);
     QFETCH(bool, inBox);
     Program p;
-    // A stored switch that is neither 0 nor 1 stops start-up at a box after the port opened.
+    // A stored switch that is neither 0 nor 1 brings a box after the port opened.
     QVERIFY2(p.prepare(inBox ? QStringLiteral("nan") : QStringLiteral("0")),
              qPrintable(p.pty.error()));
     p.start();
@@ -134,14 +134,10 @@ void TestSignals::signalClosesTheWindow()
     const qint64 pid = p.process.processId();
     QVERIFY(!hv::test::hasEffectiveCapability(pid, CAP_SYS_TIME));
 
-    if (inBox) {
-        // The port opens (its lock names the program), then start-up waits at the box.
-        QVERIFY(QTest::qWaitFor([&] { return portLock(p.device()).holder == pid; }, 20000));
-    } else {
-        // Start-up ends by asking the clock for its settings.
-        QCOMPARE(p.pty.readFromMaster(3, 20000), QByteArrayLiteral("\x01\xFA\x85"));
-        QCOMPARE(portLock(p.device()).holder, pid);
-    }
+    // Start-up ends by asking the clock for its settings; a box, open or not, holds it up
+    // no more than it holds up the time display.
+    QCOMPARE(p.pty.readFromMaster(3, 20000), QByteArrayLiteral("\x01\xFA\x85"));
+    QCOMPARE(portLock(p.device()).holder, pid);
 
     QCOMPARE(::kill(static_cast<pid_t>(pid), signal), 0);
     QVERIFY2(p.process.waitForFinished(20000), "the program did not end");
@@ -151,15 +147,16 @@ void TestSignals::signalClosesTheWindow()
     // The port was closed and its lock went with it.
     QVERIFY2(!portLock(p.device()).exists, qPrintable(portLock(p.device()).file));
     QCOMPARE(p.stored(QStringLiteral("Orlixcomm")), QStringLiteral("1"));
+    // Shutdown stored where the DST pickers were: a first run's home folder.
+    QCOMPARE(p.stored(QStringLiteral("Directory")), QDir::cleanPath(p.home()));
+    QCOMPARE(p.stored(QStringLiteral("Drive")), QStringLiteral("/"));
+    QCOMPARE(p.stored(QStringLiteral("FileIndex")), QStringLiteral("-1"));
     if (inBox) {
-        // Closed before the pickers were pointed anywhere: nothing empty was stored.
-        QCOMPARE(p.stored(QStringLiteral("Directory")), QStringLiteral("(none)"));
+        // The faulty value is left for the user to see; the box that said so, closed by the
+        // signal, is on standard error.
         QCOMPARE(p.stored(QStringLiteral("Enabled")), QStringLiteral("nan"));
-    } else {
-        // Shutdown stored where the DST pickers were: a first run's home folder.
-        QCOMPARE(p.stored(QStringLiteral("Directory")), QDir::cleanPath(p.home()));
-        QCOMPARE(p.stored(QStringLiteral("Drive")), QStringLiteral("/"));
-        QCOMPARE(p.stored(QStringLiteral("FileIndex")), QStringLiteral("-1"));
+        const QString said = QString::fromLocal8Bit(p.process.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("is neither 0 nor 1")), qPrintable(said));
     }
 }
 
@@ -174,9 +171,9 @@ void TestSignals::signalDuringTheMissingFolderBoxKeepsTheStoredPlace()
     QVERIFY2(p.process.waitForStarted(), qPrintable(p.process.errorString()));
     const qint64 pid = p.process.processId();
     QVERIFY(QTest::qWaitFor([&] { return portLock(p.device()).holder == pid; }, 20000));
-    // The box comes right after the port opened, and the read-device request waits behind it:
-    // while nothing arrives on the line, the box is open.
-    QCOMPARE(p.pty.readFromMaster(3, 1500), QByteArray());
+    // The box comes right after the port opened and stays open (nobody clicks OK); start-up
+    // goes on behind it to the read-device request.
+    QCOMPARE(p.pty.readFromMaster(3, 20000), QByteArrayLiteral("\x01\xFA\x85"));
 
     QCOMPARE(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
     QVERIFY2(p.process.waitForFinished(20000), "the program did not end");
@@ -202,7 +199,8 @@ void TestSignals::signalWithAnUnwritableConfigFolderEnds()
     QVERIFY2(p.process.waitForStarted(), qPrintable(p.process.errorString()));
     const qint64 pid = p.process.processId();
     QVERIFY(QTest::qWaitFor([&] { return portLock(p.device()).holder == pid; }, 20000));
-    QCOMPARE(p.pty.readFromMaster(3, 1500), QByteArray()); // held up by the box
+    // The box stays open; start-up goes on behind it.
+    QCOMPARE(p.pty.readFromMaster(3, 20000), QByteArrayLiteral("\x01\xFA\x85"));
 
     QElapsedTimer stopping;
     stopping.start();

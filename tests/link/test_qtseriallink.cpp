@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -196,6 +197,7 @@ private slots:
     void readsAreStampedOnTheReadersThread();
     void readerPriorityIsWhatItsThreadGot_data();
     void readerPriorityIsWhatItsThreadGot();
+    void closeDoesNotWaitForRtkit();
     void largeWriteArrivesWholeWithoutWaiting();
     void openFailureNamesPortAndDevice_data();
     void openFailureNamesPortAndDevice();
@@ -405,6 +407,73 @@ void TestQtSerialLink::readerPriorityIsWhatItsThreadGot()
     QCOMPARE(changed.count(), 2);
 #else
     QSKIP("SCHED_FIFO is Linux's");
+#endif
+}
+
+// rtkit takes its time to answer (here: the bus to it cannot even be opened until the test
+// says so). Closing the port, which the window does when the user picks another, goes on at
+// once; the late answer finds its session over, and the next session asks again.
+void TestQtSerialLink::closeDoesNotWaitForRtkit()
+{
+#ifdef Q_OS_LINUX
+    // The reader must be unable to raise itself, or rtkit is never asked.
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_RTPRIO, &saved), 0);
+    const rlimit none{0, saved.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_RTPRIO, &none), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_RTPRIO, &saved); });
+
+    auto gate = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> open = gate->get_future().share();
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    m_link->setRtkitBus([open, asked] {
+        ++*asked;
+        open.wait();
+        return QDBusConnection(QStringLiteral("hv-test-no-bus"));
+    });
+    // Should close() wait after all, this lets it end instead of hanging the suite.
+    std::atomic<bool> closed{false};
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&] {
+        const QDeadlineTimer deadline(30000);
+        while (!closed && !deadline.hasExpired())
+            std::this_thread::yield();
+        if (!closed) {
+            rescued = true;
+            gate->set_value();
+        }
+    });
+    const auto stopWatchdog = qScopeGuard([&] {
+        closed = true;
+        watchdog.join();
+    });
+
+    {
+        const hv::test::WithoutCapabilities plain{CAP_SYS_NICE};
+        QVERIFY(m_link->open().ok());
+    }
+    QCOMPARE(m_link->readerPriority(), QStringLiteral("normal for now; rtkit is asked for "
+                                                      "real-time"));
+    QVERIFY(m_pty->writeToMaster(QByteArrayLiteral("\x01")));
+    QVERIFY(QTest::qWaitFor([&] { return *asked == 1; }, 20000));
+    m_link->close();
+    closed = true;
+    QVERIFY2(!rescued, "close() waited for rtkit's answer");
+
+    // The answer comes after all, for a session that is over: nothing changes.
+    gate->set_value();
+    hv::test::runEventLoopRounds();
+    QCOMPARE(m_link->readerPriority(), QString());
+    {
+        const hv::test::WithoutCapabilities plain{CAP_SYS_NICE};
+        QVERIFY(m_link->open().ok());
+    }
+    QVERIFY(m_pty->writeToMaster(QByteArrayLiteral("\x02")));
+    QVERIFY(QTest::qWaitFor([&] { return *asked == 2; }, 20000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return m_link->readerPriority().contains(QStringLiteral("no system bus")); }, 20000));
+#else
+    QSKIP("rtkit is Linux's");
 #endif
 }
 

@@ -3,6 +3,7 @@
 
 #include "fakeseriallink.h"
 #include "panel/hv7panel.h"
+#include "panel/questionbar.h"
 #include "panel/warnings.h"
 #include "prefs/preferences.h"
 #include "recorders.h"
@@ -10,6 +11,7 @@
 #include "wire.h"
 
 #include <QDateTime>
+#include <QPushButton>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -117,6 +119,29 @@ inline void confirmedReport(PanelFixture &f, const QByteArray &payload)
         f.link.inject(wire::dumpFrame(payload));
         f.window->tick();
     }
+}
+
+// The questions the panel asked, as its log has them ("Asked: ...").
+inline QStringList askedInLog(panel::Hv7Panel &w)
+{
+    QStringList asked;
+    for (const eventlog::Entry &e : w.eventLog().entries()) {
+        if (e.text.startsWith(QStringLiteral("Asked: ")))
+            asked << e.text.mid(7);
+    }
+    return asked;
+}
+
+// Answers the question in the panel's bar as a click would, once it has stood long enough to
+// be answered. False when no question was open.
+inline bool answerBar(panel::Hv7Panel &w, bool accept)
+{
+    panel::QuestionBar *bar = w.questionBar();
+    if (!bar->asking())
+        return false;
+    bar->settle();
+    (accept ? bar->acceptButton() : bar->declineButton())->click();
+    return true;
 }
 
 // A time frame by its fields (positions 6 to 12 of the payload).

@@ -175,8 +175,10 @@ void PanelAccessTest::everyFocusableControlHasAName()
 void PanelAccessTest::treeHasNoNamelessControlAndNoTwins_data()
 {
     QTest::addColumn<int>("product");
-    QTest::newRow("VR-730, GNSS frame shown") << 0;
-    QTest::newRow("VR-610, step buttons shown") << 1;
+    QTest::addColumn<bool>("question"); // the PC clock's question open in its bar
+    QTest::newRow("VR-730, GNSS frame shown") << 0 << false;
+    QTest::newRow("VR-610, step buttons shown") << 1 << false;
+    QTest::newRow("VR-730, a question in the bar") << 0 << true;
 }
 
 // The whole tree as a screen reader walks it, with TOOLS open: every control that takes the
@@ -184,6 +186,7 @@ void PanelAccessTest::treeHasNoNamelessControlAndNoTwins_data()
 void PanelAccessTest::treeHasNoNamelessControlAndNoTwins()
 {
     QFETCH(int, product);
+    QFETCH(bool, question);
     PanelFixture f;
     panel::Hv7Panel &w = f.start();
     QByteArray dump(17, '\0');
@@ -191,6 +194,16 @@ void PanelAccessTest::treeHasNoNamelessControlAndNoTwins()
     f.link.inject(test::dumpFrame(dump));
     w.tick();
     w.ToolButton->click();
+    if (question) {
+        // The clock five hours behind the PC: the update due on the second frame asks.
+        w.UpdateEnable->setChecked(true);
+        for (int sec = 1; sec <= 2; ++sec) {
+            f.link.inject(timeFrame(sec, 9, 3, 25, 9, 7, 8));
+            w.tick();
+        }
+        QVERIFY(w.questionBar()->asking());
+        w.questionBar()->settle();
+    }
     w.say(QStringLiteral("Settings read from the clock"));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

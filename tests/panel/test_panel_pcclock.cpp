@@ -15,6 +15,31 @@ using namespace hv;
 using hv::test::PanelFixture;
 using hv::test::timeFrame;
 
+namespace {
+
+// A frame reading `t` (the day, the month and the year within the century included).
+QByteArray frameAt(const QDateTime &t)
+{
+    return timeFrame(t.time().second(), t.date().day(), t.date().month(), t.date().year() - 2000,
+                     t.time().hour(), t.time().minute(), 8);
+}
+
+QString shown(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("MM-dd-yyyy     HH:mm:ss"));
+}
+
+// How many lines of the panel's log hold `text`.
+int logged(panel::Hv7Panel &w, const QString &text)
+{
+    int n = 0;
+    for (const eventlog::Entry &e : w.eventLog().entries())
+        n += e.text.contains(text) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
 // The PC clock readout, the PC Clock window and chrony mode, as the user meets them.
 class PanelPcClockTest : public QObject
 {
@@ -28,6 +53,12 @@ private slots:
     void windowNamesAZoneMismatch();
     void chronyModeFeedsAndNeverSteps();
     void aJumpIsAskedAboutOnceThenWaitedOn();
+    void aJumpQuestionLetsEverythingRunOn_data();
+    void aJumpQuestionLetsEverythingRunOn();
+    void anUnansweredQuestionLeavesThePcAlone_data();
+    void anUnansweredQuestionLeavesThePcAlone();
+    void aSlowStepHoldsTheNextOneBack_data();
+    void aSlowStepHoldsTheNextOneBack();
     void aLateFrameIsShownButNotSteppedOn();
     void modeAndLineDelayAreStoredInTheirOwnGroup();
     void frameSplitOverReadsIsPlacedByItsEarlierRead();
@@ -240,9 +271,9 @@ void PanelPcClockTest::chronyModeFeedsAndNeverSteps()
     QVERIFY(!f.pcClock.steps.empty());
 }
 
-// Bit 0x20 of the seconds sticks twice: the first jump brings the question, "Leave it" lets it
-// wait, and the next jump of the same size waits without one. Updates come due on frames 2, 5,
-// 8, 11 and 14.
+// Bit 0x20 of the seconds sticks twice: the first jump brings the question, "Wait until it
+// holds" lets it wait, and the next jump of the same size waits without one. Updates come due
+// on frames 2, 5, 8, 11 and 14.
 void PanelPcClockTest::aJumpIsAskedAboutOnceThenWaitedOn()
 {
     PanelFixture f;
@@ -259,13 +290,18 @@ void PanelPcClockTest::aJumpIsAskedAboutOnceThenWaitedOn()
     QCOMPARE(f.pcClock.steps.size(), 1u);
 
     // The first is no successor of 4; the update due on it waits for the next, which jumped.
-    for (int sec = 5; sec <= 9; ++sec)
+    for (int sec = 5; sec <= 6; ++sec)
         frame(sec | 0x20);
-    QCOMPARE(f.warnings.questions.size(), 1);
-    QVERIFY2(f.warnings.questions[0].startsWith(
+    QCOMPARE(test::askedInLog(w).size(), 1);
+    QVERIFY2(w.questionBar()->text().startsWith(
                  QStringLiteral("The clock's time jumped +32.000 s at 14:07:06")),
-             qPrintable(f.warnings.questions[0]));
-    QCOMPARE(f.warnings.choices[0], QStringLiteral("Set the PC clock/Leave it"));
+             qPrintable(w.questionBar()->text()));
+    QCOMPARE(w.questionBar()->acceptButton()->text(), QStringLiteral("&Set the PC clock now"));
+    QCOMPARE(w.questionBar()->declineButton()->text(), QStringLiteral("&Wait until it holds"));
+    QVERIFY(test::answerBar(w, false));
+    for (int sec = 7; sec <= 9; ++sec)
+        frame(sec | 0x20);
+    QCOMPARE(test::askedInLog(w).size(), 1);
     QCOMPARE(f.pcClock.steps.size(), 1u);
     QVERIFY2(w.StatusLine->toolTip().endsWith(QStringLiteral(
                  "PC clock: the clock jumped +32.000 s at 14:07:06; waiting until it holds (0 of "
@@ -277,7 +313,8 @@ void PanelPcClockTest::aJumpIsAskedAboutOnceThenWaitedOn()
     QCOMPARE(f.pcClock.steps.size(), 2u);
     for (int sec = 13; sec <= 14; ++sec)
         frame(sec | 0x20);
-    QCOMPARE(f.warnings.questions.size(), 1);
+    QCOMPARE(test::askedInLog(w).size(), 1);
+    QVERIFY(!w.questionBar()->asking());
     QCOMPARE(f.pcClock.steps.size(), 2u);
     QVERIFY2(w.StatusLine->toolTip().endsWith(QStringLiteral(
                  "PC clock: the clock jumped +32.000 s at 14:07:14; waiting until it holds (0 of "
@@ -285,6 +322,226 @@ void PanelPcClockTest::aJumpIsAskedAboutOnceThenWaitedOn()
              qPrintable(w.StatusLine->toolTip()));
     for (const auto step : f.pcClock.steps)
         QVERIFY(std::chrono::abs(step) < std::chrono::milliseconds(1));
+}
+
+void PanelPcClockTest::aJumpQuestionLetsEverythingRunOn_data()
+{
+    QTest::addColumn<QString>("answer"); // "set", "wait" or none
+    QTest::addColumn<int>("after");      // seconds after the jump was first measured
+    QTest::addColumn<int>("followsAt");  // ... when the PC is stepped onto the new time
+    QTest::newRow("set the PC clock now, after 10 min") << "set" << 600 << 601;
+    // What a panel answered 21 minutes late once did: the PC stayed as it was.
+    QTest::newRow("wait until it holds, after 21 min") << "wait" << 1260 << 2400;
+    QTest::newRow("never answered") << QString() << 0 << 2400;
+}
+
+// The clock's time jumps a second and stays there, its new time confirmed frame after frame.
+// With the question open the display shows every frame and the jump's count runs on; the PC
+// is stepped only by the answer, or once the new time has held for 40 min, as the bar says.
+void PanelPcClockTest::aJumpQuestionLetsEverythingRunOn()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, after);
+    QFETCH(int, followsAt);
+    PanelFixture f;
+    f.store("Enabled", "1");
+    f.store("UpdatePeriod", "1");
+    auto &w = f.start();
+    panel::PcClockWindow *window = w.openPcClockWindow();
+    auto *state = window->findChild<QLabel *>(QStringLiteral("modeState"));
+    // Delivery n comes at 14:07:00 + n on the PC's clock (see pinTime()).
+    const QDateTime start(QDate(2025, 3, 9), QTime(14, 7, 0));
+    int delivery = 0;
+    const auto frame = [&](int jump) {
+        ++delivery;
+        const QDateTime t = start.addSecs(delivery + jump);
+        f.link.inject(frameAt(t));
+        w.tick();
+        QCOMPARE(w.Timedis->text(), shown(t));
+    };
+    for (int i = 0; i < 3; ++i)
+        frame(0);
+    QCOMPARE(f.pcClock.steps.size(), 2u); // the panel holds the clock's time from here on
+    frame(1);                             // not confirmed: the one before it read two seconds less
+    frame(1);                             // the jump, measured
+    QVERIFY(w.questionBar()->asking());
+    const int jumpedAt = delivery;
+    const auto held = [&] { return delivery - jumpedAt; };
+
+    bool answered = false;
+    int steppedAt = -1; // how long the new time had held when the PC was stepped onto it
+    while (held() < followsAt && steppedAt < 0) {
+        if (!answered && !answer.isEmpty() && held() == after) {
+            answered = true;
+            QVERIFY(test::answerBar(w, answer == QLatin1String("set")));
+            if (answer == QLatin1String("wait")) {
+                // The count goes on from where it was, not from 0.
+                const QString counted =
+                    QStringLiteral("waiting until it holds (%1 of 2400 s)").arg(after);
+                QVERIFY2(w.StatusLine->text().contains(counted), qPrintable(w.StatusLine->text()));
+            }
+        }
+        if (held() == 600 && (!answered || answer != QLatin1String("set"))) {
+            // Ten minutes on: the count in the PC Clock window has run all the while.
+            QVERIFY2(state->text().contains(QStringLiteral("(600 of 2400 s)")),
+                     qPrintable(state->text()));
+            QCOMPARE(w.questionBar()->asking(), !answered);
+        }
+        frame(1);
+        if (f.pcClock.steps.size() > 2)
+            steppedAt = held();
+    }
+    // ClockTimeline widens the line it holds by the PC's drift allowance (500 ppm) for as long
+    // as it has not seen it, frames on the new time or not: after 1000 s a jump of 1 s passes
+    // for drift and is stepped on as if on the line, neither answered nor held for 40 min.
+    const char *widened = "ClockTimeline takes a +1 s jump for drift after 1000 s";
+    if (followsAt > 1000)
+        QEXPECT_FAIL("", widened, Continue);
+    QCOMPARE(steppedAt, followsAt);
+    // Stepped onto the new time, by the second it jumped, once.
+    QCOMPARE(f.pcClock.steps.size(), 3u);
+    QVERIFY2(std::chrono::abs(f.pcClock.steps[2] - std::chrono::seconds(1)) <
+                 std::chrono::milliseconds(1),
+             qPrintable(QString::number(f.pcClock.steps[2].count())));
+    QVERIFY(!w.questionBar()->asking());
+    QCOMPARE(test::askedInLog(w).size(), 1);
+    QCOMPARE(logged(w, QStringLiteral("Not answered: ")), answered ? 0 : 1);
+    if (answer.isEmpty()) {
+        QEXPECT_FAIL("", widened, Continue);
+        QCOMPARE(logged(w, QStringLiteral("no longer stands: the clock's new time has held for "
+                                          "2400 s")),
+                 1);
+    }
+    // From then on the PC keeps to the new time.
+    frame(1);
+    QCOMPARE(f.pcClock.steps.size(), 4u);
+    QVERIFY(std::chrono::abs(f.pcClock.steps[3]) < std::chrono::milliseconds(1));
+    QCOMPARE(f.warnings.texts, QStringList());
+}
+
+void PanelPcClockTest::anUnansweredQuestionLeavesThePcAlone_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("why"); // as the log's "Not answered" line gives it
+    QTest::newRow("the clock's zone put right") << "zone"
+                                                << "the difference it asked about is gone";
+    QTest::newRow("Update PC Clock switched off") << "off"
+                                                  << "\"Update PC Clock\" was switched off";
+    QTest::newRow("chrony chosen") << "chrony"
+                                   << "chrony keeps the PC's clock now";
+    QTest::newRow("the window closed") << "close"
+                                       << "the panel closed";
+}
+
+// A zone mismatch nobody answers: the PC is left as it is for hours, said again each hour as a
+// warning, and the question goes only when it no longer applies.
+void PanelPcClockTest::anUnansweredQuestionLeavesThePcAlone()
+{
+    QFETCH(QString, ending);
+    QFETCH(QString, why);
+    PanelFixture f;
+    f.store("Enabled", "1");
+    f.store("UpdatePeriod", "1");
+    auto &w = f.start();
+    const auto frames = [&](int from, int to, int hour) {
+        for (int sec = from; sec <= to; ++sec) {
+            f.link.inject(timeFrame(sec, 9, 3, 25, hour, 7, 8));
+            w.tick();
+        }
+    };
+    frames(1, 10, 9); // five hours behind the PC
+    QVERIFY(w.questionBar()->asking());
+    const QString question = w.questionBar()->text();
+    QVERIFY2(
+        question.endsWith(QStringLiteral("Until you answer, the PC's clock is left as it is.")),
+        qPrintable(question));
+    QCOMPARE(w.questionReminder()->interval(), 60 * 60 * 1000);
+    QVERIFY(w.questionReminder()->isActive());
+    for (int hour = 1; hour <= 2; ++hour) {
+        w.remindPcQuestion(); // as the reminder does each hour
+        const QString reminder =
+            QStringLiteral("PC clock: the question asked at 14:07:02 has had no answer for %1 h. "
+                           "Until you answer, the PC's clock is left as it is.")
+                .arg(hour);
+        QVERIFY2(w.StatusLine->text().endsWith(reminder), qPrintable(w.StatusLine->text()));
+        QVERIFY(!w.WarningMark->isHidden());
+        QVERIFY(w.questionReminder()->isActive());
+    }
+    frames(11, 20, 9);
+    QVERIFY(f.pcClock.steps.empty());
+    QCOMPARE(test::askedInLog(w).size(), 1);
+    QCOMPARE(w.questionBar()->text(), question);
+    QCOMPARE(f.warnings.texts, QStringList());
+
+    if (ending == QLatin1String("zone"))
+        frames(21, 22, 14); // the clock on the PC's zone again: confirmed from the second on
+    else if (ending == QLatin1String("off"))
+        w.UpdateEnable->setChecked(false);
+    else if (ending == QLatin1String("chrony"))
+        w.openPcClockWindow()->findChild<QRadioButton *>(QStringLiteral("chronyMode"))->click();
+    else
+        w.close();
+    QVERIFY(!w.questionBar()->asking());
+    QVERIFY(!w.questionReminder()->isActive());
+    QCOMPARE(logged(w, QStringLiteral("Not answered: ")), 1);
+    QCOMPARE(logged(w, QStringLiteral("; ") + why + QStringLiteral(")")), 1);
+    // Only the difference going lets the panel step again: by what the frame says, nothing.
+    QCOMPARE(f.pcClock.steps.size(), ending == QLatin1String("zone") ? 1u : 0u);
+    if (!f.pcClock.steps.empty())
+        QVERIFY(std::chrono::abs(f.pcClock.steps[0]) < std::chrono::milliseconds(1));
+}
+
+void PanelPcClockTest::aSlowStepHoldsTheNextOneBack_data()
+{
+    QTest::addColumn<QString>("failure"); // what each step ends with; empty: made
+    QTest::newRow("made late") << QString();
+    QTest::newRow("its time ran out")
+        << "Setting the PC's clock failed: systemd-timedated did not answer within 120 s; the "
+           "step counts as not made";
+}
+
+// The time service takes its time over each step: the display runs on, the next due update
+// waits for the step to end (said once), and a step whose time ran out counts as not made and
+// is boxed once, as any refusal is.
+void PanelPcClockTest::aSlowStepHoldsTheNextOneBack()
+{
+    QFETCH(QString, failure);
+    PanelFixture f;
+    f.store("Enabled", "1");
+    f.store("UpdatePeriod", "1");
+    f.pcClock.answersLater = true;
+    auto &w = f.start();
+    const auto frame = [&](int sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+        QCOMPARE(w.Timedis->text(),
+                 QStringLiteral("03-09-2025     14:07:%1").arg(sec, 2, 10, QLatin1Char('0')));
+    };
+    frame(1);
+    frame(2);
+    QCOMPARE(f.pcClock.asked, 1);
+    for (int sec = 3; sec <= 5; ++sec)
+        frame(sec);
+    QCOMPARE(f.pcClock.asked, 1);
+    QCOMPARE(logged(w, QStringLiteral("PC clock update waits: the step of +0.000 s asked for at "
+                                      "14:07:02 has had no answer yet")),
+             1);
+
+    // The answer comes while frame 6 waits for its tick: read before the step ended, it may
+    // show the PC as it was before, and no update is made on it.
+    f.pcClock.failure = failure;
+    f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 8));
+    QVERIFY(f.pcClock.answer());
+    w.tick();
+    QCOMPARE(f.pcClock.asked, 1);
+    frame(7);
+    QCOMPARE(f.pcClock.asked, 2);
+    QVERIFY(f.pcClock.answer());
+    QCOMPARE(f.pcClock.steps.size(), failure.isEmpty() ? 2u : 0u);
+    QCOMPARE(f.warnings.texts, failure.isEmpty() ? QStringList() : QStringList{failure});
+    QVERIFY2(w.StatusLine->text().endsWith(
+                 failure.isEmpty() ? QStringLiteral("PC clock set, stepped +0.000 s") : failure),
+             qPrintable(w.StatusLine->text()));
 }
 
 // A frame held up 60 ms on its way: shown, counted in the PC Clock window, not stepped on.

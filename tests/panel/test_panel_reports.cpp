@@ -8,8 +8,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -82,6 +84,8 @@ private slots:
     void onlyACompletedFrameArmsTheTick();
     void framesThatCameDuringABoxAreTakenAfterIt();
     void frameThatCameDuringAStartUpBoxIsTaken();
+    void realBoxesLeaveTheDisplayRunning_data();
+    void realBoxesLeaveTheDisplayRunning();
 };
 
 void PanelReportsTest::timeFrameShowsTimeAndSatellites()
@@ -284,8 +288,8 @@ void PanelReportsTest::oneBoxPerTrouble_data()
         << QDateTime(QDate(2025, 3, 30), QTime(3, 0, 1))
         << QDateTime(QDate(2025, 3, 30), QTime(2, 0, 1)) << QString()
         << "does not exist on 03-30-2025 in the PC's time zone" << 0;
-    // A large step is asked about once; "Leave it" holds for the same difference.
-    QTest::newRow("a large step, left alone")
+    // A large step is asked about once; the question stands while the difference does.
+    QTest::newRow("a large step, not answered")
         << QByteArray("UTC0") << longAgo << now << QDateTime(QDate(2025, 3, 9), QTime(9, 7, 1))
         << QString() << QString() << 1;
 }
@@ -318,7 +322,8 @@ void PanelReportsTest::oneBoxPerTrouble()
     }
     qputenv("TZ", savedZone);
 
-    QCOMPARE(f.warnings.questions.size(), questions);
+    QCOMPARE(test::askedInLog(w).size(), questions);
+    QCOMPARE(w.questionBar()->asking(), questions > 0);
     QCOMPARE(f.warnings.texts.size(), box.isEmpty() ? 0 : 1);
     if (!box.isEmpty())
         QVERIFY2(f.warnings.texts.value(0).contains(box), qPrintable(f.warnings.texts.value(0)));
@@ -365,29 +370,43 @@ void PanelReportsTest::largeStepAsksAndLeaveItHolds()
     };
     // The clock reads five hours behind the PC: a zone setting, most likely.
     frames(1, 4, 9);
-    QCOMPARE(f.warnings.questions.size(), 1);
-    QVERIFY2(f.warnings.questions[0].contains(
-                 QStringLiteral("the PC is 5 h 00 min ahead of the clock (-18000.000 s)")),
-             qPrintable(f.warnings.questions[0]));
-    QCOMPARE(f.warnings.choices[0], QStringLiteral("Set the PC clock/Leave it"));
+    QCOMPARE(test::askedInLog(w).size(), 1);
+    const QString question = w.questionBar()->text();
+    QVERIFY2(
+        question.contains(QStringLiteral("the PC is 5 h 00 min ahead of the clock (-18000.000 s)")),
+        qPrintable(question));
+    QVERIFY2(
+        question.endsWith(QStringLiteral("Until you answer, the PC's clock is left as it is.")),
+        qPrintable(question));
+    QCOMPARE(w.questionBar()->acceptButton()->text(), QStringLiteral("&Set the PC clock"));
+    QCOMPARE(w.questionBar()->declineButton()->text(), QStringLiteral("&Leave it"));
     QVERIFY(f.pcClock.steps.empty());
+    QVERIFY(test::answerBar(w, false));
+    QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral(
+                 "PC clock left alone as you asked: the PC is 5 h 00 min ahead of the clock")),
+             qPrintable(w.StatusLine->text()));
+    frames(5, 5, 9);
+    QVERIFY(!w.questionBar()->asking());
     // A confirmed settings report names the clock's zone in the next question.
     test::confirmedReport(f, productZeroDump());
 
     // Ticked again: asked again, and this time the answer is yes.
     w.UpdateEnable->setChecked(false);
     w.UpdateEnable->setChecked(true);
-    f.warnings.answers = {true};
-    frames(7, 9, 9); // the report and its confirmation came a second apart
+    frames(8, 9, 9); // the first is not confirmed: the report came between
+    QCOMPARE(test::askedInLog(w).size(), 2);
+    QVERIFY2(test::askedInLog(w)[1].contains(QStringLiteral("the clock is set to UTC-05:00")),
+             qPrintable(test::askedInLog(w)[1]));
+    QVERIFY(test::answerBar(w, true));
+    QVERIFY(f.pcClock.steps.empty()); // made on the next frame, by what it says
+    frames(10, 11, 9);
 
-    QCOMPARE(f.warnings.questions.size(), 2);
-    QVERIFY2(f.warnings.questions[1].contains(QStringLiteral("the clock is set to UTC-05:00")),
-             qPrintable(f.warnings.questions[1]));
     // One step of five hours; after it the PC agrees with the clock.
     QCOMPARE(f.pcClock.steps.size(), 2u);
     QCOMPARE(f.pcClock.steps[0].count(), -18000LL * 1000000);
     QCOMPARE(f.pcClock.steps[1].count(), 0LL);
-    QCOMPARE(f.warnings.questions.size(), 2);
+    QCOMPARE(test::askedInLog(w).size(), 2);
+    QCOMPARE(f.warnings.questions, QStringList());
     QCOMPARE(f.warnings.texts, QStringList());
 }
 
@@ -1107,6 +1126,72 @@ void PanelReportsTest::frameThatCameDuringAStartUpBoxIsTaken()
     QCOMPARE(f.warnings.texts.size(), 1);
     QVERIFY(QTest::qWaitFor([&] { return !f.w.Timedis->text().isEmpty(); }, 5000));
     QCOMPARE(f.w.TimeString, QStringLiteral("14:07:01"));
+}
+
+void PanelReportsTest::realBoxesLeaveTheDisplayRunning_data()
+{
+    QTest::addColumn<QString>("box");
+    // The PC refuses its time: the tick that sets it opens the box.
+    QTest::newRow("a warning from the tick") << "tick";
+    // SET DEFAULTS asks first; the question waits for its answer, the display does not.
+    QTest::newRow("a question from a click") << "click";
+}
+
+// With the panel's real boxes, whatever box is open the clock's frames go on reaching the time
+// display: the timer fires and the tick runs.
+void PanelReportsTest::realBoxesLeaveTheDisplayRunning()
+{
+    QFETCH(QString, box);
+    test::FakeSerialLink link;
+    test::RecordingPcClock pcClock;
+    QTemporaryDir dir;
+    prefs::Preferences prefs{dir.filePath(QStringLiteral("p.conf"))};
+    panel::MessageBoxWarnings boxes(nullptr);
+    panel::Hv7Panel w{link, pcClock, boxes, prefs};
+    boxes.setParentWidget(&w);
+    test::pinTime(w, link, &pcClock);
+    w.startUp();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const auto taken = [&] { return !w.Timer1->isActive() && w.rx().TimeFlag == 0; };
+    link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
+    QVERIFY(QTest::qWaitFor(taken, 5000));
+
+    QStringList shownWhileOpen;
+    const auto framesWhileOpen = [&] {
+        QVERIFY(QApplication::activeModalWidget() || boxes.openBox());
+        for (int sec = 3; sec <= 5; ++sec) {
+            link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+            QVERIFY(QTest::qWaitFor(taken, 5000));
+            shownWhileOpen << w.Timedis->text();
+        }
+    };
+    if (box == QLatin1String("tick")) {
+        w.UpdateEnable->setChecked(true);
+        pcClock.failure = QStringLiteral("Setting the PC's clock failed: refused");
+        link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8)); // the update is due on this one
+        QVERIFY(QTest::qWaitFor(taken, 5000));
+        QVERIFY(boxes.openBox());
+        QCOMPARE(boxes.openBox()->text(), pcClock.failure);
+        framesWhileOpen();
+        QVERIFY(boxes.openBox()); // still open: nobody has clicked OK
+        boxes.openBox()->accept();
+    } else {
+        link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8));
+        QVERIFY(QTest::qWaitFor(taken, 5000));
+        QTimer::singleShot(0, &w, [&] {
+            framesWhileOpen();
+            if (auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                question->reject();
+        });
+        w.DefaultSet->click();
+        QVERIFY2(w.StatusLine->text().endsWith(
+                     QStringLiteral("Factory settings not restored; nothing was sent")),
+                 qPrintable(w.StatusLine->text()));
+    }
+    QCOMPARE(shownWhileOpen, (QStringList{QStringLiteral("03-09-2025     14:07:03"),
+                                          QStringLiteral("03-09-2025     14:07:04"),
+                                          QStringLiteral("03-09-2025     14:07:05")}));
 }
 
 QTEST_MAIN(PanelReportsTest)

@@ -12,42 +12,69 @@ class WarningsTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void boxIsModalWithExclamationAndOneOk();
+    void warningReturnsAtOnceWithItsBoxOpen();
+    void warningsWaitTheirTurn();
     void markupIsShownAsText();
     void questionDefaultsToDecline_data();
     void questionDefaultsToDecline();
     void stopClosesTheOpenBoxAndSilencesTheRest();
 };
 
-void WarningsTest::boxIsModalWithExclamationAndOneOk()
+// The box would be closed by this, from inside its own loop, if it ran one; it must still be
+// open once warn() has returned.
+void WarningsTest::warningReturnsAtOnceWithItsBoxOpen()
 {
     QWidget parent;
     parent.show();
     hv::panel::MessageBoxWarnings warnings(&parent);
-
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QList<QMessageBox::StandardButton> buttons;
-    bool modal = false;
-    // The box blocks in its own loop; inspect and close it from inside that loop.
+    bool closedFromALoop = false;
     QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        modal = box->isModal();
-        for (QAbstractButton *b : box->buttons())
-            buttons << box->standardButton(b);
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            closedFromALoop = true;
+            box->reject();
+        }
     });
     warnings.warn(QStringLiteral("Com3 (/dev/ttyS2): No such file or directory"));
+    QVERIFY2(!closedFromALoop, "warn() ran an event loop of its own");
 
-    QCOMPARE(title, QStringLiteral("Horavane 3"));
-    QCOMPARE(text, QStringLiteral("Com3 (/dev/ttyS2): No such file or directory"));
-    QCOMPARE(icon, QMessageBox::Warning);
-    QVERIFY(modal);
+    QMessageBox *box = warnings.openBox();
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Horavane 3"));
+    QCOMPARE(box->text(), QStringLiteral("Com3 (/dev/ttyS2): No such file or directory"));
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    QList<QMessageBox::StandardButton> buttons;
+    for (QAbstractButton *b : box->buttons())
+        buttons << box->standardButton(b);
     QCOMPARE(buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    QTest::qWait(0); // the closed box is deleted from the loop
+    QCOMPARE(warnings.openBox(), nullptr);
+    QCOMPARE(parent.findChildren<QMessageBox *>().size(), 0);
+}
+
+// One box at a time, in order; a text already on screen or waiting is not boxed twice.
+void WarningsTest::warningsWaitTheirTurn()
+{
+    QWidget parent;
+    parent.show();
+    hv::panel::MessageBoxWarnings warnings(&parent);
+    const QString first = QStringLiteral("Could not save preferences");
+    const QString second = QStringLiteral("Com1: the port is open in process 4242 (cat)");
+    warnings.warn(first);
+    warnings.warn(second);
+    warnings.warn(first);
+    warnings.warn(second);
+    QCOMPARE(warnings.openBox()->text(), first);
+    QCOMPARE(warnings.waiting(), QStringList{second});
+    QCOMPARE(parent.findChildren<QMessageBox *>().size(), 1);
+
+    warnings.openBox()->accept();
+    QCOMPARE(warnings.openBox()->text(), second);
+    QCOMPARE(warnings.waiting(), QStringList());
+    warnings.openBox()->accept();
+    QCOMPARE(warnings.openBox(), nullptr);
 }
 
 void WarningsTest::markupIsShownAsText()
@@ -55,18 +82,10 @@ void WarningsTest::markupIsShownAsText()
     // A file name on a stick, or a stored value, is text: never a live link.
     const QString name = QStringLiteral("<a href=\"https://example.invalid\">click me</a>.txt");
     hv::panel::MessageBoxWarnings warnings(nullptr);
-    Qt::TextFormat format = Qt::AutoText;
-    QString shown;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        format = box->textFormat();
-        shown = box->text();
-        box->accept();
-    });
     warnings.warn(name);
-    QCOMPARE(format, Qt::PlainText);
-    QCOMPARE(shown, name);
+    QVERIFY(warnings.openBox());
+    QCOMPARE(warnings.openBox()->textFormat(), Qt::PlainText);
+    QCOMPARE(warnings.openBox()->text(), name);
 }
 
 void WarningsTest::questionDefaultsToDecline_data()
@@ -113,16 +132,23 @@ void WarningsTest::questionDefaultsToDecline()
 void WarningsTest::stopClosesTheOpenBoxAndSilencesTheRest()
 {
     hv::panel::MessageBoxWarnings warnings(nullptr);
+    warnings.warn(QStringLiteral("Com1: Permission denied"));
+    warnings.warn(QStringLiteral("Could not save preferences"));
     bool wasOpen = false;
     QTimer::singleShot(0, this, [&] {
         wasOpen = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
-        warnings.stop(); // as a stop signal does, from inside the box's own loop
+        warnings.stop(); // as a stop signal does, from inside the question's own loop
     });
     QVERIFY(!warnings.ask(QStringLiteral("Set it?"), QStringLiteral("Set the PC clock"),
                           QStringLiteral("Leave it")));
     QVERIFY(wasOpen);
-    // No box opens any more: these return at once instead of waiting for a click.
+    QTest::qWait(0);
+    // Every box closed, the waiting one never opened, and none opens any more: these return
+    // at once instead of waiting for a click.
+    QCOMPARE(warnings.openBox(), nullptr);
+    QCOMPARE(warnings.waiting(), QStringList());
     warnings.warn(QStringLiteral("Could not save preferences"));
+    QCOMPARE(warnings.openBox(), nullptr);
     QVERIFY(!warnings.ask(QStringLiteral("Set it?"), QStringLiteral("Yes"), QStringLiteral("No")));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }

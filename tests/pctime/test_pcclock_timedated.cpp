@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -85,6 +86,32 @@ QString raising(const QString &errorName, const QString &message)
         .arg(message, errorName);
 }
 
+// One step's outcome as the caller sees it: whether it came before stepBy returned, and how
+// often it came at all.
+struct StepOutcome
+{
+    int calls = 0;
+    bool before = false; // given within stepBy
+    hv::Status status;
+};
+
+// Starts a step and lets the event loop run until its outcome comes (or `within` passes, which
+// fails the test that expected one).
+StepOutcome stepAndWait(LinuxPcClock &clock, std::chrono::microseconds delta,
+                        int within = StartupMs)
+{
+    auto seen = std::make_shared<StepOutcome>();
+    bool returned = false;
+    clock.stepBy(delta, [seen, &returned](const hv::Status &status) {
+        ++seen->calls;
+        seen->before = !returned;
+        seen->status = status;
+    });
+    returned = true;
+    static_cast<void>(QTest::qWaitFor([&] { return seen->calls > 0; }, within));
+    return *seen;
+}
+
 } // namespace
 
 // The Linux clock against python3-dbusmock's timedated on a private bus of the test's own.
@@ -101,12 +128,16 @@ private slots:
     void withoutTimedated_data();
     void withoutTimedated();
     void busOpenedWhenTheFirstStepIsDue();
+    void slowTimeService_data();
+    void slowTimeService();
+    void clockGoneBeforeTheAnswer();
 
 private:
     bool startBus();
     void startMock();
     void stopMock();
     void setActivatable(bool activatable);
+    void setTimeDoes(const QString &code);
     QDBusMessage mockCall(const QString &method, const QVariantList &args = {});
     QList<SetTimeCall> setTimeCalls();
 
@@ -250,6 +281,16 @@ void TestPcClockTimedated::setActivatable(bool activatable)
     QVERIFY2(reload.type() == QDBusMessage::ReplyMessage, qPrintable(reload.errorMessage()));
 }
 
+// SetTime's body in the mock from now on (empty: it succeeds at once), its calls forgotten.
+void TestPcClockTimedated::setTimeDoes(const QString &code)
+{
+    QCOMPARE(mockCall(QStringLiteral("ClearCalls")).type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage added =
+        mockCall(QStringLiteral("AddMethod"),
+                 {Timedate, QStringLiteral("SetTime"), QStringLiteral("xbb"), QString(), code});
+    QVERIFY2(added.type() == QDBusMessage::ReplyMessage, qPrintable(added.errorMessage()));
+}
+
 QDBusMessage TestPcClockTimedated::mockCall(const QString &method, const QVariantList &args)
 {
     QDBusMessage call =
@@ -343,11 +384,9 @@ void TestPcClockTimedated::timedatedAnswers()
     startMock();
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(mockCall(QStringLiteral("ClearCalls")).type(), QDBusMessage::ReplyMessage);
-    const QDBusMessage added =
-        mockCall(QStringLiteral("AddMethod"),
-                 {Timedate, QStringLiteral("SetTime"), QStringLiteral("xbb"), QString(), mockCode});
-    QVERIFY2(added.type() == QDBusMessage::ReplyMessage, qPrintable(added.errorMessage()));
+    setTimeDoes(mockCode);
+    if (QTest::currentTestFailed())
+        return;
 
     RecordingSetter direct;
     int opened = 0;
@@ -357,11 +396,14 @@ void TestPcClockTimedated::timedatedAnswers()
             return m_bus;
         },
         direct.setter(), readings(std::chrono::microseconds(37)));
-    const hv::Status status = clock.stepBy(std::chrono::microseconds(step));
+    const StepOutcome seen = stepAndWait(clock, std::chrono::microseconds(step));
 
     QCOMPARE(opened, sent ? 1 : 0);
-    QCOMPARE(status.description(), failure);
-    QCOMPARE(status.ok(), failure.isEmpty());
+    QCOMPARE(seen.calls, 1);
+    // A call on the bus is answered from the event loop, never within stepBy.
+    QCOMPARE(seen.before, !sent);
+    QCOMPARE(seen.status.description(), failure);
+    QCOMPARE(seen.status.ok(), failure.isEmpty());
     // A refusal by timedated is final: going round it would defeat polkit and NTP.
     QVERIFY(direct.calls.empty());
     const QList<SetTimeCall> calls = setTimeCalls();
@@ -422,12 +464,13 @@ void TestPcClockTimedated::withoutTimedated()
     RecordingSetter direct;
     direct.failure = refusal;
     LinuxPcClock clock([connection] { return connection; }, direct.setter(), readings());
-    const hv::Status status = clock.stepBy(std::chrono::microseconds(step));
+    const StepOutcome seen = stepAndWait(clock, std::chrono::microseconds(step));
     if (bus == QLatin1String("unstartable"))
         setActivatable(false);
 
-    QCOMPARE(status.description(), failure);
-    QCOMPARE(status.ok(), failure.isEmpty());
+    QCOMPARE(seen.calls, 1);
+    QCOMPARE(seen.status.description(), failure);
+    QCOMPARE(seen.status.ok(), failure.isEmpty());
     QCOMPARE(direct.calls.size(), setTo.isEmpty() ? 0u : 1u);
     if (!setTo.isEmpty())
         QCOMPARE(iso(direct.calls[0]), setTo);
@@ -447,13 +490,96 @@ void TestPcClockTimedated::busOpenedWhenTheFirstStepIsDue()
         },
         direct.setter(), readings());
     QCOMPARE(opened, 0);
-    QVERIFY(clock.stepBy(std::chrono::microseconds(0)).ok()); // nothing to move
+    QVERIFY(stepAndWait(clock, std::chrono::microseconds(0)).status.ok()); // nothing to move
     QCOMPARE(opened, 0);
-    QVERIFY(clock.stepBy(std::chrono::microseconds(1500)).ok());
+    QVERIFY(stepAndWait(clock, std::chrono::microseconds(1500)).status.ok());
     QCOMPARE(opened, 1);
-    QVERIFY(clock.stepBy(std::chrono::microseconds(-700)).ok());
+    QVERIFY(stepAndWait(clock, std::chrono::microseconds(-700)).status.ok());
     QCOMPARE(opened, 1);
     QCOMPARE(direct.calls.size(), 2u); // no bus: both went the direct way
+}
+
+void TestPcClockTimedated::slowTimeService_data()
+{
+    QTest::addColumn<QString>("sleeps");  // how long SetTime takes in the mock, in seconds
+    QTest::addColumn<int>("timeoutMs");   // how long the clock waits for it
+    QTest::addColumn<QString>("failure"); // empty: success
+
+    QTest::newRow("answers after a while") << "1.5" << 20000 << QString();
+    QTest::newRow("time runs out")
+        << "3" << 400
+        << "Setting the PC's clock failed: systemd-timedated did not answer within 0.4 s; the "
+           "step counts as not made";
+}
+
+// A time service that takes its time: the caller's event loop runs on meanwhile (a timer keeps
+// firing, counted, not timed), and the outcome comes once, from the loop.
+void TestPcClockTimedated::slowTimeService()
+{
+    QFETCH(QString, sleeps);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, failure);
+    if (!m_skip.isEmpty())
+        QSKIP(qPrintable(m_skip));
+    startMock();
+    if (QTest::currentTestFailed())
+        return;
+    setTimeDoes(QStringLiteral("import time; time.sleep(%1)").arg(sleeps));
+    if (QTest::currentTestFailed())
+        return;
+
+    RecordingSetter direct;
+    LinuxPcClock clock([this] { return m_bus; }, direct.setter(), readings(),
+                       std::chrono::milliseconds(timeoutMs));
+    int ticks = 0;
+    int ticksWhenAnswered = -1;
+    QTimer timer;
+    timer.setInterval(10);
+    connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+    timer.start();
+    auto seen = std::make_shared<StepOutcome>();
+    clock.stepBy(std::chrono::microseconds(426250000), [&, seen](const hv::Status &status) {
+        ++seen->calls;
+        seen->status = status;
+        ticksWhenAnswered = ticks;
+    });
+    QCOMPARE(seen->calls, 0); // nothing waited for it
+    QVERIFY2(QTest::qWaitFor([&] { return seen->calls > 0; }, StartupMs + timeoutMs),
+             "no outcome came");
+    QVERIFY2(ticksWhenAnswered >= 10,
+             qPrintable(QStringLiteral("the timer fired %1 times while the call was out")
+                            .arg(ticksWhenAnswered)));
+    QCOMPARE(seen->status.description(), failure);
+    QCOMPARE(seen->status.ok(), failure.isEmpty());
+    // Said once, and timedated is not gone round: it may still act on the call.
+    QVERIFY(direct.calls.empty());
+    const QList<SetTimeCall> calls = setTimeCalls(); // waits for the mock to be free again
+    QCOMPARE(calls.size(), 1);
+    QTest::qWait(0);
+    QCOMPARE(seen->calls, 1);
+}
+
+// The panel closed with a step still out: its answer finds nobody, and harms nothing.
+void TestPcClockTimedated::clockGoneBeforeTheAnswer()
+{
+    if (!m_skip.isEmpty())
+        QSKIP(qPrintable(m_skip));
+    startMock();
+    if (QTest::currentTestFailed())
+        return;
+    setTimeDoes(QStringLiteral("import time; time.sleep(0.5)"));
+    if (QTest::currentTestFailed())
+        return;
+    RecordingSetter direct;
+    auto clock =
+        std::make_unique<LinuxPcClock>([this] { return m_bus; }, direct.setter(), readings());
+    int calls = 0;
+    clock->stepBy(std::chrono::microseconds(1500), [&](const hv::Status &) { ++calls; });
+    clock.reset();
+    QCOMPARE(setTimeCalls().size(), 1); // the call went out, and has been answered by now
+    QTest::qWait(0);
+    QCOMPARE(calls, 0);
+    QVERIFY(direct.calls.empty());
 }
 
 QTEST_GUILESS_MAIN(TestPcClockTimedated)

@@ -5,7 +5,27 @@
 
 namespace hv::test {
 
-Status RecordingPcClock::stepBy(std::chrono::microseconds delta)
+void RecordingPcClock::stepBy(std::chrono::microseconds delta, Done done)
+{
+    ++asked;
+    if (answersLater) {
+        m_waiting.push_back({delta, std::move(done)});
+        return;
+    }
+    done(make(delta));
+}
+
+bool RecordingPcClock::answer()
+{
+    if (m_waiting.empty())
+        return false;
+    Waiting step = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    step.done(make(step.delta));
+    return true;
+}
+
+Status RecordingPcClock::make(std::chrono::microseconds delta)
 {
     if (!failure.isEmpty()) {
         ++refused;

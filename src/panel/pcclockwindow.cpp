@@ -28,6 +28,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace hv::panel {
 
 using std::chrono::steady_clock;
@@ -68,17 +70,41 @@ PcClockWindow::PcClockWindow(const pctime::OffsetHistory &history, QWidget *pare
     setAutoFillBackground(true);
 
     m_plot = new OffsetPlot(history, this);
+    m_minuteStats = readableLabel(QStringLiteral("minuteStats"), this);
+    m_hourStats = readableLabel(QStringLiteral("hourStats"), this);
+    m_lateFrames = readableLabel(QStringLiteral("lateFrames"), this);
+    QGroupBox *modeBox = buildModeBox();
+    buildHintBox();
+    QHBoxLayout *saveRow = buildSaveRow();
 
-    m_minuteStats = new QLabel(this);
-    m_minuteStats->setObjectName(QStringLiteral("minuteStats"));
-    makeReadable(m_minuteStats);
-    m_hourStats = new QLabel(this);
-    m_hourStats->setObjectName(QStringLiteral("hourStats"));
-    makeReadable(m_hourStats);
-    m_lateFrames = new QLabel(this);
-    m_lateFrames->setObjectName(QStringLiteral("lateFrames"));
-    makeReadable(m_lateFrames);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_plot, 1);
+    layout->addWidget(m_minuteStats);
+    layout->addWidget(m_hourStats);
+    layout->addWidget(m_lateFrames);
+    layout->addWidget(modeBox);
+    layout->addWidget(m_hintBox);
+    layout->addLayout(saveRow);
 
+    // The keyboard's order is the reading order.
+    QWidget *const order[] = {m_plot,       m_minuteStats, m_hourStats, m_lateFrames, m_stepMode,
+                              m_chronyMode, m_state,       m_reader,    m_path,       m_lineDelay,
+                              m_hint,       m_save,        m_saveResult};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    connectControls();
+}
+
+QLabel *PcClockWindow::readableLabel(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    makeReadable(label);
+    return label;
+}
+
+QGroupBox *PcClockWindow::buildModeBox()
+{
     auto *modeBox = new QGroupBox(tr("Keeping the PC's time"), this);
     m_stepMode = new QRadioButton(tr("Step the PC clock"), modeBox);
     m_stepMode->setObjectName(QStringLiteral("stepMode"));
@@ -91,12 +117,8 @@ PcClockWindow::PcClockWindow(const pctime::OffsetHistory &history, QWidget *pare
     m_modes->addButton(m_stepMode, int(Mode::StepPcClock));
     m_modes->addButton(m_chronyMode, int(Mode::FeedChrony));
     m_stepMode->setChecked(true);
-    m_state = new QLabel(modeBox);
-    m_state->setObjectName(QStringLiteral("modeState"));
-    makeReadable(m_state);
-    m_reader = new QLabel(modeBox);
-    m_reader->setObjectName(QStringLiteral("lineReader"));
-    makeReadable(m_reader);
+    m_state = readableLabel(QStringLiteral("modeState"), modeBox);
+    m_reader = readableLabel(QStringLiteral("lineReader"), modeBox);
 
     m_path = new QLineEdit(m_socketPath, modeBox);
     m_path->setObjectName(QStringLiteral("socketPath"));
@@ -117,20 +139,21 @@ PcClockWindow::PcClockWindow(const pctime::OffsetHistory &history, QWidget *pare
     modeRow->addStretch();
     auto *form = new QFormLayout(modeBox);
     form->addRow(modeRow);
-    auto *stateCaption = new QLabel(tr("State:"), modeBox);
-    stateCaption->setBuddy(m_state);
-    form->addRow(stateCaption, m_state);
+    const auto row = [modeBox, form](const QString &caption, QWidget *field) {
+        auto *label = new QLabel(caption, modeBox);
+        label->setBuddy(field);
+        form->addRow(label, field);
+    };
+    row(tr("State:"), m_state);
     // Whether frames are stamped the moment they come, whatever else the machine does.
-    auto *readerCaption = new QLabel(tr("Line reader:"), modeBox);
-    readerCaption->setBuddy(m_reader);
-    form->addRow(readerCaption, m_reader);
-    auto *pathCaption = new QLabel(tr("chrony &socket:"), modeBox);
-    pathCaption->setBuddy(m_path);
-    form->addRow(pathCaption, m_path);
-    auto *delayCaption = new QLabel(tr("&Line delay:"), modeBox);
-    delayCaption->setBuddy(m_lineDelay);
-    form->addRow(delayCaption, m_lineDelay);
+    row(tr("Line reader:"), m_reader);
+    row(tr("chrony &socket:"), m_path);
+    row(tr("&Line delay:"), m_lineDelay);
+    return modeBox;
+}
 
+void PcClockWindow::buildHintBox()
+{
     m_hintBox = new QGroupBox(tr("Serial adapter"), this);
     m_hint = new QPlainTextEdit(m_hintBox);
     m_hint->setObjectName(QStringLiteral("adapterHint"));
@@ -143,43 +166,25 @@ PcClockWindow::PcClockWindow(const pctime::OffsetHistory &history, QWidget *pare
     auto *hintLayout = new QVBoxLayout(m_hintBox);
     hintLayout->addWidget(m_hint);
     m_hintBox->hide();
+}
 
+QHBoxLayout *PcClockWindow::buildSaveRow()
+{
     m_save = new QPushButton(tr("Save as &CSV…"), this);
     m_save->setObjectName(QStringLiteral("saveCsv"));
     m_save->setAccessibleName(tr("Save as CSV"));
     m_save->setAutoDefault(false);
-    m_saveResult = new QLabel(this);
-    m_saveResult->setObjectName(QStringLiteral("saveResult"));
-    makeReadable(m_saveResult);
+    m_saveResult = readableLabel(QStringLiteral("saveResult"), this);
     m_saveResult->hide(); // until there is a result to read
     auto *saveRow = new QHBoxLayout;
     saveRow->addWidget(m_save);
     saveRow->addWidget(m_saveResult, 1);
     saveRow->addStretch(); // the button keeps its size while there is no result beside it
+    return saveRow;
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_plot, 1);
-    layout->addWidget(m_minuteStats);
-    layout->addWidget(m_hourStats);
-    layout->addWidget(m_lateFrames);
-    layout->addWidget(modeBox);
-    layout->addWidget(m_hintBox);
-    layout->addLayout(saveRow);
-
-    // The keyboard's order is the reading order.
-    setTabOrder(m_plot, m_minuteStats);
-    setTabOrder(m_minuteStats, m_hourStats);
-    setTabOrder(m_hourStats, m_lateFrames);
-    setTabOrder(m_lateFrames, m_stepMode);
-    setTabOrder(m_stepMode, m_chronyMode);
-    setTabOrder(m_chronyMode, m_state);
-    setTabOrder(m_state, m_reader);
-    setTabOrder(m_reader, m_path);
-    setTabOrder(m_path, m_lineDelay);
-    setTabOrder(m_lineDelay, m_hint);
-    setTabOrder(m_hint, m_save);
-    setTabOrder(m_save, m_saveResult);
-
+void PcClockWindow::connectControls()
+{
     connect(m_modes, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked && !m_setting)
             emit modeChanged(Mode(id));

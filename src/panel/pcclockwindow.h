@@ -9,6 +9,8 @@
 #include <functional>
 
 class QButtonGroup;
+class QGroupBox;
+class QHBoxLayout;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -77,6 +79,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The constructor's parts: the mode box with its form, the adapter's hint, the save row,
+    // and what the controls set off.
+    static QLabel *readableLabel(const QString &name, QWidget *parent);
+    QGroupBox *buildModeBox();
+    void buildHintBox();
+    QHBoxLayout *buildSaveRow();
+    void connectControls();
     void refresh();
     void takePath();
 

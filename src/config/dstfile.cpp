@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "dstfile.h"
 
+#include "common/typednumber.h"
 #include "link/commandcodes.h"
 #include "link/commandframe.h"
-#include "link/typednumber.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -259,7 +259,7 @@ DstUpload readDstFile(QFile &file)
                            QStringLiteral("Check that the file can still be read (is its drive "
                                           "still there?), then press SEND DST FILE again."));
         }
-        const std::optional<int> value = hv::link::typedByte(line);
+        const std::optional<int> value = hv::typedByte(line);
         if (!value)
             return failure(
                 QStringLiteral("%1: line %2 reads %3: a DST date file value cannot be negative")

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "timeentry.h"
 
+#include "common/typednumber.h"
 #include "link/commandcodes.h"
 #include "link/commandframe.h"
-#include "link/typednumber.h"
 
 #include <cmath>
 #include <cstdint>
@@ -26,7 +26,7 @@ struct Field
 Field field(const QString &text, int index)
 {
     const QStringView typed = QStringView(text).mid(index * FieldWidth, FieldWidth);
-    return {typed, hv::link::leadingNumber(typed)};
+    return {typed, hv::leadingNumber(typed)};
 }
 
 QStringView trimmedBlanks(QStringView text)
@@ -74,7 +74,7 @@ bool sentAsTyped(const Field &f, int sent)
 // Every value here has already been brought into 0 to 99, so the rounded value fits a byte.
 std::uint8_t toByte(double value)
 {
-    return static_cast<std::uint8_t>(hv::link::roundHalfEven(value));
+    return static_cast<std::uint8_t>(hv::roundHalfEven(value));
 }
 
 // Caps a time field at `highest` and raises a negative one to 0.
@@ -198,7 +198,7 @@ TypedEntry typedDate(const QString &text)
 
     // The order of these steps matters: the year fixes February, the month fixes the day's cap.
     // 0, and any day that would go out as 0 or could not be a byte ('-5', '.4'): the first.
-    const bool dayRaised = hv::link::roundHalfEven(day) <= 0;
+    const bool dayRaised = hv::roundHalfEven(day) <= 0;
     if (dayRaised)
         day = 1;
     if (year > 99)

@@ -3,11 +3,11 @@
 #include "panel/hv7panel.h"
 
 #include "common/buildinfo.h"
+#include "common/typednumber.h"
 #include "link/commandframe.h"
 #include "link/portmap.h"
 #include "link/serialdevices.h"
 #include "link/seriallink.h"
-#include "link/typednumber.h"
 #include "panel/controlkinds.h"
 #include "panel/filepickers.h"
 #include "panel/nextstep.h"
@@ -44,7 +44,7 @@ constexpr int LongestTypedPeriod = 9999;
 // even, at least 1; nullopt where it does not fit in 16 bits.
 std::optional<std::int16_t> periodValue(const QString &text)
 {
-    const double rounded = link::roundHalfEven(std::abs(link::leadingNumber(text)));
+    const double rounded = roundHalfEven(std::abs(leadingNumber(text)));
     if (!(rounded <= LongestPeriod))
         return std::nullopt;
     return rounded == 0 ? std::int16_t{1} : static_cast<std::int16_t>(rounded);

@@ -2,7 +2,7 @@
 #include "prefs/preferences.h"
 
 #include "common/echoed.h"
-#include "link/typednumber.h"
+#include "common/typednumber.h"
 #include "pctime/chronyfeed.h"
 
 #include <QDir>
@@ -46,7 +46,7 @@ std::optional<double> storedValue(const QString &text)
     const double value = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
-    return link::roundHalfEven(value);
+    return roundHalfEven(value);
 }
 
 bool hasLineBreak(const QVariant &value)

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace hv::link {
+namespace hv {
 
 // The number a typed text begins with: blanks and tabs are skipped, then an optional sign,
 // digits and one decimal point up to the first character that cannot continue a number.
@@ -18,4 +18,4 @@ double roundHalfEven(double value);
 // The byte a typed field stands for: leadingNumber, rounded half to even; nullopt outside 0-255.
 std::optional<int> typedByte(QStringView field);
 
-} // namespace hv::link
+} // namespace hv

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace hv::link {
+namespace hv {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::optional<int> typedByte(QStringView field)
     return static_cast<int>(rounded);
 }
 
-} // namespace hv::link
+} // namespace hv

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "link/typednumber.h"
+#include "common/typednumber.h"
 
 #include <QLocale>
 #include <QtTest>
 
-using hv::link::leadingNumber;
-using hv::link::roundHalfEven;
-using hv::link::typedByte;
+using hv::leadingNumber;
+using hv::roundHalfEven;
+using hv::typedByte;
 
 // The number rule shared by every typed field and every DST file line.
 class TestTypedNumber : public QObject

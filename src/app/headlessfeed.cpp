@@ -194,7 +194,8 @@ private:
                SystemClock::time_point pcNow)
     {
         ++m_metrics.frames;
-        if (!report.day || !report.timeOfDay)
+        // A leap second is a true frame, though it has no time of day to feed.
+        if ((!report.day || !report.timeOfDay) && !report.leapSecond)
             ++m_metrics.damaged;
         if (taken.confirmed)
             ++m_metrics.confirmed;

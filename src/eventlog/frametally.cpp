@@ -41,12 +41,14 @@ void FrameTally::frame(const link::TimePayload &payload, bool late)
     if (m_frames == 0)
         m_minute = minute;
     ++m_frames;
-    if (timeFrameDamaged(payload))
+    if (timeFrameDamaged(payload, m_satellitesJudged))
         ++m_damaged;
     if (late)
         ++m_late;
-    if (m_wire)
-        m_log.wire(late ? timeFrameText(payload) + tr(", late") : timeFrameText(payload));
+    if (m_wire) {
+        const QString text = timeFrameText(payload, m_satellitesJudged);
+        m_log.wire(late ? text + tr(", late") : text);
+    }
 }
 
 void FrameTally::poll()

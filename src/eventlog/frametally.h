@@ -20,6 +20,9 @@ public:
 
     void setWireDetail(bool on) { m_wire = on; }
     bool wireDetail() const { return m_wire; }
+    // The clock's model reports a satellite count (models::satellitesJudged()): a count above
+    // any receiver's is then a damaged byte. Off until a settings report names the model.
+    void setSatellitesJudged(bool judged) { m_satellitesJudged = judged; }
 
     // A time frame was detected. `late` is the caller's judgement (it came later than the
     // clock's second allows); whether it is damaged is read from its fields.
@@ -36,6 +39,7 @@ private:
 
     EventLog &m_log;
     bool m_wire = false;
+    bool m_satellitesJudged = false;
     // The minute being counted, in minutes since 1970 (UTC); -1: nothing counted.
     std::int64_t m_minute = -1;
     int m_frames = 0;

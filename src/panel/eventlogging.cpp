@@ -58,8 +58,7 @@ Status Hv7Panel::sendToClock(const QByteArray &bytes)
     if (written.ok()) {
         // Some codes mean different things to different models: read by the model of the last
         // report, both ways before the first.
-        const auto prodId = m_shownReport ? std::optional<int>(ProdID) : std::nullopt;
-        for (const QString &line : eventlog::sentText(bytes, prodId))
+        for (const QString &line : eventlog::sentText(bytes, m_model))
             m_log.wire(line);
     }
     return written;

@@ -5,6 +5,7 @@
 #include "panel/hv7panel.h"
 
 #include "link/seriallink.h"
+#include "models/clockmodels.h"
 #include "panel/appearance.h"
 #include "panel/nextstep.h"
 #include "panel/pcclockwindow.h"
@@ -53,7 +54,8 @@ void Hv7Panel::onReceived(const QByteArray &bytes, const link::ReadStamp &stamp)
         const int later = static_cast<int>(bytes.size() - 1 - i);
         const auto frame = rx.push(static_cast<std::uint8_t>(bytes[i]), stamp, later);
         if (frame == link::ReceiveWindow::Frame::Time) {
-            if (reports::soundFrame(rx.TimeData)) {
+            // The satellite byte counts only for a model with a receiver, as last reported.
+            if (reports::soundFrame(rx.TimeData, models::satellitesJudged(m_model))) {
                 timeFrameArrived(rx.timeArrived);
                 SatNum->setText(reports::satelliteText(rx.TimeData));
             } else {

@@ -263,8 +263,10 @@ void Hv7Panel::portSelection()
         say(tr("%1 open").arg(m_link.portLabel()));
         return;
     }
-    // What SEND SETTINGS sent went to the clock on the port before.
+    // What SEND SETTINGS sent went to the clock on the port before, and what its reports
+    // agreed on was that clock's.
     m_sent.reset();
+    m_confirmation.forget();
     if (writeFrames({link::readDeviceFrame()}))
         awaitReport(tr("%1 open; settings requested, waiting for the clock's report")
                         .arg(m_link.portLabel()));

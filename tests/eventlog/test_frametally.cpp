@@ -79,6 +79,7 @@ private slots:
     void countsByTheMinute();
     void wireViewLogsEachFrame();
     void flushTellsThePartOfAMinute();
+    void satelliteByteCountsOnlyWhenJudged();
 };
 
 void TestFrameTally::countsByTheMinute_data()
@@ -147,8 +148,8 @@ void TestFrameTally::wireViewLogsEachFrame()
     f.tally.poll();
 
     QCOMPARE(said(f.log),
-             (QStringList{"wire " + eventlog::timeFrameText(good()),
-                          "wire " + eventlog::timeFrameText(damaged()) + ", late",
+             (QStringList{"wire " + eventlog::timeFrameText(good(), false),
+                          "wire " + eventlog::timeFrameText(damaged(), false) + ", late",
                           "WARN 4 time frames in the minute to 14:08, 1 damaged, 1 late"}));
 }
 
@@ -167,6 +168,23 @@ void TestFrameTally::flushTellsThePartOfAMinute()
     f.now = Minute + seconds(75);
     f.tally.flush();
     QCOMPARE(said(f.log).value(1), QStringLiteral("info 3 time frames in the minute to 14:08"));
+}
+
+// A clock without a receiver sends any byte where the count would be: no damage until a settings
+// report names a model that reports a count.
+void TestFrameTally::satelliteByteCountsOnlyWhenJudged()
+{
+    Fixture f;
+    link::TimePayload noReceiver = good();
+    noReceiver[11] = 255;
+    f.now = Minute + seconds(1);
+    f.tally.frame(noReceiver);
+    f.tally.setSatellitesJudged(true);
+    f.now = Minute + seconds(2);
+    f.tally.frame(noReceiver);
+    f.now = Minute + seconds(61);
+    f.tally.poll();
+    QCOMPARE(said(f.log), QStringList{"WARN 2 time frames in the minute to 14:08, 1 damaged"});
 }
 
 QTEST_GUILESS_MAIN(TestFrameTally)

@@ -188,8 +188,7 @@ void PanelAccessTest::treeHasNoNamelessControlAndNoTwins()
     panel::Hv7Panel &w = f.start();
     QByteArray dump(17, '\0');
     dump[1] = static_cast<char>(product);
-    f.link.inject(test::dumpFrame(dump));
-    w.tick();
+    test::confirmedReport(f, dump);
     w.ToolButton->click();
     w.say(QStringLiteral("Settings read from the clock"));
     w.show();
@@ -519,8 +518,7 @@ void PanelAccessTest::tabNeverReachesWhatIsNotShown()
     panel::Hv7Panel &w = f.start();
     QByteArray dump(17, '\0');
     dump[1] = static_cast<char>(product);
-    f.link.inject(test::dumpFrame(dump));
-    w.tick();
+    test::confirmedReport(f, dump);
     if (tools)
         w.ToolButton->click();
     w.show();

@@ -101,7 +101,7 @@ void PanelEventLogTest::scriptedSessionIsLogged()
                  "wire TX 01 FA 85  read device",
                  "info Settings report received from Com1; asking the clock again to confirm it",
                  report,
-                 "info Settings read from the clock (VR-730), confirmed by a second report",
+                 "info Settings read from the clock (VR-730): all 20 confirmed",
                  "wire TX 02 FA 85  resync SMPTE now",
                  "info SMPTE resync sent",
                  "wire TX 40 40 53 6D 01 3F 0D 0A 1B FA 85  GNSS Sm: save the receiver's "

@@ -301,8 +301,7 @@ void PanelPortsTest::settingsSentBeforeAPickAreNotCheckedOnTheNewPort()
     test::confirmedReport(f, clockB);
     QCOMPARE(f.warnings.texts, QStringList());
     QVERIFY2(w.StatusLine->text().endsWith(
-                 QStringLiteral("Settings read from the clock (VR-730), confirmed by a second "
-                                "report")),
+                 QStringLiteral("Settings read from the clock (VR-730): all 20 confirmed")),
              qPrintable(w.StatusLine->text()));
     QCOMPARE(w.TimeZone->currentData().toInt(), 6);
 }

@@ -13,9 +13,16 @@ class EventLog;
 // minute to 14:08", with the damaged and late ones counted when there are any. With the wire
 // view on, each frame is also a wire line of its own. The minute is the PC's, read from the
 // log's clock whenever a frame comes or poll() is called: there is no timer here.
+//
+// The line is a warning when the minute had a damaged frame (a fault on the line) or when a
+// quarter or more of its frames came late; a few late frames are a busy PC's everyday lot and
+// cost an update no more than a second's wait, so they are a note.
 class FrameTally
 {
 public:
+    // Late frames make a warning from one in this many.
+    static constexpr int LateShare = 4;
+
     explicit FrameTally(EventLog &log);
 
     void setWireDetail(bool on) { m_wire = on; }

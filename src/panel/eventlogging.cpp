@@ -16,6 +16,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <utility>
+
 namespace hv::panel {
 
 using eventlog::Kind;
@@ -72,11 +74,11 @@ void Hv7Panel::logFrame(link::ReceiveWindow::Frame frame)
         m_log.wire(eventlog::dumpFrameText(rx.DumpData));
 }
 
-void Hv7Panel::say(const QString &text)
+void Hv7Panel::say(const QString &text, eventlog::Subjects answers)
 {
     m_log.info(text);
     const QString said = timeOfDayNow() + QLatin1Char(' ') + text;
-    if (m_statusRule.offer(Kind::Info, said, m_readings.steady())) {
+    if (m_statusRule.offer(Kind::Info, said, m_readings.steady(), answers)) {
         showOnStatusLine(said);
         return;
     }
@@ -93,9 +95,19 @@ void Hv7Panel::sayWarning(const QString &text)
     m_log.warning(text);
 }
 
+void Hv7Panel::warnAbout(eventlog::Subject about, const QString &text)
+{
+    // The box writes the status line first, through sayWarning(), which takes the subject.
+    m_warningAbout = about;
+    m_warnings.warn(text);
+    m_warningAbout = {};
+}
+
 void Hv7Panel::showWarning(const QString &said)
 {
-    m_statusRule.offer(Kind::Warning, said, m_readings.steady());
+    // Read once: a box opened while this one is up is about something of its own.
+    m_statusRule.offer(Kind::Warning, said, m_readings.steady(),
+                       std::exchange(m_warningAbout, eventlog::Subjects()));
     showOnStatusLine(said);
     m_statusHold->start();
     refreshWarningMark();

@@ -138,8 +138,9 @@ public:
 
     // Writes the status line: the PC's time of day, then `text`; a text of several lines is
     // written on one, and whole in the tool tip. The log has it too. Under a warning less than
-    // a minute old the line goes to the log only, and shows once that minute is over.
-    void say(const QString &text);
+    // a minute old the line goes to the log only, and shows once that minute is over, unless
+    // it is a success that `answers` the warning's subject: that replaces it at once.
+    void say(const QString &text, eventlog::Subjects answers = {});
 
     // What happened in this run: every command sent, report heard, box and status line.
     // Memory only unless a sink (the log file) is given.
@@ -233,7 +234,7 @@ private:
     void pcClockFrame(bool due);
     void updatePcClock();
     void pcClockMade(std::chrono::microseconds step);
-    void pcClockTrouble(const QString &key, const QString &text);
+    void pcClockTrouble(const QString &key, const QString &text, eventlog::Subject about);
     void updateSwitched(bool on);
     QString timeOfDayNow() const;
     void showOffset(const pctime::Measurement &frame);
@@ -262,7 +263,7 @@ private:
     void sendSettings();
     // The clock was asked for its settings anew: the next report opens a round of its own, and
     // the controls count as sent. Starts the wait for the report and says what was sent.
-    void awaitReport(const QString &sent);
+    void awaitReport(const QString &sent, eventlog::Subjects answers = {});
     // Controls that differ from the clock's last report (or what was last sent) wear the
     // attention frame, and the status line names them; so do those the reports did not agree
     // on, until the user picks a value.
@@ -298,6 +299,8 @@ private:
     void logFrame(link::ReceiveWindow::Frame frame);
     // A warning box's text: logged, and on the status line for at least a minute.
     void sayWarning(const QString &text);
+    // A warning box about `about`, which a later success on it takes off the status line.
+    void warnAbout(eventlog::Subject about, const QString &text);
     // A warning's line, with its time of day, on the status line for at least a minute.
     void showWarning(const QString &said);
     void showOnStatusLine(const QString &said);
@@ -338,6 +341,7 @@ private:
     eventlog::EventLog m_log{eventlog::Origin::Panel};
     eventlog::FrameTally m_tally{m_log};
     eventlog::WarningsStay m_statusRule;
+    eventlog::Subjects m_warningAbout; // what the box being shown is about, while warnAbout() runs
     QTimer *m_statusHold = nullptr;
     QString m_statusShown; // what the status line shows, with its time of day
     QPointer<LogWindow> m_logWindow;

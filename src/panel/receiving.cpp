@@ -99,7 +99,7 @@ void Hv7Panel::timeFrameArrived(const link::Instant &arrived)
     showLive();
     const QString again = m_frameSilence.frame(arrived.monotonic, m_readings.system());
     if (!again.isEmpty())
-        say(again);
+        say(again, eventlog::Subject::Port);
     countSilence();
     noteDamage(arrived.monotonic);
 }
@@ -129,7 +129,7 @@ void Hv7Panel::onLineLost(const QString &description)
     m_tally.flush();
     showStaleAs(tr("PORT LOST"));
     countSilenceOnPort();
-    m_warnings.warn(withPortNextStep(description));
+    warnAbout(eventlog::Subject::Port, withPortNextStep(description));
 }
 
 void Hv7Panel::countSilenceOnPort()

@@ -508,11 +508,11 @@ void Hv7Panel::sendSettings()
                     .arg(plan.writes.size()));
 }
 
-void Hv7Panel::awaitReport(const QString &sent)
+void Hv7Panel::awaitReport(const QString &sent, eventlog::Subjects answers)
 {
     m_confirmation.restart();
     takeShownAsSent();
-    say(sent);
+    say(sent, answers);
     m_reportWait->start();
 }
 

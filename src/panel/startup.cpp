@@ -193,9 +193,10 @@ void Hv7Panel::restoreDstPlace()
     if (folder != stored) {
         // Noted before the box: a stop signal while it is open must not store the fallback.
         m_fallbackPlace = {Dir1->path(), File1->selectedRow()};
-        m_warnings.warn(tr("The DST file folder %1 is not available; the pickers show %2 instead, "
-                           "and %1 stays stored until you pick another place")
-                            .arg(stored, Dir1->path()));
+        warnAbout(eventlog::Subject::DstFile,
+                  tr("The DST file folder %1 is not available; the pickers show %2 instead, "
+                     "and %1 stays stored until you pick another place")
+                      .arg(stored, Dir1->path()));
         return;
     }
     const auto fileIndex = m_prefs.fileIndex();
@@ -259,8 +260,9 @@ void Hv7Panel::portSelection()
     stored(m_prefs.storePort(CommNum));
     // The controls fill from the clock on the port picked, as they do at start-up: the request
     // only reads, and the clock answers it whenever it is asked.
+    // The port open answers a warning about it: the status line says so at once.
     if (!m_pickReads) {
-        say(tr("%1 open").arg(m_link.portLabel()));
+        say(tr("%1 open").arg(m_link.portLabel()), eventlog::Subject::Port);
         return;
     }
     // What SEND SETTINGS sent went to the clock on the port before, and what its reports
@@ -269,7 +271,8 @@ void Hv7Panel::portSelection()
     m_confirmation.forget();
     if (writeFrames({link::readDeviceFrame()}))
         awaitReport(tr("%1 open; settings requested, waiting for the clock's report")
-                        .arg(m_link.portLabel()));
+                        .arg(m_link.portLabel()),
+                    eventlog::Subject::Port);
 }
 
 void Hv7Panel::refreshPortRows()
@@ -323,7 +326,7 @@ bool Hv7Panel::useAdapter(const link::SerialDevice &device, int port)
 void Hv7Panel::warnPort(const Status &status)
 {
     if (!status.ok())
-        m_warnings.warn(withPortNextStep(status.description()));
+        warnAbout(eventlog::Subject::Port, withPortNextStep(status.description()));
 }
 
 Status Hv7Panel::periodRule(const QString &text)

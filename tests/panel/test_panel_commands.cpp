@@ -782,6 +782,15 @@ void PanelCommandsTest::dstUploadRefusals()
     clickButton(w.SendDST);
     QVERIFY(f.link.writes.isEmpty());
     QCOMPARE(f.warnings.texts.size(), 2);
+
+    // The file mended and sent: the success takes the warning off the status line at once; the
+    // mark stays until the log has been seen.
+    writeFile(path, validDstFile());
+    QVERIFY(w.Dir1->setPath(folder).ok());
+    clickButton(w.SendDST);
+    QCOMPARE(f.link.writes.size(), 1);
+    QVERIFY2(said(w).startsWith(QLatin1String("DST table sent")), qPrintable(said(w)));
+    QVERIFY(!w.WarningMark->isHidden());
 }
 
 void PanelCommandsTest::dstUploadWithClosedPortReadsThenWarns()

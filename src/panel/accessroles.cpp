@@ -4,6 +4,7 @@
 #include "panel/hv7panel.h"
 #include "panel/offsetplot.h"
 #include "panel/pcclockwindow.h"
+#include "panel/statusline.h"
 
 #include <QAccessibleWidget>
 

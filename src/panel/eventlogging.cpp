@@ -9,6 +9,7 @@
 #include "link/seriallink.h"
 #include "panel/logwindow.h"
 #include "panel/plaintext.h"
+#include "panel/statusline.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -122,11 +123,8 @@ void Hv7Panel::sayHeld()
 void Hv7Panel::showOnStatusLine(const QString &said)
 {
     m_statusShown = said;
-    // A line that ends in a colon leads into the next; other lines are set apart.
-    StatusLine->setText(QString(said)
-                            .replace(QStringLiteral(":\n"), QStringLiteral(": "))
-                            .replace(QLatin1Char('\n'), QStringLiteral(" - ")));
-    // The line shows what fits; the tool tip holds all of it, as the box had it.
+    StatusLine->say(said);
+    // The line shows what fits in its two lines; the tool tip holds all of it, as the box had it.
     StatusLine->setToolTip(plainToolTip(said));
 }
 

@@ -3,6 +3,7 @@
 
 #include "fakeseriallink.h"
 #include "panel/hv7panel.h"
+#include "panel/statusline.h"
 #include "panel/warnings.h"
 #include "prefs/preferences.h"
 #include "recorders.h"

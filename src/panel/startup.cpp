@@ -342,10 +342,17 @@ Status Hv7Panel::periodRule(const QString &text)
 
 bool Hv7Panel::eventFilter(QObject *watched, QEvent *event)
 {
-    // The period box takes digits; every other character is dropped. Editing keys and
-    // shortcuts (backspace, delete, escape, Ctrl+A, Ctrl+Z, ...) work as in any text box.
+    // The period box takes digits; every other character is dropped. Escape empties the box,
+    // which stores a period of 1, and goes on as in any text box; the other editing keys and
+    // shortcuts (backspace, delete, Ctrl+A, Ctrl+Z, ...) work as in any text box.
     if (watched == UpdateVal && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            // An empty box is left alone: its period was stored when it was emptied.
+            if (!UpdateVal->text().isEmpty())
+                UpdateVal->clear();
+            return false;
+        }
         const QString text = key->text();
         if (text.isEmpty() ||
             (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0)

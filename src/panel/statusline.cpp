@@ -44,7 +44,7 @@ StatusFit fitStatusLine(const QString &said, const QFont &font, int width)
     if (lines.size() <= StatusLineLabel::Lines)
         return {lines, false};
     const QFontMetrics metrics(font);
-    const qsizetype step = said.indexOf(QLatin1Char('\n'));
+    const qsizetype step = said.lastIndexOf(QLatin1Char('\n'));
     if (step < 0) {
         // One sentence: as much of it as the two lines hold.
         const QString rest = whole.mid(lines.front().size()).trimmed();
@@ -54,7 +54,8 @@ StatusFit fitStatusLine(const QString &said, const QFont &font, int width)
     const QString toDo = statusOneLine(said.mid(step + 1));
     const QStringList toDoLines = wrapped(toDo, font, width);
     if (toDoLines.size() == 1)
-        return {{metrics.elidedText(said.left(step), Qt::ElideRight, width), toDo}, true};
+        return {{metrics.elidedText(statusOneLine(said.left(step)), Qt::ElideRight, width), toDo},
+                true};
     const QString rest = toDo.mid(toDoLines.front().size()).trimmed();
     return {{toDoLines.front(), metrics.elidedText(rest, Qt::ElideRight, width)}, true};
 }

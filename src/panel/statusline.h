@@ -13,10 +13,10 @@ namespace hv::panel {
 QString statusOneLine(const QString &said);
 
 // How the status line draws `said` in two lines `width` pixels wide: the one-line text, wrapped,
-// where it fits. Otherwise what to do (the lines after the first) comes first: on the second
-// line, with what happened (the first) cut short on the first; or, where what to do needs both
-// lines, it alone. A text without a line of what to do shows as much of it as the lines hold.
-// `cut` says whether anything was left out.
+// where it fits. Otherwise what to do (its last line) comes first: on the second line, with what
+// happened (the lines before) cut short on the first; or, where what to do needs both lines, it
+// alone. A text of one line shows as much of it as the two lines hold. `cut` says whether
+// anything was left out.
 struct StatusFit
 {
     QStringList lines;

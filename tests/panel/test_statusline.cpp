@@ -43,20 +43,28 @@ void StatusLineTest::fitted_data()
                                   << "14:07:00 Com1 open";
     QTest::newRow("two lines, whole")
         << "14:07:00 Settings read from the clock (VR-730): all 20 confirmed" << 200 << false
-        << "14:07:00 Settings read" << "all 20 confirmed";
-    QTest::newRow("lines joined, whole")
-        << "14:07:00 Invalid File:\nbad.txt: line 1" << 600 << false
-        << "14:07:00 Invalid File: bad.txt: line 1" << "14:07:00 Invalid File: bad.txt: line 1";
+        << "14:07:00 Settings read"
+        << "all 20 confirmed";
+    QTest::newRow("lines joined, whole") << "14:07:00 Invalid File:\nbad.txt: line 1" << 600
+                                         << false << "14:07:00 Invalid File: bad.txt: line 1"
+                                         << "14:07:00 Invalid File: bad.txt: line 1";
     // Too long: what to do keeps its line, what happened is cut short.
     QTest::newRow("what to do on its own line")
         << Settings << 420 << true << "14:07:03 Settings read from the clock"
         << "Pick a value for it, or press READ DEVICE to read it again.";
+    // What happened in several lines: what to do is the last.
+    QTest::newRow("what happened in two lines")
+        << "14:07:03 The clock reports 1 of the 20 settings sent differently:\nRelay 3 second: "
+           "sent 00, the clock holds 06\nSet it again."
+        << 300 << true << "14:07:03 The clock reports 1 of the 20"
+        << "Set it again.";
     // What to do needs both lines: it alone.
-    QTest::newRow("what to do alone")
-        << PortLost << 250 << true << "Check the cable" << "Serial Port list.";
+    QTest::newRow("what to do alone") << PortLost << 250 << true << "Check the cable"
+                                      << "Serial Port list.";
     QTest::newRow("one long sentence")
-        << QString(QStringLiteral("14:07:00") + QStringLiteral(" word").repeated(60)) << 300
-        << true << "14:07:00 word" << "\u2026";
+        << QString(QStringLiteral("14:07:00") + QStringLiteral(" word").repeated(60)) << 300 << true
+        << "14:07:00 word"
+        << "\u2026";
 }
 
 void StatusLineTest::fitted()

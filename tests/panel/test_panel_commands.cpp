@@ -459,6 +459,11 @@ void PanelCommandsTest::sendSettingsWaitsForAgreement()
     // The zone is taken where the reports agreed; relay 1's minute keeps what it held.
     QCOMPARE(w.TimeZone->currentText(), zone);
     QCOMPARE(w.RlyMin[0]->currentIndex(), 62);
+    // Marked, naming what the reports read, until picked or read again.
+    if (reports.size() == 4)
+        QVERIFY2(w.RlyMin[0]->toolTip().startsWith(
+                     QLatin1String("Not confirmed: Relay 1 minute read as 01, 02, 03 and 04")),
+                 qPrintable(w.RlyMin[0]->toolTip()));
     if (pick >= 0) {
         w.RlyMin[0]->setCurrentIndex(pick);
         emit w.RlyMin[0]->activated(pick);

@@ -106,7 +106,7 @@ public:
         , m_metricsPath(std::move(metricsPath))
     {
         QObject::connect(&m_intake, &intake::LineIntake::said,
-                         [this](eventlog::Kind kind, const QString &text) {
+                         [this](eventlog::Kind kind, const QString &text, eventlog::Subjects) {
                              if (kind == eventlog::Kind::Warning)
                                  m_log.warn(text);
                              else

@@ -4,9 +4,11 @@
 #include "config/timeentry.h"
 #include "config/valuetables.h"
 #include "models/clockmodels.h"
+#include "reports/timereport.h"
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace hv::config {
 
@@ -67,10 +69,17 @@ QString modelText(int productCode)
 class Comparison
 {
 public:
+    // The settings named in `skipped` are neither compared nor counted.
+    explicit Comparison(QStringList skipped = QStringList())
+        : m_skipped(std::move(skipped))
+    {}
+
     // A setting whose value is a number on the wire, shown by the texts given.
     void compare(const QString &caption, int first, int second, const QString &firstText,
                  const QString &secondText)
     {
+        if (m_skipped.contains(caption))
+            return;
         ++m_compared;
         if (first == second)
             return;
@@ -97,6 +106,8 @@ public:
 
     void text(const QString &caption, const QString &first, const QString &second)
     {
+        if (m_skipped.contains(caption))
+            return;
         ++m_compared;
         if (first != second)
             m_differences.append({caption, first, second});
@@ -106,6 +117,7 @@ public:
     QList<ReadDifference> differences() && { return std::move(m_differences); }
 
 private:
+    QStringList m_skipped;
     int m_compared = 0;
     QList<ReadDifference> m_differences;
 };
@@ -154,46 +166,116 @@ void compareRelays(Comparison &c, const CommonSettings &a, const CommonSettings 
     }
 }
 
+// A setting held in a list's row.
+ReportSetting listSetting(const QString &caption, int reports::DumpFields::*field,
+                          const QStringList &rows)
+{
+    return {caption, [field](const reports::DumpFields &f) { return f.*field; },
+            [rows](int row) { return entryText(rows, row); },
+            [field](reports::DumpFields &f, int row) { f.*field = row; }};
+}
+
+ReportSetting checkSetting(const QString &caption, bool reports::DumpFields::*field)
+{
+    return {caption, [field](const reports::DumpFields &f) { return f.*field ? 1 : 0; },
+            [](int on) { return onOff(on != 0); },
+            [field](reports::DumpFields &f, int on) { f.*field = on != 0; }};
+}
+
+ReportSetting relaySetting(const QString &caption, std::array<int, 4> reports::DumpFields::*field,
+                           std::size_t i)
+{
+    return {caption, [field, i](const reports::DumpFields &f) { return (f.*field)[i]; },
+            [](int row) { return entryText(relayRows(), row); },
+            [field, i](reports::DumpFields &f, int row) { (f.*field)[i] = row; }};
+}
+
+// The resync time's text "HHMMSS" as one number, and back.
+int resyncNumber(const QString &text)
+{
+    return text.toInt();
+}
+
+QString resyncText(int number)
+{
+    return reports::twoDigit(number / 10000) + reports::twoDigit(number / 100 % 100) +
+           reports::twoDigit(number % 100);
+}
+
 } // namespace
+
+std::vector<ReportSetting> reportSettings(int prodId)
+{
+    using F = reports::DumpFields;
+    std::vector<ReportSetting> settings{
+        {QStringLiteral("Model"), [](const F &f) { return f.prodId; }, modelText,
+         [](F &f, int code) { f.prodId = code; }},
+        {QStringLiteral("Time Zone"), [](const F &f) { return f.zoneCode; }, zoneNumber,
+         [](F &f, int code) { f.zoneCode = code; }},
+        checkSetting(QStringLiteral("Auto DST"), &F::autoDst),
+        listSetting(QStringLiteral("Orlix Time Code"), &F::timeCode, timeCodeRows()),
+        listSetting(QStringLiteral("KR1 Hour Format"), &F::kr1Mode, hourFormatRows()),
+        listSetting(QStringLiteral("Display Format"), &F::displayFormat, hourFormatRows()),
+        listSetting(QStringLiteral("SMPTE Mode"), &F::smpteMode, smpteModeRows()),
+        listSetting(QStringLiteral("SMPTE Date"), &F::smpteDate, smpteDateRows()),
+        listSetting(QStringLiteral("SMPTE Window"), &F::smpteWindow, smpteWindowRows()),
+        checkSetting(QStringLiteral("Resync SMPTE"), &F::resyncEnable),
+        {QStringLiteral("Resync SMPTE At"), [](const F &f) { return resyncNumber(f.resyncTime); },
+         resyncText, [](F &f, int number) { f.resyncTime = resyncText(number); }},
+    };
+    // The bits of the model settings mean what the model makes of them.
+    switch (models::clockModel(prodId).extras) {
+    case models::Extras::Offsets:
+        settings.push_back(
+            listSetting(QStringLiteral("Second Offset"), &F::secondCode, secondOffsetRows()));
+        settings.push_back({QStringLiteral("Millisecond Offset"),
+                            [](const F &f) { return f.milliCode; }, milliText,
+                            [](F &f, int code) { f.milliCode = code; }});
+        break;
+    case models::Extras::StepsAndPolarity:
+        settings.push_back(
+            listSetting(QStringLiteral("Sync Polarity"), &F::syncPolarity, syncPolarityRows()));
+        break;
+    case models::Extras::None:
+        break;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QString number = QString::number(i + 1);
+        settings.push_back(
+            relaySetting(QStringLiteral("Relay %1 minute").arg(number), &F::relayMin, i));
+        settings.push_back(
+            relaySetting(QStringLiteral("Relay %1 second").arg(number), &F::relaySec, i));
+    }
+    return settings;
+}
 
 QList<ReadDifference> reportDifferences(const reports::DumpFields &first,
                                         const reports::DumpFields &second)
 {
     Comparison c;
-    c.compare(QStringLiteral("Model"), first.prodId, second.prodId, modelText(first.prodId),
-              modelText(second.prodId));
-    c.compare(QStringLiteral("Time Zone"), first.zoneCode, second.zoneCode,
-              zoneNumber(first.zoneCode), zoneNumber(second.zoneCode));
-    compareModes(c, commonSettings(first), commonSettings(second));
-    c.text(QStringLiteral("Resync SMPTE At"), first.resyncTime, second.resyncTime);
-
-    // The bits of the model settings mean what the model makes of them.
-    const models::Extras extras = models::clockModel(first.prodId).extras;
-    if (first.prodId == second.prodId && extras == models::Extras::Offsets) {
-        c.list(QStringLiteral("Second Offset"), first.secondCode, second.secondCode,
-               secondOffsetRows());
-        c.compare(QStringLiteral("Millisecond Offset"), first.milliCode, second.milliCode,
-                  milliText(first.milliCode), milliText(second.milliCode));
-    } else if (first.prodId == second.prodId && extras == models::Extras::StepsAndPolarity) {
-        c.list(QStringLiteral("Sync Polarity"), first.syncPolarity, second.syncPolarity,
-               syncPolarityRows());
+    // Another model reads the model settings' bits otherwise: then only the model is named
+    // for them, and the settings every model has.
+    const bool sameModel = first.prodId == second.prodId;
+    const int settingsOf = sameModel ? first.prodId : -1;
+    for (const ReportSetting &s : reportSettings(settingsOf)) {
+        const int a = s.value(first);
+        const int b = s.value(second);
+        c.compare(s.caption, a, b, s.words(a), s.words(b));
     }
-
-    compareRelays(c, commonSettings(first), commonSettings(second));
     return std::move(c).differences();
 }
 
 SettingsCheck checkSettings(const PanelSettings &sent, int prodId,
-                            const reports::DumpFields &report)
+                            const reports::DumpFields &report, const QStringList &unchecked)
 {
-    Comparison c;
+    Comparison c(unchecked);
     SettingsCheck check;
 
     // The model settings go out by the model the panel knew; another model's report carries
     // other settings in the same bits.
     const models::Extras extras = models::clockModel(prodId).extras;
     const bool sameExtras = models::clockModel(report.prodId).extras == extras;
-    if (!sameExtras)
+    if (!sameExtras && !unchecked.contains(QStringLiteral("Model")))
         check.differences << QStringLiteral(
                                  "Model: the settings were sent for %1, the clock reports %2")
                                  .arg(modelText(prodId), modelText(report.prodId));

@@ -4,8 +4,8 @@
 #include "config/settingscheck.h"
 #include "reports/dumpdecode.h"
 
+#include <QHash>
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -14,49 +14,86 @@
 
 namespace hv::config {
 
-// A settings report carries no checksum, so one damaged byte could name any setting. A report is
-// trusted once the next one reads the same: after the first report of a round the panel asks
-// again, and again while two reports in a row differ, at most MostAsks times.
+// The value each setting had when a round last agreed on it, by caption.
+using Known = QHash<QString, int>;
+
+// What a round of settings reports agreed on, setting by setting.
+struct RoundOutcome
+{
+    // A setting no two reports of the round agreed on, with every value it was read as, in
+    // the order the round met them.
+    struct Unconfirmed
+    {
+        QString caption;
+        QStringList readAs;
+        // "Time Zone read as -2.5 and -5"; "Time Zone read once, as -2.5".
+        QString text() const;
+    };
+
+    // The values agreed on; a setting named in `unconfirmed` holds no meaning here.
+    reports::DumpFields agreed;
+    // The model was agreed on: its settings (the offsets, or the sync polarity) were voted on
+    // as it reads them. Otherwise "Model" is among the unconfirmed and only the settings every
+    // model has were voted on.
+    bool modelAgreed = false;
+    // In the order "SEND SETTINGS" sends them.
+    QList<Unconfirmed> unconfirmed;
+    // The settings voted on, the model not counted, and how many of them were agreed on.
+    int settings = 0;
+    int confirmed = 0;
+
+    bool confirms(const QString &caption) const;
+    QStringList unconfirmedCaptions() const;
+};
+
+// A settings report carries no checksum, so one damaged byte could name any setting. Each
+// setting is taken once two reports of a round agree on it (and no other value was read as
+// often): after the round's first report the panel asks again, and again while some setting
+// has no such agreement, at most MostAsks times. The round then ends with what it agreed on.
+// A setting the round read one way only, the way an earlier round agreed on, is taken too:
+// the earlier agreement is the second report, and a round cut short by a clock that stopped
+// answering does not undo what is known.
 class SettingsConfirmation
 {
 public:
     static constexpr int MostAsks = 4; // once, then up to three more times
 
     enum class Step {
-        First,     // a round's first report: show it, and ask again
-        Differs,   // it differs from the one before: ask again
-        Agrees,    // it reads as the one before: confirmed
-        Abandoned, // it differs, and the round has asked MostAsks times
+        First,     // a round's first report: ask again
+        Differs,   // some setting has no two reports agreeing yet: ask again
+        Agrees,    // every setting has two reports agreeing: the round ends
+        Abandoned, // the round has asked MostAsks times, and some setting has no agreement
     };
 
     // A report arrived: what to do with it. A report that comes while no round runs opens one.
     Step take(const reports::DumpFields &report);
-    // The settings differing between the report taken and the one before it (Differs, Abandoned).
+    // The settings differing between the report taken and the one before it.
     const QList<ReadDifference> &differences() const { return m_differences; }
-    // The report that two in a row agreed on, of the last round that ended so.
-    const std::optional<reports::DumpFields> &confirmed() const { return m_confirmed; }
+    // What the last round that ended agreed on.
+    const std::optional<RoundOutcome> &outcome() const { return m_outcome; }
 
     // The clock was asked anew (READ DEVICE, or after changing its settings): the next report
-    // opens a new round, not compared with what came before.
+    // opens a new round, not counted with what came before.
     void restart();
-    // The clock did not answer the round's request: it ends without agreement.
+    // The clock did not answer the round's request: the round ends with what it has read (one
+    // report alone agrees on nothing).
     void abandon();
     // A round has begun and not yet ended.
     bool running() const { return !m_round.empty(); }
-
-    // Each setting the last round without agreement read in more than one way, in the order
-    // the round met them: "Time Zone read as -6 and -5".
-    QStringList disagreements() const { return m_disagreements; }
+    // Forgets what earlier rounds agreed on: the clock on the line may be another one.
+    void forget();
 
 private:
-    void noteDisagreements();
+    void end();
 
     std::vector<reports::DumpFields> m_round; // this round's reports, oldest first
     QList<ReadDifference> m_differences;
-    std::optional<reports::DumpFields> m_confirmed;
-    // Every value each differing setting was read as, in the round so far.
-    QList<QPair<QString, QStringList>> m_readAs;
-    QStringList m_disagreements;
+    std::optional<RoundOutcome> m_outcome;
+    Known m_known;
 };
+
+// What the reports of one round agree on, with what earlier rounds agreed on; see
+// SettingsConfirmation.
+RoundOutcome agreementOf(const std::vector<reports::DumpFields> &round, const Known &known = {});
 
 } // namespace hv::config

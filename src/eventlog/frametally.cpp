@@ -45,8 +45,10 @@ void FrameTally::frame(const link::TimePayload &payload, bool damaged, bool late
         ++m_damaged;
     if (late)
         ++m_late;
-    if (m_wire)
-        m_log.wire(late ? timeFrameText(payload) + tr(", late") : timeFrameText(payload));
+    if (m_wire) {
+        const QString text = timeFrameText(payload, m_satellitesJudged);
+        m_log.wire(late ? text + tr(", late") : text);
+    }
 }
 
 void FrameTally::poll()
@@ -74,7 +76,7 @@ void FrameTally::write(bool partial)
         text += tr(", %1 damaged").arg(m_damaged);
     if (m_late > 0)
         text += tr(", %1 late").arg(m_late);
-    const bool trouble = m_damaged > 0 || m_late > 0;
+    const bool trouble = m_damaged > 0 || (m_late > 0 && m_late * LateShare >= m_frames);
     m_frames = m_damaged = m_late = 0;
     m_minute = -1;
     m_log.add(trouble ? Kind::Warning : Kind::Info, text);

@@ -10,15 +10,16 @@ bool WarningsStay::holding(Clock::time_point now) const
     return m_warningShown && now - *m_warningShown < Hold;
 }
 
-bool WarningsStay::offer(Kind kind, const QString &text, Clock::time_point now)
+bool WarningsStay::offer(Kind kind, const QString &text, Clock::time_point now, Subjects subjects)
 {
     if (kind == Kind::Warning) {
         m_warningShown = now;
+        m_warningAbout = subjects;
         m_held.reset();
         m_unseen = true;
         return true;
     }
-    if (holding(now)) {
+    if (holding(now) && !(m_warningAbout & subjects)) {
         m_held = text;
         return false;
     }

@@ -290,23 +290,24 @@ QStringList sentText(const QByteArray &write, std::optional<int> prodId)
     return lines;
 }
 
-bool timeFrameDamaged(const link::TimePayload &payload)
+bool timeFrameDamaged(const link::TimePayload &payload, bool satellitesJudged)
 {
-    // The panel's own rule, so the log counts the frames the panel refused.
-    return !reports::soundFrame(payload);
+    return !reports::soundFrame(payload, satellitesJudged);
 }
 
-QString timeFrameText(const link::TimePayload &payload)
+QString timeFrameText(const link::TimePayload &payload, bool satellitesJudged)
 {
     const reports::ClockReport report = reports::clockReport(payload);
     QString words = tr("time %1 %2, %3 satellites")
                         .arg(report.time, report.date, reports::satelliteText(payload));
-    if (!report.timeOfDay)
+    if (!report.timeOfDay && !report.leapSecond)
         words += tr(", damaged: no such time of day");
     else if (!report.day)
         words += tr(", damaged: no such date");
-    else if (!reports::soundFrame(payload))
+    else if (!reports::soundFrame(payload, satellitesJudged))
         words += tr(", damaged: more than %1 satellites").arg(reports::MostSatellites);
+    else if (report.leapSecond)
+        words += tr(", leap second");
     return QStringLiteral("RX %1  %2").arg(hexText(framed('\xFF', payload, '\xFE')), words);
 }
 

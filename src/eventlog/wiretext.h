@@ -21,11 +21,11 @@ QString hexText(const QByteArray &bytes);
 QStringList sentText(const QByteArray &write, std::optional<int> prodId);
 
 // A received time frame: "RX FF ... FE  time 14:08:05 03-09-2025, 9 satellites", with
-// "damaged" and why when its fields cannot be a clock's.
-QString timeFrameText(const link::TimePayload &payload);
-// True when the frame's fields name no time of day, no calendar day or more satellites than
-// any receiver tracks.
-bool timeFrameDamaged(const link::TimePayload &payload);
+// "damaged" and why when its fields cannot be a clock's, or "leap second". The satellite count
+// is judged only where `satellitesJudged` (the clock's model reports one).
+QString timeFrameText(const link::TimePayload &payload, bool satellitesJudged);
+// The panel's own rule (reports::soundFrame), so the log counts the frames the panel refused.
+bool timeFrameDamaged(const link::TimePayload &payload, bool satellitesJudged);
 
 // A received settings dump: "RX FD ... FC  settings dump: VR-730, zone +1, auto DST on, ...".
 QString dumpFrameText(const link::DumpPayload &payload);

@@ -28,7 +28,12 @@ LineIntake::LineIntake(link::SerialLink &link, pctime::PcTimePipeline &pipeline,
 {
     connect(&m_link, &link::SerialLink::received, this, &LineIntake::received);
     connect(&m_session, &PortSession::stateChanged, this, &LineIntake::sessionChanged);
-    connect(&m_session, &PortSession::said, this, &LineIntake::said);
+    connect(&m_session, &PortSession::said, this, [this](eventlog::Kind kind, const QString &text) {
+        // The port back answers its loss.
+        say(kind, text,
+            kind == eventlog::Kind::Info ? eventlog::Subjects(eventlog::Subject::Port)
+                                         : eventlog::Subjects());
+    });
     m_staleTimer.setSingleShot(true);
     m_staleTimer.setInterval(int(StaleAfter.count()));
     connect(&m_staleTimer, &QTimer::timeout, this, &LineIntake::stale);
@@ -71,7 +76,7 @@ void LineIntake::timeFrameIn()
     v.payload = m_rx.TimeData;
     v.arrived = m_rx.timeArrived;
     v.report = reports::clockReport(v.payload);
-    v.sound = reports::soundFrame(v.payload);
+    v.sound = reports::soundFrame(v.payload, m_judgeSatellites);
     // Every frame is judged as it comes: a damaged one still breaks the run of frames that
     // vouch for each other, and its arrival still says where in the second frames come.
     const bool vouched = m_pipeline.arrived(v.payload, v.arrived.monotonic);
@@ -94,7 +99,7 @@ void LineIntake::timeFrameIn()
         m_staleTimer.start();
         const QString again = m_silence.frame(v.arrived.monotonic, m_now.system());
         if (!again.isEmpty())
-            say(eventlog::Kind::Info, again);
+            say(eventlog::Kind::Info, again, eventlog::Subject::Port);
         armQuiet();
     }
     m_last = v;
@@ -133,8 +138,10 @@ void LineIntake::chronyNews(const TimeVerdict &v)
     if (!m_firstSampleSaid && m_pipeline.chrony().state() == pctime::ChronyFeed::State::Feeding) {
         m_firstSampleSaid = true;
         const auto &last = m_pipeline.history().points().back();
-        say(eventlog::Kind::Info, tr("first sample: the PC minus the clock is %1")
-                                      .arg(secondsText(last.pcMinusClockMs / 1000.0)));
+        say(eventlog::Kind::Info,
+            tr("first sample: the PC minus the clock is %1")
+                .arg(secondsText(last.pcMinusClockMs / 1000.0)),
+            eventlog::Subject::PcClock);
     }
 }
 
@@ -214,9 +221,9 @@ void LineIntake::updateStatus()
     emit statusChanged(m_status);
 }
 
-void LineIntake::say(eventlog::Kind kind, const QString &text)
+void LineIntake::say(eventlog::Kind kind, const QString &text, eventlog::Subjects answers)
 {
-    emit said(kind, text);
+    emit said(kind, text, answers);
 }
 
 } // namespace hv::intake

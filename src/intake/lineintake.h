@@ -3,6 +3,7 @@
 
 #include "eventlog/eventlog.h"
 #include "eventlog/frametally.h"
+#include "eventlog/warningsstay.h"
 #include "intake/clockstate.h"
 #include "intake/portsession.h"
 #include "link/receivewindow.h"
@@ -72,7 +73,11 @@ public:
 
     // The satellite byte is judged only once a settings report named a model that shows
     // satellites; before that, and for the others, it cannot make a frame damaged.
-    void setSatellitesJudged(bool on) { m_judgeSatellites = on; }
+    void setSatellitesJudged(bool on)
+    {
+        m_judgeSatellites = on;
+        m_tally.setSatellitesJudged(on);
+    }
 
     // Opens Com `port` (a pick, or the start); silence is counted from here.
     Status open(int port);
@@ -101,8 +106,9 @@ signals:
     void statusChanged(const hv::intake::ClockStatus &status);
     // What the intake has to say, once per change: the port's loss and return, silence and
     // frames again, and in chrony mode chrony's state, what is not fed and why, the first
-    // sample.
-    void said(hv::eventlog::Kind kind, const QString &text);
+    // sample. `answers`: the subject a line of news ends a warning about (the port back,
+    // frames again; a sample fed).
+    void said(hv::eventlog::Kind kind, const QString &text, hv::eventlog::Subjects answers);
 
 private:
     void received(const QByteArray &bytes, const link::ReadStamp &stamp);
@@ -111,7 +117,7 @@ private:
     void sessionChanged(PortSession::State state);
     void armQuiet();
     void updateStatus();
-    void say(eventlog::Kind kind, const QString &text);
+    void say(eventlog::Kind kind, const QString &text, eventlog::Subjects answers = {});
 
     link::SerialLink &m_link;
     pctime::PcTimePipeline &m_pipeline;

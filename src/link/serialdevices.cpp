@@ -46,6 +46,7 @@ QList<SerialDevice> SystemSerialDevices::list() const
         d.description = info.description();
         d.serialNumber = info.serialNumber();
         d.manufacturer = info.manufacturer();
+        d.usb = info.hasVendorIdentifier();
         devices << d;
     }
     return devices;

@@ -18,6 +18,9 @@ struct SerialDevice
     QString description;  // "FT232R USB UART"
     QString serialNumber; // "A1234567"
     QString manufacturer; // "FTDI"
+    // A USB adapter (the system knows its vendor); otherwise a port built into the PC, or one
+    // the system cannot tell (a pseudo-terminal, a PCI card).
+    bool usb = false;
 };
 
 // The machine's serial devices: a seam, so that tests give a made-up list.

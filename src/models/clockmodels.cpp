@@ -24,6 +24,11 @@ const ClockModel &clockModel(int productCode)
     return Unknown;
 }
 
+bool satellitesJudged(std::optional<int> productCode)
+{
+    return productCode && clockModel(*productCode).gnss;
+}
+
 QString modelCaption(int productCode)
 {
     return QLatin1String(clockModel(productCode).name) + QStringLiteral(" Horavane");

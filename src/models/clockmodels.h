@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace hv::models {
 
 // Which model-specific settings a clock has: they decide what "SEND SETTINGS" sends for it and
@@ -24,6 +26,11 @@ struct ClockModel
 
 // The model for a product code 0 to 7; codes without a model get an unnamed row.
 const ClockModel &clockModel(int productCode);
+
+// Whether a time frame's satellite byte is a count to judge: only a model with a receiver reports
+// one (and the panel shows it). Before any settings report the model is not known (nullopt), and
+// the byte is not judged.
+bool satellitesJudged(std::optional<int> productCode);
 
 // The window caption for a product code: "VR-730 Horavane", or " Horavane" without a name.
 QString modelCaption(int productCode);

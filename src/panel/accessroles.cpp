@@ -5,6 +5,7 @@
 #include "panel/offsetplot.h"
 #include "panel/pcclockwindow.h"
 #include "panel/questionbar.h"
+#include "panel/statusline.h"
 
 #include <QAccessibleWidget>
 

@@ -10,13 +10,18 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace hv::panel {
 
 namespace {
 
 constexpr int LastPort = 50;
+// Where a device's row keeps its place in the list of devices found.
+constexpr int FoundRole = Qt::UserRole;
 
 // Windows' COM number of a device ("COM3": 3); 0 for any other name.
 int comNumber(const QString &name)
@@ -43,12 +48,14 @@ AdapterDialog::AdapterDialog(const link::SerialDevices *devices, QString portsDi
     auto *intro = new QLabel(tr("Serial devices on this PC. Pick the clock's adapter: it becomes "
                                 "the Com port chosen below, and the panel opens it."),
                              this);
+    intro->setObjectName(QStringLiteral("AdapterIntro"));
     intro->setWordWrap(true);
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("Adapters"));
     m_list->setAccessibleName(tr("Serial devices"));
     m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
     m_list->setAllColumnsShowFocus(true);
     m_list->setColumnCount(Columns);
     m_list->setHeaderLabels(
@@ -106,24 +113,66 @@ void AdapterDialog::refresh()
     const QString kept = was ? was->location : QString();
     m_found = m_devices ? m_devices->list() : QList<link::SerialDevice>();
     m_list->clear();
+
+    // A heading spans the row, and cannot be picked.
+    const auto heading = [this](const QString &text) {
+        auto *item = new QTreeWidgetItem(m_list, {text});
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setFirstColumnSpanned(true);
+        QFont bold = item->font(0);
+        bold.setBold(true);
+        item->setFont(0, bold);
+        return item;
+    };
+    QTreeWidgetItem *usb = heading(tr("USB adapters"));
+    QTreeWidgetItem *builtIn = nullptr;
     QTreeWidgetItem *keep = nullptr;
-    for (const link::SerialDevice &d : qAsConst(m_found)) {
+    QTreeWidgetItem *firstUsb = nullptr;
+    for (qsizetype i = 0; i < m_found.size(); ++i) {
+        const link::SerialDevice &d = m_found[i];
+        if (!d.usb && !builtIn)
+            builtIn = heading(tr("Built-in ports"));
         const int port = link::portLeadingTo(d, m_portsDir);
-        auto *item = new QTreeWidgetItem(
-            m_list, {d.name, d.description, d.serialNumber, QFileInfo(d.byId).fileName(),
-                     port ? QStringLiteral("Com%1").arg(port) : QString()});
+        auto *item = new QTreeWidgetItem(d.usb ? usb : builtIn,
+                                         {d.name, d.description, d.serialNumber,
+                                          QFileInfo(d.byId).fileName(),
+                                          port ? QStringLiteral("Com%1").arg(port) : QString()});
+        item->setData(Device, FoundRole, int(i));
         item->setToolTip(Device, d.location);
         item->setToolTip(StableName, d.byId);
         if (d.location == kept)
             keep = item;
+        if (d.usb && !firstUsb)
+            firstUsb = item;
     }
-    m_list->setCurrentItem(keep ? keep : m_list->topLevelItem(0));
+    if (!firstUsb) {
+        auto *none = new QTreeWidgetItem(
+            usb, {tr("No USB adapter found: plug the clock's adapter in, then press Refresh.")});
+        none->setFlags(Qt::NoItemFlags);
+        none->setFirstColumnSpanned(true);
+    }
+    m_list->expandAll();
+    // The adapter kept, else the first USB adapter; a built-in port only when the user picks it.
+    m_list->setCurrentItem(keep ? keep : firstUsb);
+    if (!m_list->currentItem())
+        m_list->clearSelection();
     picked();
+}
+
+QTreeWidgetItem *AdapterDialog::deviceRow(const QString &name) const
+{
+    for (QTreeWidgetItemIterator it(m_list); *it; ++it) {
+        if ((*it)->data(Device, FoundRole).isValid() && (*it)->text(Device) == name)
+            return *it;
+    }
+    return nullptr;
 }
 
 const link::SerialDevice *AdapterDialog::current() const
 {
-    const int row = m_list ? m_list->indexOfTopLevelItem(m_list->currentItem()) : -1;
+    const QTreeWidgetItem *item = m_list ? m_list->currentItem() : nullptr;
+    const QVariant found = item ? item->data(Device, FoundRole) : QVariant();
+    const int row = found.isValid() ? found.toInt() : -1;
     return row >= 0 && row < m_found.size() ? &m_found[row] : nullptr;
 }
 
@@ -154,12 +203,16 @@ void AdapterDialog::portChosen()
 {
     const link::SerialDevice *d = current();
     m_use->setEnabled(false);
+    const bool anyUsb = std::any_of(m_found.begin(), m_found.end(),
+                                    [](const link::SerialDevice &f) { return f.usb; });
     if (m_found.isEmpty()) {
         m_note->setText(tr("No serial devices found. Plug the adapter in, then press Refresh."));
         return;
     }
     if (!d) {
-        m_note->setText(tr("Pick the clock's adapter in the list."));
+        m_note->setText(anyUsb ? tr("Pick the clock's adapter in the list.")
+                               : tr("No USB adapter found. Plug the clock's adapter in and press "
+                                    "Refresh, or pick a built-in port if the clock hangs on one."));
         return;
     }
     const int port = m_port->currentData().toInt();

@@ -12,13 +12,15 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace hv::panel {
 
 // "Find adapters": the machine's serial devices with their stable names, descriptions, serial
-// numbers and the Com port that leads to each now. The one picked becomes the Com port chosen
-// below the list (on Linux a link in the ports folder; on Windows the COM number is the device,
-// so only that port can be chosen), and the panel opens it.
+// numbers and the Com port that leads to each now, the USB adapters under their own heading and
+// the ports built into the PC under another; without a USB adapter it says so. The one picked
+// becomes the Com port chosen below the list (on Linux a link in the ports folder; on Windows
+// the COM number is the device, so only that port can be chosen), and the panel opens it.
 class AdapterDialog : public QDialog
 {
     Q_OBJECT
@@ -40,6 +42,11 @@ public:
 
     // The columns of the device list.
     enum Column { Device, Description, SerialNumber, StableName, Port, Columns };
+    // The headings of the device list, at its top level, in this order; the devices are their
+    // rows.
+    enum Heading { UsbAdapters, BuiltInPorts };
+    // The row of a device by its name ("ttyUSB0"); null when it is not listed.
+    QTreeWidgetItem *deviceRow(const QString &name) const;
 
 private:
     void picked();

@@ -8,6 +8,7 @@
 #include "panel/controlkinds.h"
 #include "panel/filepickers.h"
 #include "panel/questionbar.h"
+#include "panel/statusline.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -122,7 +123,7 @@ void Hv7Panel::buildControls()
         make<QPushButton>(this, "WarningMark", QRect(0, ClientHeight, MarkWidth, StatusHeight)));
     // Its icon comes as it first shows: looking it up reads the icon theme, a start-up cost
     // for a mark most runs never show.
-    WarningMark->setIconSize(QSize(StatusHeight - 6, StatusHeight - 6));
+    WarningMark->setIconSize(QSize(20, 20));
     WarningMark->setToolTip(
         QStringLiteral("A warning you have not seen yet: open the log (Ctrl+L)"));
     WarningMark->setAccessibleName(QStringLiteral("Unseen warning"));

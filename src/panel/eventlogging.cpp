@@ -9,12 +9,15 @@
 #include "link/seriallink.h"
 #include "panel/logwindow.h"
 #include "panel/plaintext.h"
+#include "panel/statusline.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+
+#include <utility>
 
 namespace hv::panel {
 
@@ -58,18 +61,17 @@ Status Hv7Panel::sendToClock(const QByteArray &bytes)
     if (written.ok()) {
         // Some codes mean different things to different models: read by the model of the last
         // report, both ways before the first.
-        const auto prodId = m_shownReport ? std::optional<int>(ProdID) : std::nullopt;
-        for (const QString &line : eventlog::sentText(bytes, prodId))
+        for (const QString &line : eventlog::sentText(bytes, m_model))
             m_log.wire(line);
     }
     return written;
 }
 
-void Hv7Panel::say(const QString &text)
+void Hv7Panel::say(const QString &text, eventlog::Subjects answers)
 {
     m_log.info(text);
     const QString said = timeOfDayNow() + QLatin1Char(' ') + text;
-    if (m_statusRule.offer(Kind::Info, said, m_readings.steady())) {
+    if (m_statusRule.offer(Kind::Info, said, m_readings.steady(), answers)) {
         showOnStatusLine(said);
         return;
     }
@@ -86,9 +88,19 @@ void Hv7Panel::sayWarning(const QString &text)
     m_log.warning(text);
 }
 
+void Hv7Panel::warnAbout(eventlog::Subject about, const QString &text)
+{
+    // The box writes the status line first, through sayWarning(), which takes the subject.
+    m_warningAbout = about;
+    m_warnings.warn(text);
+    m_warningAbout = {};
+}
+
 void Hv7Panel::showWarning(const QString &said)
 {
-    m_statusRule.offer(Kind::Warning, said, m_readings.steady());
+    // Read once: a box opened while this one is up is about something of its own.
+    m_statusRule.offer(Kind::Warning, said, m_readings.steady(),
+                       std::exchange(m_warningAbout, eventlog::Subjects()));
     showOnStatusLine(said);
     m_statusHold->start();
     refreshWarningMark();
@@ -103,11 +115,8 @@ void Hv7Panel::sayHeld()
 void Hv7Panel::showOnStatusLine(const QString &said)
 {
     m_statusShown = said;
-    // A line that ends in a colon leads into the next; other lines are set apart.
-    StatusLine->setText(QString(said)
-                            .replace(QStringLiteral(":\n"), QStringLiteral(": "))
-                            .replace(QLatin1Char('\n'), QStringLiteral(" - ")));
-    // The line shows what fits; the tool tip holds all of it, as the box had it.
+    StatusLine->say(said);
+    // The line shows what fits in its two lines; the tool tip holds all of it, as the box had it.
     StatusLine->setToolTip(plainToolTip(said));
 }
 

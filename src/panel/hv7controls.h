@@ -20,6 +20,7 @@ namespace hv::panel {
 class DriveList;
 class FileList;
 class FolderList;
+class StatusLineLabel;
 
 struct Hv7Controls
 {
@@ -27,7 +28,7 @@ struct Hv7Controls
     static constexpr int NarrowWidth = 7410 / 15;
     static constexpr int WideWidth = 12270 / 15;
     static constexpr int ClientHeight = 10830 / 15;
-    static constexpr int StatusHeight = 22;
+    static constexpr int StatusHeight = 36; // two lines of the status line
     static constexpr int WindowHeight = ClientHeight + StatusHeight;
     static constexpr int AboutWidth = 56; // the About button at the status line's right end
     static constexpr int LogWidth = 40;   // the Log button, left of it
@@ -129,7 +130,7 @@ struct Hv7Controls
     QPushButton *GnssFlashSend = nullptr;
 
     // The last thing sent or received that the user should know, with the time.
-    QLabel *StatusLine = nullptr;
+    StatusLineLabel *StatusLine = nullptr;
     // Shown while a warning has not been seen in the log; opens it.
     QPushButton *WarningMark = nullptr;
     // Opens the wall view (F11).

@@ -158,8 +158,9 @@ public:
 
     // Writes the status line: the PC's time of day, then `text`; a text of several lines is
     // written on one, and whole in the tool tip. The log has it too. Under a warning less than
-    // a minute old the line goes to the log only, and shows once that minute is over.
-    void say(const QString &text);
+    // a minute old the line goes to the log only, and shows once that minute is over, unless
+    // it is a success that `answers` the warning's subject: that replaces it at once.
+    void say(const QString &text, eventlog::Subjects answers = {});
 
     // What happened in this run: every command sent, report heard, box and status line.
     // Memory only unless a sink (the log file) is given.
@@ -255,7 +256,7 @@ private:
     void stepEnded(const Status &outcome);
     // A step of `step`, worked out on the frame `on`, was made.
     void pcClockMade(std::chrono::microseconds step, const pctime::Measurement &on);
-    void pcClockTrouble(const QString &key, const QString &text);
+    void pcClockTrouble(const QString &key, const QString &text, eventlog::Subject about);
     void updateSwitched(bool on);
     QString timeOfDayNow() const;
     void showOffset(const pctime::Measurement &frame);
@@ -289,29 +290,35 @@ private:
     // settingsbinding.cpp: the settings controls to and from the clock's settings.
     void connectSettings();
     config::PanelSettings settingsShown() const;
-    void showSettings(const reports::DumpFields &f);
-    void adaptToModel(const reports::DumpFields &f);
-    // A report into the controls, the caption and the model's layout; its boxes are kept for
-    // when it is confirmed.
-    void showReport(const reports::DumpFields &f);
+    void showZone(int code);
+    void showSettings(const config::RoundOutcome &o);
+    void adaptToModel(const config::RoundOutcome &o);
+    // What a round of reports agreed on into the controls, the caption and the model's layout;
+    // what it did not agree on keeps what the control held, and is marked. Returns the boxes
+    // of values that fit no list.
+    QStringList showOutcome(const config::RoundOutcome &o);
     void settingsReport();
-    void reportConfirmed(const reports::DumpFields &f);
-    // The round ended without two reports in a row agreeing; `why` when none differed.
-    void reportUnconfirmed(const QString &why);
+    // The round ended, with agreement on every setting or not; `why` when it ended early.
+    void roundEnded(const QString &why);
+    // The status line's count of what the round confirmed and what not.
+    QString outcomeText(const config::RoundOutcome &o, const QString &why) const;
     // One more read-device request of the round, and the wait for its report.
     void askAgain(const QString &said);
     void sendSettings();
     // The clock was asked for its settings anew: the next report opens a round of its own, and
     // the controls count as sent. Starts the wait for the report and says what was sent.
-    void awaitReport(const QString &sent);
+    void awaitReport(const QString &sent, eventlog::Subjects answers = {});
     // Controls that differ from the clock's last report (or what was last sent) wear the
-    // attention frame, and the status line names them.
+    // attention frame, and the status line names them; so do those the reports did not agree
+    // on, until the user picks a value.
     void connectChangeMarks();
     void markChanges();
+    QStringList refreshMarks(); // the captions of the controls changed and not sent
+    void picked(QWidget *control);
     void takeShownAsSent();
     // One box naming each setting the clock holds otherwise than it was sent; the status line
     // says how the report compared.
-    void checkSentSettings(const reports::DumpFields &f);
+    void checkSentSettings(const config::RoundOutcome &o, const QString &why);
 
     // senders.cpp: the buttons that write command frames, and the DST file pickers.
     void connectSenders();
@@ -333,6 +340,8 @@ private:
     Status sendToClock(const QByteArray &bytes);
     // A warning box's text: logged, and on the status line for at least a minute.
     void sayWarning(const QString &text);
+    // A warning box about `about`, which a later success on it takes off the status line.
+    void warnAbout(eventlog::Subject about, const QString &text);
     // A warning's line, with its time of day, on the status line for at least a minute.
     void showWarning(const QString &said);
     void showOnStatusLine(const QString &said);
@@ -372,6 +381,7 @@ private:
     pctime::PcClock &m_pcClock;
     eventlog::EventLog m_log{eventlog::Origin::Panel};
     eventlog::WarningsStay m_statusRule;
+    eventlog::Subjects m_warningAbout; // what the box being shown is about, while warnAbout() runs
     QTimer *m_statusHold = nullptr;
     QString m_statusShown; // what the status line shows, with its time of day
     QPointer<LogWindow> m_logWindow;
@@ -450,16 +460,19 @@ private:
         QString caption;
         std::unique_ptr<AttentionMark> mark;
         QVariant sent;
+        // What the reports read it as, when no two agreed and the user has not picked a
+        // value since: "Time Zone read as -2.5 and -5". SEND SETTINGS sends nothing then.
+        QString unconfirmed;
     };
     std::vector<SettingControl> m_settingControls;
     QStringList m_changed;  // the captions of the settings changed and not sent
     bool m_filling = false; // a report is being written into the controls
     config::SettingsConfirmation m_confirmation;
-    std::optional<reports::DumpFields> m_shownReport; // the report the controls were filled from
-    QStringList m_shownFailures; // what did not fit the controls of that report
-    // Why the controls' values are not the clock's confirmed ones ("Time Zone read as -6 and
-    // -5"); empty when they are, or when they hold what the user sent.
-    QString m_unconfirmed;
+    std::vector<QVariant> m_roundFirst; // the controls' values when the round's first report came
+    // The model the last round of reports agreed on; none before the first.
+    std::optional<int> m_model;
+    // "Model read as VR-730 and VR-610" while the last round did not agree on it.
+    QString m_modelUnconfirmed;
     reports::DamagedFrames m_damaged;
     QString m_damageTip; // "3 damaged frames in the last minute; last at 14:07:08"; or empty
     QString m_lastShown; // what Timedis showed of the last sound frame

@@ -3,6 +3,8 @@
 
 #include "appearance.h"
 
+#include "common/buildinfo.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -11,14 +13,17 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,12 +43,80 @@ QString defaultSaveFileChooser(QWidget *parent, const QString &suggested)
                                         LogWindow::tr("Text files (*.txt *.log)"));
 }
 
+std::optional<LogWindow::SaveLines> defaultSaveLinesChooser(QWidget *parent, const QString &view,
+                                                            int all, int shown)
+{
+    QMessageBox box(QMessageBox::Question, LogWindow::tr("Save the log"),
+                    LogWindow::tr("Save all %1 lines of the log, or the %2 lines of the view "
+                                  "\"%3\"?")
+                        .arg(all)
+                        .arg(shown)
+                        .arg(view),
+                    QMessageBox::Cancel, parent);
+    QPushButton *allLines = box.addButton(LogWindow::tr("All lines"), QMessageBox::AcceptRole);
+    QPushButton *thisView = box.addButton(LogWindow::tr("This view"), QMessageBox::AcceptRole);
+    box.setDefaultButton(allLines);
+    box.exec();
+    if (box.clickedButton() == allLines)
+        return LogWindow::SaveLines::All;
+    if (box.clickedButton() == thisView)
+        return LogWindow::SaveLines::ThisView;
+    return std::nullopt;
+}
+
 } // namespace
+
+// Every row as wide as the widest line shown, so the list scrolls across to its end in any
+// view. The list keeps its rows of one size, which keeps ten thousand of them quick, and takes
+// that size from one row. In a fixed font a line's width is its length, which costs nothing to
+// measure.
+class LongestLine : public QStyledItemDelegate
+{
+public:
+    explicit LongestLine(QListWidget *lines)
+        : QStyledItemDelegate(lines)
+        , m_lines(lines)
+        , m_fixedPitch(QFontInfo(lines->font()).fixedPitch())
+    {
+        lines->setItemDelegate(this);
+    }
+
+    int widthOf(const QString &line) const
+    {
+        const QFontMetrics metrics = m_lines->fontMetrics();
+        return m_fixedPitch ? metrics.horizontalAdvance(QLatin1Char('0')) * int(line.size())
+                            : metrics.horizontalAdvance(line);
+    }
+    // A line this wide is shown: a wider one than any before lays the rows out anew.
+    void shown(int width)
+    {
+        if (width <= m_widest)
+            return;
+        m_widest = width;
+        m_lines->doItemsLayout();
+    }
+    void forget() { m_widest = 0; }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        // Some room for the row's margins and a character wider than the rest.
+        const int room = 2 * option.fontMetrics.horizontalAdvance(QLatin1Char('0'));
+        size.setWidth(std::max(size.width(), m_widest + room));
+        return size;
+    }
+
+private:
+    QListWidget *m_lines;
+    bool m_fixedPitch;
+    int m_widest = 0;
+};
 
 LogWindow::LogWindow(const eventlog::EventLog &log, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_log(log)
     , m_chooser(defaultSaveFileChooser)
+    , m_linesChooser(defaultSaveLinesChooser)
 {
     setObjectName(QStringLiteral("LogWindow"));
     setWindowTitle(tr("Log"));
@@ -65,6 +138,10 @@ LogWindow::LogWindow(const eventlog::EventLog &log, QWidget *parent)
     m_lines->setUniformItemSizes(true); // thousands of lines stay quick to lay out
     // Hex lines up column under column.
     m_lines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_lines->setWordWrap(false);
+    m_lines->setTextElideMode(Qt::ElideNone);
+    m_lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_longest = new LongestLine(m_lines);
 
     m_copy = new QPushButton(tr("&Copy"), this);
     m_copy->setObjectName(QStringLiteral("logCopy"));
@@ -73,7 +150,7 @@ LogWindow::LogWindow(const eventlog::EventLog &log, QWidget *parent)
     m_save = new QPushButton(tr("S&ave…"), this);
     m_save->setObjectName(QStringLiteral("logSave"));
     m_save->setAccessibleName(tr("Save"));
-    m_save->setToolTip(tr("Save the lines shown to a file"));
+    m_save->setToolTip(tr("Save the log's lines, or the lines shown, to a file"));
     m_save->setAutoDefault(false);
     m_saveResult = new QLabel(this);
     m_saveResult->setObjectName(QStringLiteral("logSaveResult"));
@@ -126,13 +203,17 @@ void LogWindow::setView(View view)
 void LogWindow::rebuild()
 {
     m_lines->clear();
+    m_longest->forget();
     const View v = view();
+    int widest = 0;
     for (const Entry &e : m_log.entries()) {
         if (!eventlog::shows(v, e.kind))
             continue;
         auto *item = new QListWidgetItem(e.line(), m_lines);
         item->setData(NumberRole, QVariant::fromValue(qulonglong(e.number)));
+        widest = std::max(widest, m_longest->widthOf(item->text()));
     }
+    m_longest->shown(widest);
     m_lines->scrollToBottom();
 }
 
@@ -144,6 +225,7 @@ void LogWindow::entryAdded(const Entry &entry)
     if (eventlog::shows(view(), entry.kind)) {
         auto *item = new QListWidgetItem(entry.line(), m_lines);
         item->setData(NumberRole, QVariant::fromValue(qulonglong(entry.number)));
+        m_longest->shown(m_longest->widthOf(item->text()));
     }
     dropGone();
     if (following)
@@ -189,16 +271,45 @@ void LogWindow::copy()
     QGuiApplication::clipboard()->setText(copyText());
 }
 
+QString LogWindow::saveHeading(SaveLines lines, int count) const
+{
+    const QString program =
+        m_log.origin() == eventlog::Origin::Feed ? QStringLiteral("feed") : QStringLiteral("panel");
+    const QString port = m_log.port().isEmpty() ? tr("no port chosen") : m_log.port();
+    const QString which =
+        lines == SaveLines::All
+            ? tr("all %1 lines").arg(count)
+            : tr("the %1 lines of the view \"%2\"").arg(count).arg(m_view->currentText());
+    return tr("Horavane 3 %1, %2, %3: the event log, %4, saved %5")
+        .arg(QLatin1String(build::Version), program, port, which,
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t")));
+}
+
 void LogWindow::save()
 {
+    // Asked only where the two differ: the view shows some of the lines.
+    SaveLines which = SaveLines::All;
+    if (view() != View::All) {
+        const auto chosen = m_linesChooser(this, m_view->currentText(), int(m_log.entries().size()),
+                                           m_lines->count());
+        if (!chosen)
+            return;
+        which = *chosen;
+    }
     const QString suggested = QDir::home().filePath(
         QStringLiteral("horavane3-log-%1.txt")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
     const QString path = m_chooser(this, suggested);
     if (path.isEmpty())
         return;
-    const QStringList lines = shownLines();
-    QByteArray text;
+    QStringList lines;
+    if (which == SaveLines::ThisView) {
+        lines = shownLines();
+    } else {
+        for (const Entry &e : m_log.entries())
+            lines << e.line();
+    }
+    QByteArray text = saveHeading(which, int(lines.size())).toUtf8() + "\n\n";
     for (const QString &line : lines)
         text += line.toUtf8() + '\n';
     QSaveFile file(path);

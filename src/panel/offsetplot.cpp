@@ -49,7 +49,26 @@ template<typename Points> auto hourOf(const Points &points, steady_clock::time_p
     return std::make_pair(begin, end);
 }
 
+// The axis lengths, each with its ticks: six or so of them, at round times.
+constexpr std::pair<int, int> Axes[] = {{60, 10},   {120, 20},   {300, 60},   {600, 120},
+                                        {900, 180}, {1200, 300}, {1800, 300}, {3600, 600}};
+
 } // namespace
+
+OffsetPlot::Axis OffsetPlot::axis() const
+{
+    using std::chrono::seconds;
+    const auto [begin, end] = hourOf(m_history.points(), m_now);
+    const auto hour = std::chrono::duration_cast<seconds>(pctime::OffsetHistory::Span);
+    if (begin == end)
+        return {hour, seconds(600)};
+    const double age = std::chrono::duration<double>(m_now - begin->arrived).count();
+    for (const auto &[span, tick] : Axes) {
+        if (age <= span)
+            return {seconds(span), seconds(tick)};
+    }
+    return {hour, seconds(600)};
+}
 
 OffsetPlot::OffsetPlot(const pctime::OffsetHistory &history, QWidget *parent)
     : QWidget(parent)
@@ -109,7 +128,7 @@ QPointF OffsetPlot::position(const pctime::OffsetPoint &p, const Scale &s, const
 {
     using Seconds = std::chrono::duration<double>;
     const double age = Seconds(m_now - p.arrived).count();
-    const double span = Seconds(pctime::OffsetHistory::Span).count();
+    const double span = Seconds(axis().span).count();
     const double x = area.right() - age / span * area.width();
     const double y = area.bottom() - (p.pcMinusClockMs - s.low) / (s.high - s.low) * area.height();
     return {x, y};
@@ -165,18 +184,22 @@ void OffsetPlot::paintEvent(QPaintEvent *)
         const QRectF label(0, y - fm.height() / 2.0, area.left() - 6, fm.height());
         painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, tickLabel(v, s.step));
     }
-    for (int minutesAgo = 60; minutesAgo >= 0; minutesAgo -= 10) {
-        const qreal x = area.right() - minutesAgo / 60.0 * area.width();
+    // A line per tick of the time axis, in seconds while ticks are shorter than a minute.
+    const Axis time = axis();
+    const bool inSeconds = time.tick < std::chrono::minutes(1);
+    const auto span = time.span.count();
+    for (auto ago = span; ago >= 0; ago -= time.tick.count()) {
+        const qreal x = area.right() - double(ago) / double(span) * area.width();
         painter.setPen(grid);
         painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
         painter.setPen(ink);
-        const QString text = minutesAgo ? QString::number(-minutesAgo) : tr("now");
+        const QString text = ago == 0 ? tr("now") : QString::number(inSeconds ? -ago : -ago / 60);
         const QRectF label(x - 30, area.bottom() + 2, 60, fm.height());
         painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop, text);
     }
     painter.drawText(
         QRectF(area.left(), area.bottom() + 2 + fm.height(), area.width(), fm.height()),
-        Qt::AlignHCenter | Qt::AlignTop, tr("minutes ago"));
+        Qt::AlignHCenter | Qt::AlignTop, inSeconds ? tr("seconds ago") : tr("minutes ago"));
     painter.drawText(QRectF(4, 2, width() / 2.0, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      tr("ms, PC minus clock"));
     painter.drawRect(area);

@@ -11,15 +11,26 @@
 namespace hv::panel {
 
 // The last hour's offsets as dots on a time axis, drawn with QPainter alone (Qt Charts would
-// cost start-up and memory for one plot).
+// cost start-up and memory for one plot). The axis spans what the points need, in steps of a
+// round length, until an hour is full: the first minutes are no sliver at its right edge.
 class OffsetPlot : public QWidget
 {
     Q_OBJECT
 public:
     explicit OffsetPlot(const pctime::OffsetHistory &history, QWidget *parent = nullptr);
 
-    // The instant at the right edge; the left edge is an hour before it.
+    // The instant at the right edge; the left edge is span() before it.
     void setNow(std::chrono::steady_clock::time_point now);
+
+    // The time axis: how far back it reaches, and a tick every `tick`.
+    struct Axis
+    {
+        std::chrono::seconds span;
+        std::chrono::seconds tick;
+    };
+    // The shortest of 1, 2, 5, 10, 15, 20, 30 and 60 minutes that holds the oldest point of the
+    // hour; the whole hour while there is none.
+    Axis axis() const;
 
     // Where each point of the hour is drawn at the present size, oldest first.
     struct Mark

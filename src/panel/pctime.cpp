@@ -124,7 +124,9 @@ void Hv7Panel::updatePcClock()
         qCDebug(lcPcClock) << "refused:" << d.text;
         m_heldBecause = d.text;
         if (d.hold != pctime::Hold::LeftAlone)
-            pcClockTrouble(troubleKey(d.hold, d.text), d.text);
+            pcClockTrouble(troubleKey(d.hold, d.text), d.text,
+                           d.hold == pctime::Hold::BeforeBuild ? eventlog::Subject::ClockDate
+                                                               : eventlog::Subject::PcClock);
         return;
     case pctime::UpdateAction::Ask:
         m_updatePending = false;
@@ -197,7 +199,7 @@ void Hv7Panel::stepEnded(const Status &outcome)
         // tries again.
         qCDebug(lcPcClock) << "refused:" << outcome.description();
         m_heldBecause = outcome.description();
-        pcClockTrouble(outcome.description(), outcome.description());
+        pcClockTrouble(outcome.description(), outcome.description(), eventlog::Subject::PcClock);
         return;
     }
     qCDebug(lcPcClock) << "stepped:" << stepText(step.step);
@@ -219,18 +221,20 @@ void Hv7Panel::pcClockMade(std::chrono::microseconds step, const pctime::Measure
     m_heldBecause.clear();
     m_updatesSince = timeOfDayNow();
     // A step, not an offset: how far the PC's clock was moved (the offset it mends, negated).
-    say(tr("PC clock set, stepped %1").arg(stepText(step)));
+    // It answers a warning about the PC's clock, and one about the clock's date.
+    say(tr("PC clock set, stepped %1").arg(stepText(step)),
+        eventlog::Subject::PcClock | eventlog::Subject::ClockDate);
     if (!m_notUpdated.isEmpty()) {
         m_notUpdated.clear();
         refreshDisplayTips();
     }
 }
 
-void Hv7Panel::pcClockTrouble(const QString &key, const QString &text)
+void Hv7Panel::pcClockTrouble(const QString &key, const QString &text, eventlog::Subject about)
 {
     // Written to the status line every time, boxed once per trouble (the box writes it).
     if (m_pcTroubles.begins(key))
-        m_warnings.warn(text);
+        warnAbout(about, text);
     else
         say(text);
 }

@@ -6,6 +6,7 @@
 
 #include "link/commandframe.h"
 #include "link/seriallink.h"
+#include "models/clockmodels.h"
 #include "panel/appearance.h"
 #include "panel/pcclockwindow.h"
 #include "panel/plaintext.h"
@@ -25,13 +26,16 @@ void Hv7Panel::connectReceiving()
     connect(&m_intake, &intake::LineIntake::dumpFrame, this, &Hv7Panel::armTick);
     connect(&m_intake, &intake::LineIntake::statusChanged, this, &Hv7Panel::showStatus);
     connect(&m_intake, &intake::LineIntake::said, this,
-            [this](eventlog::Kind kind, const QString &text) {
-                // A lost line is a warning on the status line and the mark, never a box: the
-                // port is reopened when it returns, with nobody at the panel.
-                if (kind == eventlog::Kind::Warning)
+            [this](eventlog::Kind kind, const QString &text, eventlog::Subjects answers) {
+                // A lost line is a warning about the port on the status line and the mark,
+                // never a box: the port is reopened when it returns, with nobody at the panel,
+                // and its return replaces the warning.
+                if (kind == eventlog::Kind::Warning) {
+                    m_warningAbout = eventlog::Subject::Port;
                     sayWarning(text);
-                else
-                    say(text);
+                } else {
+                    say(text, answers);
+                }
             });
     connect(&m_intake.session(), &intake::PortSession::reopened, this, &Hv7Panel::portReopened);
     connect(&m_link, &link::SerialLink::readerPriorityChanged, this, [this] {
@@ -125,7 +129,7 @@ void Hv7Panel::portReopened()
 {
     showTitle();
     // A clock whose settings were never read (the port was gone at start-up, say) is asked now.
-    if (!m_shownReport && writeFrames({link::readDeviceFrame()}))
+    if (!m_model && writeFrames({link::readDeviceFrame()}))
         awaitReport(
             tr("%1: settings requested, waiting for the clock's report").arg(m_link.portLabel()));
 }

@@ -154,8 +154,9 @@ void Hv7Panel::sendDate()
         say(tr("Date not sent: %1").arg(entry.note));
         return;
     }
+    // A date set answers a warning about the clock's date.
     if (writeFrames({entry.frame}))
-        say(sentText(tr("Date"), entry));
+        say(sentText(tr("Date"), entry), eventlog::Subject::ClockDate);
 }
 
 void Hv7Panel::driveChanged()
@@ -175,7 +176,8 @@ void Hv7Panel::sendDst()
     const QString path = name.isEmpty() ? QString() : QDir(File1->path()).filePath(name);
     const config::DstUpload upload = config::readDstFile(path);
     if (!upload.ok()) {
-        m_warnings.warn(upload.message()); // "Invalid File", and below it the line and the fix
+        // "Invalid File", and below it the line and the fix.
+        warnAbout(eventlog::Subject::DstFile, upload.message());
         return;
     }
     if (!writeFrames({upload.bytes}))
@@ -186,7 +188,8 @@ void Hv7Panel::sendDst()
         header << QString::number(static_cast<std::uint8_t>(b));
     say(tr("DST table sent (%1 bytes, header %2 as in the file, sent reversed)")
             .arg(upload.bytes.size())
-            .arg(header.join(QLatin1Char(' '))));
+            .arg(header.join(QLatin1Char(' '))),
+        eventlog::Subject::DstFile);
 }
 
 bool Hv7Panel::writeFrames(std::initializer_list<QByteArray> writes)

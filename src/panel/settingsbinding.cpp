@@ -8,6 +8,7 @@
 #include "link/commandframe.h"
 #include "models/clockmodels.h"
 #include "panel/attentionmark.h"
+#include "panel/valuetables.h"
 #include "panel/warnings.h"
 #include "reports/dumpdecode.h"
 
@@ -41,6 +42,17 @@ QVariant valueOf(const QWidget *control)
     return {};
 }
 
+// Puts a value taken by valueOf() back.
+void setValue(QWidget *control, const QVariant &value)
+{
+    if (auto *list = qobject_cast<QComboBox *>(control))
+        list->setCurrentIndex(value.toInt());
+    else if (auto *box = qobject_cast<QCheckBox *>(control))
+        box->setChecked(value.toBool());
+    else if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->setText(value.toString());
+}
+
 // That value as the control shows it.
 QString valueText(const QWidget *control, const QVariant &value)
 {
@@ -61,6 +73,16 @@ QString differencesText(const QList<config::ReadDifference> &differences)
     for (const config::ReadDifference &d : differences)
         parts << QObject::tr("%1: %2, then %3").arg(d.caption, d.first, d.second);
     return parts.join(QStringLiteral("; "));
+}
+
+// The captions of the settings SEND SETTINGS sends for product `prodId`, the model aside.
+QStringList sentCaptions(int prodId)
+{
+    QStringList captions;
+    for (const config::ReportSetting &s : config::reportSettings(prodId))
+        captions << s.caption;
+    captions.removeOne(QStringLiteral("Model"));
+    return captions;
 }
 
 } // namespace
@@ -99,13 +121,28 @@ void Hv7Panel::connectChangeMarks()
     }
     for (auto &[control, caption] : settings) {
         m_settingControls.push_back(
-            {control, caption, std::make_unique<AttentionMark>(control), valueOf(control)});
-        if (auto *list = qobject_cast<QComboBox *>(control))
+            {control, caption, std::make_unique<AttentionMark>(control), valueOf(control), {}});
+        // A value the user picks is theirs, even the one the list already showed.
+        if (auto *list = qobject_cast<QComboBox *>(control)) {
             connect(list, &QComboBox::currentIndexChanged, this, &Hv7Panel::markChanges);
-        else if (auto *box = qobject_cast<QCheckBox *>(control))
+            connect(list, &QComboBox::activated, this, [this, list] { picked(list); });
+        } else if (auto *box = qobject_cast<QCheckBox *>(control)) {
             connect(box, &QCheckBox::toggled, this, &Hv7Panel::markChanges);
-        else if (auto *edit = qobject_cast<QLineEdit *>(control))
+            connect(box, &QCheckBox::clicked, this, [this, box] { picked(box); });
+        } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
             connect(edit, &QLineEdit::textChanged, this, &Hv7Panel::markChanges);
+            connect(edit, &QLineEdit::textEdited, this, [this, edit] { picked(edit); });
+        }
+    }
+}
+
+void Hv7Panel::picked(QWidget *control)
+{
+    for (SettingControl &s : m_settingControls) {
+        if (s.control == control && !s.unconfirmed.isEmpty()) {
+            s.unconfirmed.clear();
+            markChanges();
+        }
     }
 }
 
@@ -114,14 +151,7 @@ void Hv7Panel::markChanges()
     // A report writing the controls is no change of the user's.
     if (m_filling)
         return;
-    QStringList changed;
-    for (SettingControl &s : m_settingControls) {
-        const bool differs = valueOf(s.control) != s.sent;
-        s.mark->setNote(differs ? tr("Changed, not sent (was %1)").arg(valueText(s.control, s.sent))
-                                : QString());
-        if (differs)
-            changed << s.caption;
-    }
+    const QStringList changed = refreshMarks();
     if (changed == m_changed)
         return;
     const bool had = !m_changed.isEmpty();
@@ -134,13 +164,34 @@ void Hv7Panel::markChanges()
         say(tr("No setting changed: the controls show the settings last read or sent"));
 }
 
+QStringList Hv7Panel::refreshMarks()
+{
+    QStringList changed;
+    for (SettingControl &s : m_settingControls) {
+        const bool differs = valueOf(s.control) != s.sent;
+        // Whatever the user sets in a control the reports did not agree on is their choice.
+        if (differs)
+            s.unconfirmed.clear();
+        if (!s.unconfirmed.isEmpty())
+            s.mark->setNote(tr("Not confirmed: %1. Pick a value, or press READ DEVICE to read "
+                               "it again")
+                                .arg(s.unconfirmed));
+        else
+            s.mark->setNote(differs
+                                ? tr("Changed, not sent (was %1)").arg(valueText(s.control, s.sent))
+                                : QString());
+        if (differs)
+            changed << s.caption;
+    }
+    return changed;
+}
+
 void Hv7Panel::takeShownAsSent()
 {
-    for (SettingControl &s : m_settingControls) {
+    // What the reports did not agree on stays marked until it is picked or read again.
+    for (SettingControl &s : m_settingControls)
         s.sent = valueOf(s.control);
-        s.mark->setNote(QString());
-    }
-    m_changed.clear();
+    m_changed = refreshMarks();
 }
 
 // Controls -> settings, for sending.
@@ -167,34 +218,66 @@ config::PanelSettings Hv7Panel::settingsShown() const
     return s;
 }
 
-// Settings -> controls, from a dump. A value without a list entry gives a box and leaves that
-// list as it was; the other fields are still shown.
-void Hv7Panel::showSettings(const reports::DumpFields &f)
+// The zone's row; a code without one gets a row of its own at the list's end, "code 13 (not in
+// the list)", so that SEND SETTINGS sends the clock's own code until the user picks a zone.
+void Hv7Panel::showZone(int code)
 {
-    DSTMode->setChecked(f.autoDst);
-    // The first entry carrying the zone code; without one the list stays on its last entry.
-    for (int i = 0; i < TimeZone->count(); ++i) {
-        TimeZone->setCurrentIndex(i);
-        if (TimeZone->currentData().toInt() == f.zoneCode)
-            break;
+    const int table = static_cast<int>(zoneRows().size());
+    for (int row = 0; row < table; ++row) {
+        if (TimeZone->itemData(row).toInt() != code)
+            continue;
+        TimeZone->setCurrentIndex(row);
+        while (TimeZone->count() > table)
+            TimeZone->removeItem(table);
+        return;
     }
-    warn(selectRow(KR1Mode, f.kr1Mode));
-    warn(selectRow(SMPTEDate, f.smpteDate));
-    warn(selectRow(SMPTEMode, f.smpteMode));
-    warn(selectRow(SMPTEWin, f.smpteWindow));
-    ResyncEN->setChecked(f.resyncEnable);
-    SRT->setText(f.resyncTime);
-    for (std::size_t i = 0; i < 4; ++i) {
-        warn(selectRow(RlySec[i], f.relaySec[i]));
-        warn(selectRow(RlyMin[i], f.relayMin[i]));
-    }
-    warn(selectRow(OrlixMode, f.timeCode));
-    warn(selectRow(DisplayMode, f.displayFormat));
+    const QString text = tr("code %1 (not in the list)").arg(code);
+    if (TimeZone->count() == table)
+        TimeZone->addItem(text, code);
+    TimeZone->setItemText(table, text);
+    TimeZone->setItemData(table, code);
+    TimeZone->setCurrentIndex(table);
 }
 
-// The controls only some models have, as the model table says.
-void Hv7Panel::adaptToModel(const reports::DumpFields &f)
+// Settings -> controls, the settings every model has that the reports agreed on. A value
+// without a list entry gives a box and leaves that list as it was; the others are still shown.
+void Hv7Panel::showSettings(const config::RoundOutcome &o)
 {
+    const reports::DumpFields &f = o.agreed;
+    const auto agreed = [&o](const char *caption) { return o.confirms(QLatin1String(caption)); };
+    if (agreed("Auto DST"))
+        DSTMode->setChecked(f.autoDst);
+    if (agreed("Time Zone"))
+        showZone(f.zoneCode);
+    if (agreed("KR1 Hour Format"))
+        warn(selectRow(KR1Mode, f.kr1Mode));
+    if (agreed("SMPTE Date"))
+        warn(selectRow(SMPTEDate, f.smpteDate));
+    if (agreed("SMPTE Mode"))
+        warn(selectRow(SMPTEMode, f.smpteMode));
+    if (agreed("SMPTE Window"))
+        warn(selectRow(SMPTEWin, f.smpteWindow));
+    if (agreed("Resync SMPTE"))
+        ResyncEN->setChecked(f.resyncEnable);
+    if (agreed("Resync SMPTE At"))
+        SRT->setText(f.resyncTime);
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (o.confirms(QStringLiteral("Relay %1 second").arg(i + 1)))
+            warn(selectRow(RlySec[i], f.relaySec[i]));
+        if (o.confirms(QStringLiteral("Relay %1 minute").arg(i + 1)))
+            warn(selectRow(RlyMin[i], f.relayMin[i]));
+    }
+    if (agreed("Orlix Time Code"))
+        warn(selectRow(OrlixMode, f.timeCode));
+    if (agreed("Display Format"))
+        warn(selectRow(DisplayMode, f.displayFormat));
+}
+
+// The controls only some models have, as the model table says, with the model's settings the
+// reports agreed on.
+void Hv7Panel::adaptToModel(const config::RoundOutcome &o)
+{
+    const reports::DumpFields &f = o.agreed;
     const models::ClockModel &model = models::clockModel(ProdID);
     const std::initializer_list<QPushButton *> steps{Adv5, Ret5, AdvHour, RetHour};
     const std::initializer_list<QWidget *> offsets{Label1, Label8, MilliOffset, SecOffset};
@@ -211,9 +294,10 @@ void Hv7Panel::adaptToModel(const reports::DumpFields &f)
         for (QWidget *w : offsets)
             w->show();
         // Codes outside the lists leave them as they were.
-        if (f.milliCode > 0 && f.milliCode < 100)
+        if (o.confirms(QStringLiteral("Millisecond Offset")) && f.milliCode > 0 &&
+            f.milliCode < 100)
             MilliOffset->setCurrentIndex(f.milliCode - 1);
-        if (f.secondCode < 21)
+        if (o.confirms(QStringLiteral("Second Offset")) && f.secondCode < 21)
             SecOffset->setCurrentIndex(f.secondCode);
         break;
     case models::Extras::StepsAndPolarity:
@@ -226,7 +310,8 @@ void Hv7Panel::adaptToModel(const reports::DumpFields &f)
         Label20->show();
         SyncPol->setEnabled(true);
         SyncPol->show();
-        warn(selectRow(SyncPol, f.syncPolarity));
+        if (o.confirms(QStringLiteral("Sync Polarity")))
+            warn(selectRow(SyncPol, f.syncPolarity));
         break;
     case models::Extras::None:
         break;
@@ -237,21 +322,53 @@ void Hv7Panel::adaptToModel(const reports::DumpFields &f)
     Label22->setVisible(model.gnss);
 }
 
-void Hv7Panel::showReport(const reports::DumpFields &f)
+QStringList Hv7Panel::showOutcome(const config::RoundOutcome &o)
 {
-    ProdID = static_cast<std::int16_t>(f.prodId);
-    m_caption = models::modelCaption(ProdID);
-    showTitle();
+    // What the user changed after the round's first report stays, where the clock holds what
+    // the control showed then.
+    std::vector<QVariant> before;
+    for (const SettingControl &s : m_settingControls)
+        before.push_back(valueOf(s.control));
+
     QStringList failures;
     m_collecting = &failures;
     m_filling = true;
-    showSettings(f);
-    adaptToModel(f);
+    if (o.modelAgreed) {
+        m_model = o.agreed.prodId;
+        ProdID = static_cast<std::int16_t>(o.agreed.prodId);
+        m_caption = models::modelCaption(ProdID);
+        showTitle();
+        m_intake.setSatellitesJudged(models::satellitesJudged(m_model));
+    }
+    showSettings(o);
+    if (o.modelAgreed)
+        adaptToModel(o);
+
+    const QStringList voted = sentCaptions(o.modelAgreed ? o.agreed.prodId : -1);
+    for (std::size_t i = 0; i < m_settingControls.size(); ++i) {
+        SettingControl &s = m_settingControls[i];
+        s.unconfirmed.clear();
+        for (const config::RoundOutcome::Unconfirmed &u : o.unconfirmed) {
+            if (u.caption == s.caption)
+                s.unconfirmed = u.text();
+        }
+        if (!voted.contains(s.caption) || !s.unconfirmed.isEmpty())
+            continue;
+        s.sent = valueOf(s.control);
+        const bool changedSinceFirst = i < m_roundFirst.size() && before[i] != m_roundFirst[i];
+        if (changedSinceFirst && s.sent == m_roundFirst[i])
+            setValue(s.control, before[i]);
+    }
     m_filling = false;
     m_collecting = nullptr;
-    m_shownReport = f;
-    m_shownFailures = failures;
-    takeShownAsSent();
+    m_modelUnconfirmed.clear();
+    for (const config::RoundOutcome::Unconfirmed &u : o.unconfirmed) {
+        if (u.caption == QLatin1String("Model"))
+            m_modelUnconfirmed = u.text();
+    }
+    // Said by the round's own line; later changes are said as they come.
+    m_changed = refreshMarks();
+    return failures;
 }
 
 void Hv7Panel::settingsReport()
@@ -260,21 +377,22 @@ void Hv7Panel::settingsReport()
     m_reportWait->stop();
     switch (m_confirmation.take(f)) {
     case config::SettingsConfirmation::Step::First:
-        // Shown at once, as before; named and trusted only once the next report reads the same.
-        m_unconfirmed = tr("no second report has come yet");
-        showReport(f);
+        // Nothing is shown until two reports agree on it.
+        m_roundFirst.clear();
+        for (const SettingControl &s : m_settingControls)
+            m_roundFirst.push_back(valueOf(s.control));
         askAgain(tr("Settings report received from Com%1; asking the clock again to confirm it")
                      .arg(CommNum));
         return;
     case config::SettingsConfirmation::Step::Differs:
-        askAgain(tr("%1: line noise? Asking the clock again")
-                     .arg(differencesText(m_confirmation.differences())));
+        askAgain(m_confirmation.differences().isEmpty()
+                     ? tr("Not every setting has two reports agreeing yet: asking the clock again")
+                     : tr("%1: line noise? Asking the clock again")
+                           .arg(differencesText(m_confirmation.differences())));
         return;
     case config::SettingsConfirmation::Step::Agrees:
-        reportConfirmed(f);
-        return;
     case config::SettingsConfirmation::Step::Abandoned:
-        reportUnconfirmed(QString());
+        roundEnded(QString());
         return;
     }
 }
@@ -283,45 +401,49 @@ void Hv7Panel::askAgain(const QString &said)
 {
     if (!writeFrames({link::readDeviceFrame()})) {
         m_confirmation.abandon();
-        reportUnconfirmed(tr("the clock could not be asked again"));
+        roundEnded(tr("the clock could not be asked again"));
         return;
     }
     say(said);
     m_reportWait->start();
 }
 
-void Hv7Panel::reportConfirmed(const reports::DumpFields &f)
+void Hv7Panel::roundEnded(const QString &why)
 {
-    m_unconfirmed.clear();
+    const config::RoundOutcome &o = *m_confirmation.outcome();
     // What the clock holds is compared with what was sent before the controls show it.
     if (m_sent)
-        checkSentSettings(f);
+        checkSentSettings(o, why);
     else
-        say(tr("Settings read from the clock (%1), confirmed by a second report")
-                .arg(modelName(f.prodId)));
-    // The controls take the values two reports agreed on; when those are the ones shown, a
-    // change the user made meanwhile stays.
-    if (!m_shownReport || !config::reportDifferences(*m_shownReport, f).isEmpty())
-        showReport(f);
-    m_time.keeper().setClockZone(f.zoneCode);
-    settingsReportWarnings(m_shownFailures);
+        say(outcomeText(o, why));
+    const QStringList failures = showOutcome(o);
+    if (o.confirms(QStringLiteral("Time Zone")))
+        m_time.keeper().setClockZone(o.agreed.zoneCode);
+    settingsReportWarnings(failures);
 }
 
-void Hv7Panel::reportUnconfirmed(const QString &why)
+QString Hv7Panel::outcomeText(const config::RoundOutcome &o, const QString &why) const
 {
-    const QStringList disagreements = m_confirmation.disagreements();
-    m_unconfirmed = disagreements.isEmpty() ? why : disagreements.join(QStringLiteral("; "));
-    if (m_sent) {
-        m_sent.reset();
-        say(tr("The clock's settings after SEND SETTINGS could not be confirmed (%1), so they "
-               "were not checked; press READ DEVICE to read them again")
-                .arg(m_unconfirmed));
-        return;
-    }
-    say(tr("The clock's settings could not be confirmed (%1): the controls show its first "
-           "report, and SEND SETTINGS asks before sending them; press READ DEVICE to read them "
-           "again")
-            .arg(m_unconfirmed));
+    const QString after = why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why);
+    const QString model = o.modelAgreed ? modelName(o.agreed.prodId) : tr("model not confirmed");
+    if (o.confirmed == 0)
+        return tr("The clock's settings could not be confirmed%1: the controls keep what they "
+                  "held\nPress READ DEVICE to read them again.")
+            .arg(after);
+    if (o.unconfirmed.isEmpty())
+        return tr("Settings read from the clock (%1): all %2 confirmed").arg(model).arg(o.settings);
+    QStringList texts;
+    for (const config::RoundOutcome::Unconfirmed &u : o.unconfirmed)
+        texts << u.text();
+    const int notConfirmed = int(o.unconfirmed.size());
+    return tr("Settings read from the clock (%1): %2 confirmed, %3 not: %4%5\n%6")
+        .arg(model)
+        .arg(o.confirmed)
+        .arg(notConfirmed)
+        .arg(texts.join(QStringLiteral("; ")), after,
+             notConfirmed == 1
+                 ? tr("Pick a value for it, or press READ DEVICE to read it again.")
+                 : tr("Pick a value for each, or press READ DEVICE to read them again."));
 }
 
 void Hv7Panel::settingsReportWarnings(const QStringList &texts)
@@ -340,25 +462,45 @@ void Hv7Panel::settingsReportWarnings(const QStringList &texts)
 
 void Hv7Panel::sendSettings()
 {
+    // A value that is neither the clock's agreed one nor the user's choice goes nowhere: a
+    // damaged report must not set the house clock.
+    QStringList unconfirmed;
+    QStringList captions;
+    if (!m_modelUnconfirmed.isEmpty()) {
+        unconfirmed << m_modelUnconfirmed;
+        captions << QStringLiteral("Model");
+    }
+    const QStringList sent = sentCaptions(ProdID);
+    for (const SettingControl &s : m_settingControls) {
+        if (!s.unconfirmed.isEmpty() && sent.contains(s.caption)) {
+            unconfirmed << s.unconfirmed;
+            captions << s.caption;
+        }
+    }
+    if (!unconfirmed.isEmpty()) {
+        // A few are named with what was read; many by their captions, their marks telling the
+        // rest.
+        const QString named = unconfirmed.size() <= 4
+                                  ? unconfirmed.join(QStringLiteral("; "))
+                                  : tr("%1 settings (%2); each one's mark says what was read")
+                                        .arg(captions.size())
+                                        .arg(captions.join(QStringLiteral(", ")));
+        m_warnings.warn(tr("Nothing was sent: the clock's reports did not agree on %1.\n%2")
+                            .arg(named, m_modelUnconfirmed.isEmpty()
+                                            ? tr("Pick a value for each, or press READ DEVICE "
+                                                 "to read them again.")
+                                            : tr("Press READ DEVICE to read the clock's "
+                                                 "settings again.")));
+        return;
+    }
     const config::PanelSettings shown = settingsShown();
     const config::SettingsPlan plan = config::settingsWrites(shown, ProdID);
     if (!plan.refusal.isEmpty()) {
         m_warnings.warn(plan.refusal);
         return;
     }
-    // Unconfirmed values could be a damaged report's: the user says whether they go out.
-    if (!m_unconfirmed.isEmpty() &&
-        !m_warnings.ask(tr("The clock's settings could not be confirmed (%1). Send what is shown?")
-                            .arg(m_unconfirmed),
-                        tr("Send"), tr("Cancel"))) {
-        say(tr("Settings not sent: the clock's settings are not confirmed; press READ DEVICE to "
-               "read them again"));
-        return;
-    }
     if (!writeFrames(plan.writes))
         return;
-    // What is shown now is what the user chose to send.
-    m_unconfirmed.clear();
     // The writes end with the read-device request: the clock's answer is compared with this.
     m_sent = SentSettings{shown, ProdID};
     awaitReport(tr("Settings sent to Com%1 (%2 frames); waiting for the clock's report")
@@ -366,11 +508,11 @@ void Hv7Panel::sendSettings()
                     .arg(plan.writes.size()));
 }
 
-void Hv7Panel::awaitReport(const QString &sent)
+void Hv7Panel::awaitReport(const QString &sent, eventlog::Subjects answers)
 {
     m_confirmation.restart();
     takeShownAsSent();
-    say(sent);
+    say(sent, answers);
     m_reportWait->start();
 }
 
@@ -379,25 +521,41 @@ void Hv7Panel::reportOverdue()
     m_reportWait->stop();
     if (m_confirmation.running()) {
         m_confirmation.abandon();
-        reportUnconfirmed(tr("no answer from Com%1 within %2 s when asked again")
-                              .arg(CommNum)
-                              .arg(ReportWaitMs / 1000));
+        roundEnded(tr("no answer from Com%1 within %2 s when asked again")
+                       .arg(CommNum)
+                       .arg(ReportWaitMs / 1000));
         return;
     }
     m_sent.reset();
-    say(tr("The clock did not answer: no settings report from Com%1 within %2 s; check the "
-           "cable and the port, then READ DEVICE")
+    say(tr("The clock did not answer: no settings report from Com%1 within %2 s\nCheck the "
+           "cable and the port, then press READ DEVICE.")
             .arg(CommNum)
             .arg(ReportWaitMs / 1000));
 }
 
-void Hv7Panel::checkSentSettings(const reports::DumpFields &f)
+void Hv7Panel::checkSentSettings(const config::RoundOutcome &o, const QString &why)
 {
     const SentSettings sent = *m_sent;
     m_sent.reset();
-    const config::SettingsCheck check = config::checkSettings(sent.settings, sent.prodId, f);
+    // A setting the reports did not agree on cannot be checked against them.
+    const QStringList unchecked = o.unconfirmedCaptions();
+    const config::SettingsCheck check =
+        config::checkSettings(sent.settings, sent.prodId, o.agreed, unchecked);
+    QString notChecked;
+    if (!o.unconfirmed.isEmpty()) {
+        QStringList texts;
+        for (const config::RoundOutcome::Unconfirmed &u : o.unconfirmed)
+            texts << u.text();
+        notChecked = tr("; not checked, as the clock's reports did not agree: %1%2")
+                         .arg(texts.join(QStringLiteral("; ")),
+                              why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why));
+    }
     if (check.confirmed()) {
-        say(tr("The clock confirms all %1 settings").arg(check.compared));
+        say(o.unconfirmed.isEmpty()
+                ? tr("The clock confirms all %1 settings").arg(check.compared)
+                : tr("The clock confirms the %1 settings its reports agreed on%2")
+                      .arg(check.compared)
+                      .arg(notChecked));
         return;
     }
     // One box for the whole report; the controls then show what the clock holds.
@@ -409,10 +567,10 @@ void Hv7Panel::checkSentSettings(const reports::DumpFields &f)
             .arg(check.differences.size())
             .arg(check.compared)
             .arg(check.differences.join(QLatin1Char('\n'))));
-    say(tr("The clock reports %1 of the %2 settings sent differently: %3")
+    say(tr("The clock reports %1 of the %2 settings sent differently: %3%4")
             .arg(check.differences.size())
             .arg(check.compared)
-            .arg(check.differences.join(QStringLiteral("; "))));
+            .arg(check.differences.join(QStringLiteral("; ")), notChecked));
 }
 
 } // namespace hv::panel

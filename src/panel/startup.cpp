@@ -193,9 +193,10 @@ void Hv7Panel::restoreDstPlace()
     if (folder != stored) {
         // Noted before the box: a stop signal while it is open must not store the fallback.
         m_fallbackPlace = {Dir1->path(), File1->selectedRow()};
-        m_warnings.warn(tr("The DST file folder %1 is not available; the pickers show %2 instead, "
-                           "and %1 stays stored until you pick another place")
-                            .arg(stored, Dir1->path()));
+        warnAbout(eventlog::Subject::DstFile,
+                  tr("The DST file folder %1 is not available; the pickers show %2 instead, "
+                     "and %1 stays stored until you pick another place")
+                      .arg(stored, Dir1->path()));
         return;
     }
     const auto fileIndex = m_prefs.fileIndex();
@@ -252,15 +253,19 @@ void Hv7Panel::portSelection()
     stored(m_prefs.storePort(CommNum));
     // The controls fill from the clock on the port picked, as they do at start-up: the request
     // only reads, and the clock answers it whenever it is asked.
+    // The port open answers a warning about it: the status line says so at once.
     if (!m_pickReads) {
-        say(tr("%1 open").arg(m_link.portLabel()));
+        say(tr("%1 open").arg(m_link.portLabel()), eventlog::Subject::Port);
         return;
     }
-    // What SEND SETTINGS sent went to the clock on the port before.
+    // What SEND SETTINGS sent went to the clock on the port before, and what its reports
+    // agreed on was that clock's.
     m_sent.reset();
+    m_confirmation.forget();
     if (writeFrames({link::readDeviceFrame()}))
         awaitReport(tr("%1 open; settings requested, waiting for the clock's report")
-                        .arg(m_link.portLabel()));
+                        .arg(m_link.portLabel()),
+                    eventlog::Subject::Port);
 }
 
 void Hv7Panel::refreshPortRows()
@@ -314,7 +319,7 @@ bool Hv7Panel::useAdapter(const link::SerialDevice &device, int port)
 void Hv7Panel::warnPort(const Status &status)
 {
     if (!status.ok())
-        m_warnings.warn(withPortNextStep(status.description()));
+        warnAbout(eventlog::Subject::Port, withPortNextStep(status.description()));
 }
 
 Status Hv7Panel::periodRule(const QString &text)
@@ -330,10 +335,17 @@ Status Hv7Panel::periodRule(const QString &text)
 
 bool Hv7Panel::eventFilter(QObject *watched, QEvent *event)
 {
-    // The period box takes digits; every other character is dropped. Editing keys and
-    // shortcuts (backspace, delete, escape, Ctrl+A, Ctrl+Z, ...) work as in any text box.
+    // The period box takes digits; every other character is dropped. Escape empties the box,
+    // which stores a period of 1, and goes on as in any text box; the other editing keys and
+    // shortcuts (backspace, delete, Ctrl+A, Ctrl+Z, ...) work as in any text box.
     if (watched == UpdateVal && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            // An empty box is left alone: its period was stored when it was emptied.
+            if (!UpdateVal->text().isEmpty())
+                UpdateVal->clear();
+            return false;
+        }
         const QString text = key->text();
         if (text.isEmpty() ||
             (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0)

@@ -49,12 +49,24 @@ ClockReport clockReport(const link::TimePayload &payload)
     report.timeOfDay = frameTime(payload);
     report.day = frameDate(payload);
     report.midnight = payload[Hours] == 0 && payload[Minutes] == 0 && payload[Seconds] == 0;
+    report.leapSecond = leapSecond(payload);
     return report;
 }
 
-bool soundFrame(const link::TimePayload &payload)
+bool leapSecond(const link::TimePayload &payload)
 {
-    return frameTime(payload) && frameDate(payload) && payload[Satellites] <= MostSatellites;
+    const auto day = frameDate(payload);
+    if (payload[Seconds] != 60 || payload[Hours] > 23 || !day)
+        return false;
+    const int minute = payload[Minutes];
+    const bool zoneMinute = minute == 59 || minute == 29 || minute == 44 || minute == 14;
+    return zoneMinute && (day->day() == day->daysInMonth() || day->day() == 1);
+}
+
+bool soundFrame(const link::TimePayload &payload, bool satellitesJudged)
+{
+    return (frameTime(payload) || leapSecond(payload)) && frameDate(payload) &&
+           (!satellitesJudged || payload[Satellites] <= MostSatellites);
 }
 
 void DamagedFrames::add(std::chrono::steady_clock::time_point at, const QString &timeOfDay)

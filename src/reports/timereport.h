@@ -27,19 +27,31 @@ struct ClockReport
     std::optional<QDate> day;
     // The frame reads exactly 00:00:00.
     bool midnight = false;
+    // The frame is a leap second (see leapSecond()): shown as the clock sends it, with no time
+    // of day, so nothing is stepped on it or fed from it.
+    bool leapSecond = false;
 };
 ClockReport clockReport(const link::TimePayload &payload);
-// The values alone, without the texts.
+// The values alone, without the texts. A leap second has no time of day here: QTime has no
+// second 60, and an inserted second is no ordinary one to measure or confirm by.
 std::optional<QTime> frameTime(const link::TimePayload &payload);
 std::optional<QDate> frameDate(const link::TimePayload &payload);
+
+// A leap second as the clock counts it: 23:59:60 UTC on the last day of a month, seen in the
+// clock's own zone. The zone lies a whole or half hour from UTC (a quarter hour is let in too),
+// so the second 60 follows minute 59, 29, 44 or 14 of some hour, on the month's last day or,
+// east of UTC, on the next month's first.
+bool leapSecond(const link::TimePayload &payload);
 
 // The most satellites any receiver tracks; a count above it is a damaged byte.
 constexpr int MostSatellites = 99;
 
 // A time frame carries no checksum, so a damaged byte shows only as a field no clock can send:
-// a second or minute above 59, an hour above 23, a day that is not in the calendar (month 0 or
-// above 12, 31 April, a year beyond the century) or more than MostSatellites satellites.
-bool soundFrame(const link::TimePayload &payload);
+// a second or minute above 59 (a leap second apart), an hour above 23, a day that is not in the
+// calendar (month 0 or above 12, 31 April, a year beyond the century) or, where
+// `satellitesJudged`, more than MostSatellites satellites. Only a model that shows satellites
+// reports a count; another model's byte means nothing (models::satellitesJudged()).
+bool soundFrame(const link::TimePayload &payload, bool satellitesJudged);
 
 // The damaged time frames of the last minute, counted for the time display's tool tip.
 class DamagedFrames

@@ -5,6 +5,7 @@
 
 using hv::config::ReadDifference;
 using hv::config::reportDifferences;
+using hv::config::RoundOutcome;
 using hv::config::SettingsConfirmation;
 using hv::reports::DumpFields;
 using Step = SettingsConfirmation::Step;
@@ -65,6 +66,24 @@ QStringList texts(const QList<ReadDifference> &differences)
     return out;
 }
 
+QStringList texts(const RoundOutcome &outcome)
+{
+    QStringList out;
+    for (const RoundOutcome::Unconfirmed &u : outcome.unconfirmed)
+        out << u.text();
+    return out;
+}
+
+// A report by the three things the rounds below vary: {product code, zone code, relay 1's
+// minute}; everything else as report() has it.
+DumpFields varied(const QList<int> &v)
+{
+    DumpFields f = report(v.value(0));
+    f.zoneCode = v.value(1);
+    f.relayMin[0] = v.value(2);
+    return f;
+}
+
 } // namespace
 
 // Two settings reports in a row compared, and the rounds of reports that confirm the clock's
@@ -77,7 +96,7 @@ private slots:
     void differences();
     void rounds_data();
     void rounds();
-    void restartForgetsTheRound();
+    void restartAndAbandon();
 };
 
 void TestSettingsConfirmation::differences_data()
@@ -137,62 +156,124 @@ void TestSettingsConfirmation::differences()
 
 void TestSettingsConfirmation::rounds_data()
 {
-    QTest::addColumn<QList<int>>("zones"); // of the reports, one after another
+    // Each report {product code, zone code, relay 1's minute}, one after another.
+    QTest::addColumn<QList<QList<int>>>("reports");
     QTest::addColumn<QString>("steps");
-    QTest::addColumn<int>("confirmedZone"); // -1: none
-    QTest::addColumn<QStringList>("disagreements");
+    QTest::addColumn<int>("zone"); // agreed on; -1: not
+    QTest::addColumn<QStringList>("unconfirmed");
+    QTest::addColumn<int>("confirmed"); // of the settings voted on
+    QTest::addColumn<int>("settings");
 
-    QTest::newRow("agree at once") << QList<int>{5, 5} << "first agrees" << 5 << QStringList();
+    const QList<int> sound{0, 5, 62};
+    QTest::newRow("agree at once")
+        << QList<QList<int>>{sound, sound} << "first agrees" << 5 << QStringList() << 20 << 20;
     QTest::newRow("one damaged, then two sound")
-        << QList<int>{6, 5, 5} << "first differs agrees" << 5 << QStringList();
-    // A damaged report between two sound ones: those two are not in a row.
-    QTest::newRow("sound, damaged, sound, sound")
-        << QList<int>{5, 6, 5, 5} << "first differs differs agrees" << 5 << QStringList();
-    QTest::newRow("never agreeing")
-        << QList<int>{6, 5, 6, 5, 6} << "first differs differs differs abandoned" << -1
-        << QStringList{"Time Zone read as -6 and -5"};
-    QTest::newRow("three readings")
-        << QList<int>{6, 5, 0x13, 5, 6} << "first differs differs differs abandoned" << -1
-        << QStringList{"Time Zone read as -6, -5 and +3"};
+        << QList<QList<int>>{{0, 6, 62}, sound, sound} << "first differs agrees" << 5
+        << QStringList() << 20 << 20;
+    // Agreement need not come from two reports in a row.
+    QTest::newRow("sound, damaged, sound")
+        << QList<QList<int>>{sound, {0, 6, 62}, sound} << "first differs agrees" << 5
+        << QStringList() << 20 << 20;
+    // Every report differs from the others in one place or another: each setting is taken
+    // where two agree.
+    QTest::newRow("zone and relay damaged in different reports")
+        << QList<QList<int>>{{0, 6, 62}, {0, 5, 1}, sound} << "first differs agrees" << 5
+        << QStringList() << 20 << 20;
+    QTest::newRow("three agree on the zone, every relay differs")
+        << QList<QList<int>>{{0, 34, 1}, {0, 5, 2}, {0, 5, 3}, {0, 5, 4}, {0, 5, 5}}
+        << "first differs differs differs abandoned" << 5
+        << QStringList{"Relay 1 minute read as 01, 02, 03, 04 and 05"} << 19 << 20;
+    // Two values read twice each: neither is agreed on.
+    QTest::newRow("a tie")
+        << QList<QList<int>>{{0, 5, 1}, {0, 6, 2}, {0, 6, 3}, {0, 5, 4}, {0, 7, 62}}
+        << "first differs differs differs abandoned" << -1
+        << QStringList{"Time Zone read as -5, -6 and -7",
+                       "Relay 1 minute read as 01, 02, 03, 04 and -"}
+        << 18 << 20;
+    // The model's own settings are read only from the reports of the model agreed on.
+    QTest::newRow("model damaged once") << QList<QList<int>>{sound, {1, 5, 62}, sound}
+                                        << "first differs agrees" << 5 << QStringList() << 20 << 20;
+    QTest::newRow("model never agreed")
+        << QList<QList<int>>{{0, 5, 62}, {1, 5, 62}, {3, 5, 62}, {5, 5, 62}, {2, 5, 62}}
+        << "first differs differs differs abandoned" << 5
+        << QStringList{"Model read as VR-730, VR-610, VR-760, product code 5 and product code 2"}
+        << 18 << 18;
+    QTest::newRow("a VR-610, its polarity agreed")
+        << QList<QList<int>>{{1, 5, 62}, {1, 5, 62}} << "first agrees" << 5 << QStringList() << 19
+        << 19;
     // After a round, the next report opens another.
     QTest::newRow("a report after agreement")
-        << QList<int>{5, 5, 6} << "first agrees first" << 5 << QStringList();
+        << QList<QList<int>>{sound, sound, {0, 6, 62}} << "first agrees first" << 5 << QStringList()
+        << 20 << 20;
 }
 
 void TestSettingsConfirmation::rounds()
 {
-    QFETCH(QList<int>, zones);
+    QFETCH(QList<QList<int>>, reports);
     QFETCH(QString, steps);
-    QFETCH(int, confirmedZone);
-    QFETCH(QStringList, disagreements);
+    QFETCH(int, zone);
+    QFETCH(QStringList, unconfirmed);
+    QFETCH(int, confirmed);
+    QFETCH(int, settings);
     SettingsConfirmation round;
     QStringList taken;
-    for (const int code : zones)
-        taken << name(round.take(zone(code)));
+    for (const QList<int> &r : reports)
+        taken << name(round.take(varied(r)));
     QCOMPARE(taken.join(QLatin1Char(' ')), steps);
-    QCOMPARE(round.confirmed() ? round.confirmed()->zoneCode : -1, confirmedZone);
-    QCOMPARE(round.disagreements(), disagreements);
+    QVERIFY(round.outcome());
+    const RoundOutcome &o = *round.outcome();
+    QCOMPARE(o.confirms(QStringLiteral("Time Zone")) ? o.agreed.zoneCode : -1, zone);
+    QCOMPARE(texts(o), unconfirmed);
+    QCOMPARE(o.confirmed, confirmed);
+    QCOMPARE(o.settings, settings);
+    // Every agreed value is one that two reports read.
+    if (o.confirms(QStringLiteral("Relay 1 minute")))
+        QCOMPARE(o.agreed.relayMin[0], 62);
     QCOMPARE(round.running(),
              taken.last() == QLatin1String("first") || taken.last() == QLatin1String("differs"));
 }
 
-void TestSettingsConfirmation::restartForgetsTheRound()
+void TestSettingsConfirmation::restartAndAbandon()
 {
     SettingsConfirmation round;
     QCOMPARE(name(round.take(zone(6))), QStringLiteral("first"));
-    // The settings were sent meanwhile: the next report is not compared with the old one.
+    // The settings were sent meanwhile: the next report is not counted with the old one.
     round.restart();
     QVERIFY(!round.running());
     QCOMPARE(name(round.take(zone(5))), QStringLiteral("first"));
     QCOMPARE(name(round.take(zone(5))), QStringLiteral("agrees"));
+    QCOMPARE(round.outcome()->agreed.zoneCode, 5);
 
     // A round the clock stopped answering ends with what it had read.
     QCOMPARE(name(round.take(zone(6))), QStringLiteral("first"));
     QCOMPARE(name(round.take(zone(5))), QStringLiteral("differs"));
+    QCOMPARE(texts(round.differences()), QStringList{"Time Zone: -6, then -5"});
     round.abandon();
     QVERIFY(!round.running());
-    QCOMPARE(round.disagreements(), QStringList{"Time Zone read as -6 and -5"});
-    QCOMPARE(round.confirmed()->zoneCode, 5); // the last round that agreed
+    QCOMPARE(texts(*round.outcome()), QStringList{"Time Zone read as -6 and -5"});
+    QCOMPARE(round.outcome()->confirmed, 19);
+
+    // A round cut short keeps what earlier rounds agreed on: a setting read once, as it was
+    // known, is taken; one read otherwise is not.
+    QCOMPARE(name(round.take(zone(6))), QStringLiteral("first"));
+    round.abandon();
+    QCOMPARE(round.outcome()->confirmed, 19);
+    QCOMPARE(texts(*round.outcome()), QStringList{"Time Zone read once, as -6"});
+    QCOMPARE(name(round.take(zone(5))), QStringLiteral("first"));
+    round.abandon();
+    QCOMPARE(round.outcome()->confirmed, 20);
+    // Nothing running: nothing to end.
+    round.abandon();
+    QCOMPARE(round.outcome()->confirmed, 20);
+
+    // Another clock: nothing is known of it, and one report alone agrees on nothing.
+    round.forget();
+    QCOMPARE(name(round.take(zone(5))), QStringLiteral("first"));
+    round.abandon();
+    QCOMPARE(round.outcome()->confirmed, 0);
+    // The model, and the settings every model has.
+    QCOMPARE(round.outcome()->unconfirmed.size(), 19);
+    QCOMPARE(texts(*round.outcome()).value(1), QStringLiteral("Time Zone read once, as -5"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsConfirmation)

@@ -88,7 +88,8 @@ panel::Hv7Panel &PanelAndClock::startPanel()
 
 bool PanelAndClock::takeDump(int timeoutMs)
 {
-    // The panel asks again until two reports in a row agree: each answer is taken in turn.
+    // The panel asks again until every setting has two reports agreeing on it: each answer is
+    // taken in turn.
     do {
         if (!QTest::qWaitFor([this] { return window->rx().DumpFlag == 1; }, timeoutMs))
             return false;

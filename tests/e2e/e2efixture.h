@@ -4,6 +4,7 @@
 #include "clocksimulator.h"
 #include "link/qtseriallink.h"
 #include "panel/hv7panel.h"
+#include "panel/statusline.h"
 #include "panel/warnings.h"
 #include "prefs/preferences.h"
 #include "recorders.h"

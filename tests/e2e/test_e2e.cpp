@@ -137,8 +137,9 @@ void EndToEndTest::startUpShowsTheClocksSettings()
     // Start-up asks for the settings, once more to confirm them, and sends nothing else.
     QCOMPARE(f.sim.stats().commandsReceived, 2);
     QCOMPARE(f.sim.stats().dumpsSent, 2);
-    QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral("confirmed by a second report")),
-             qPrintable(w.StatusLine->text()));
+    QVERIFY2(
+        w.StatusLine->text().endsWith(QStringLiteral("all %1 confirmed").arg(model == 1 ? 19 : 20)),
+        qPrintable(w.StatusLine->text()));
     QCOMPARE(f.warnings.texts, QStringList());
 }
 

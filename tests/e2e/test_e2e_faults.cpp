@@ -70,8 +70,8 @@ void EndToEndFaultsTest::framesSurviveANoisyLine()
     faults.mergeFrames = mergeFrames;
     f.sim.setFaults(faults);
 
-    // Six frames in all, so that every merged write fills up: three time frames, the dump
-    // that answers "READ DEVICE", two more time frames.
+    // Three time frames, the dump that answers "READ DEVICE", two more time frames, then the
+    // dump that confirms it and as many time frames as fill its merged write.
     QStringList sent{w.Timedis->text()};
     const auto timeFrame = [&](int i) {
         f.setHostTime(test::utc(2025, 1, 15, 12, 0, i));
@@ -86,6 +86,14 @@ void EndToEndFaultsTest::framesSurviveANoisyLine()
                             5000)); // after start-up's two
     for (int i = 3; i < 5; ++i)
         timeFrame(i);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            w.tick();
+            return f.sim.stats().dumpsSent == 4;
+        },
+        5000));
+    for (int i = 5; i < 5 + mergeFrames - 1; ++i)
+        timeFrame(i);
 
     // Tick as the timer would until the last frame shows; nothing but sent frames may show.
     QSet<QString> shown;
@@ -98,7 +106,7 @@ void EndToEndFaultsTest::framesSurviveANoisyLine()
         5000));
     for (const QString &text : shown)
         QVERIFY2(sent.contains(text), qPrintable(text));
-    QCOMPARE(w.SatNum->text(), QStringLiteral("10"));
+    QCOMPARE(w.SatNum->text(), QString::number(6 + 4 + mergeFrames - 1)); // the last frame's
     QCOMPARE(w.RlyMin[1]->currentText(), QStringLiteral("42"));
     QCOMPARE(f.warnings.texts, QStringList());
 }
@@ -137,15 +145,18 @@ void EndToEndFaultsTest::damagedReportsAreNeverConfirmed()
             },
             15000));
         const QString said = w.StatusLine->text();
-        if (said.endsWith(QStringLiteral("confirmed by a second report"))) {
+        if (said.endsWith(QStringLiteral("all 20 confirmed"))) {
             ++confirmed;
-            QCOMPARE(test::settingsPicture(w, 0), held);
         } else {
-            // Or a report lost whole: nothing was read.
-            QVERIFY2(said.contains(QStringLiteral("could not be confirmed")) ||
+            // Some settings without agreement, or a report lost whole: nothing was read.
+            QVERIFY2(said.contains(QStringLiteral(" not: ")) ||
+                         said.contains(QStringLiteral("could not be confirmed")) ||
                          said.contains(QStringLiteral("The clock did not answer")),
                      qPrintable(said));
         }
+        // Whatever the round agreed on is what the clock holds; what it did not keeps what
+        // the control held: a damaged value never shows.
+        QCOMPARE(test::settingsPicture(w, 0), held);
     }
     QVERIFY(confirmed > 0);
     QVERIFY2(damaged > 0, "the line damaged nothing: the test proves nothing");
@@ -184,7 +195,7 @@ void EndToEndFaultsTest::unfitDumpWarnsAndShowsTheRest()
     const QStringList fit = test::withEntries(
         test::factoryPicture(0), {QStringLiteral("RlyMin_3=17"), QStringLiteral("SRT=060000")});
     QCOMPARE(test::settingsPicture(w, 0),
-             test::withEntries(fit, {QStringLiteral("TimeZone=+12"),
+             test::withEntries(fit, {QStringLiteral("TimeZone=code 63 (not in the list)"),
                                      QStringLiteral("SMPTEMode=") + smpteMode,
                                      QStringLiteral("MilliOffset=") + milliOffset}));
     // One box, for the SMPTE mode only (the zone and offset have their own rules): when

@@ -99,9 +99,20 @@ void TestFrameTally::countsByTheMinute_data()
     QTest::newRow("damaged and late counted, a warning")
         << range(0, 59) << QList<int>{3, 40} << QList<int>{41} << 60
         << QStringList{"WARN 60 time frames in the minute to 14:08, 2 damaged, 1 late"};
-    QTest::newRow("late alone") << range(0, 59) << QList<int>{} << QList<int>{7} << 60
-                                << QStringList{
-                                       "WARN 60 time frames in the minute to 14:08, 1 late"};
+    // A few late frames are a busy PC's lot: a note. From a quarter of the minute on, they
+    // hold up the PC clock's updates: a warning.
+    QTest::newRow("a few late, a note")
+        << range(0, 59) << QList<int>{} << QList<int>{7, 20, 33} << 60
+        << QStringList{"info 60 time frames in the minute to 14:08, 3 late"};
+    QTest::newRow("just under a quarter late, a note")
+        << range(0, 59) << QList<int>{} << range(0, 13) << 60
+        << QStringList{"info 60 time frames in the minute to 14:08, 14 late"};
+    QTest::newRow("a quarter late, a warning")
+        << range(0, 59) << QList<int>{} << range(0, 14) << 60
+        << QStringList{"WARN 60 time frames in the minute to 14:08, 15 late"};
+    QTest::newRow("the one frame of a minute late")
+        << QList<int>{30} << QList<int>{} << QList<int>{0} << 61
+        << QStringList{"WARN 1 time frame in the minute to 14:08, 1 late"};
     QTest::newRow("the next minute's first frame closes the last")
         << range(30, 90) << QList<int>{} << QList<int>{} << 90
         << QStringList{"info 30 time frames in the minute to 14:08"};
@@ -147,8 +158,8 @@ void TestFrameTally::wireViewLogsEachFrame()
     f.tally.poll();
 
     QCOMPARE(said(f.log),
-             (QStringList{"wire " + eventlog::timeFrameText(good()),
-                          "wire " + eventlog::timeFrameText(damaged()) + ", late",
+             (QStringList{"wire " + eventlog::timeFrameText(good(), false),
+                          "wire " + eventlog::timeFrameText(damaged(), false) + ", late",
                           "WARN 4 time frames in the minute to 14:08, 1 damaged, 1 late"}));
 }
 

@@ -42,6 +42,7 @@ private slots:
     void sentFrames();
     void timeFrames_data();
     void timeFrames();
+    void satelliteByteOfAModelWithoutAReceiver();
     void dumpFrames_data();
     void dumpFrames();
 };
@@ -187,6 +188,8 @@ void TestWireText::timeFrames_data()
                                     << "time 14:08:05 03-09-2025, 100 satellites, damaged: more "
                                        "than 99 satellites"
                                     << true;
+    QTest::newRow("leap second") << wire::timePayload(60, 31, 12, 16, 18, 59, 9)
+                                 << "time 18:59:60 12-31-2016, 9 satellites, leap second" << false;
 }
 
 void TestWireText::timeFrames()
@@ -195,10 +198,21 @@ void TestWireText::timeFrames()
     QFETCH(QString, words);
     QFETCH(bool, damaged);
     const auto p = payloadOf<link::TimePayload>(payload);
-    QCOMPARE(eventlog::timeFrameText(p),
+    // The models that report a satellite count: every row is judged as the panel judges it.
+    QCOMPARE(eventlog::timeFrameText(p, true),
              QStringLiteral("RX %1  %2")
                  .arg(QString::fromLatin1(wire::hex(wire::timeFrame(payload))), words));
-    QCOMPARE(eventlog::timeFrameDamaged(p), damaged);
+    QCOMPARE(eventlog::timeFrameDamaged(p, true), damaged);
+}
+
+// A model without a receiver reports no count: whatever its satellite byte reads is no damage.
+void TestWireText::satelliteByteOfAModelWithoutAReceiver()
+{
+    const auto p = payloadOf<link::TimePayload>(wire::timePayload(5, 9, 3, 25, 14, 8, 255));
+    QVERIFY(!eventlog::timeFrameDamaged(p, false));
+    QVERIFY(eventlog::timeFrameText(p, false).endsWith(
+        QLatin1String("time 14:08:05 03-09-2025, 255 satellites")));
+    QVERIFY(eventlog::timeFrameDamaged(p, true));
 }
 
 void TestWireText::dumpFrames_data()

@@ -53,7 +53,7 @@ struct Intake
                                  states << stateWord(s.state);
                          });
         QObject::connect(
-            &intake, &intake::LineIntake::said, [this](eventlog::Kind kind, const QString &text) {
+            &intake, &intake::LineIntake::said, [this](eventlog::Kind kind, const QString &text, eventlog::Subjects) {
                 said << (kind == eventlog::Kind::Warning ? QStringLiteral("WARN ") : QString()) +
                             text;
             });
@@ -79,16 +79,18 @@ struct Intake
     }
 
     // The clock's frame for `second` after the start, `shiftS` seconds off the PC's time.
-    static QByteArray frame(int second, int shiftS = 0, bool damaged = false)
+    static QByteArray frame(int second, int shiftS = 0, bool damaged = false, int satellites = 8)
     {
         const QDateTime t = PcStart.addSecs(second + shiftS);
         return wire::timeFrame(wire::timePayload(
             t.time().second(), t.date().day(), t.date().month(), t.date().year() % 100,
-            t.time().hour(), damaged ? 96 : t.time().minute(), 8));
+            t.time().hour(), damaged ? 96 : t.time().minute(), satellites));
     }
 
     // Events "kind@second": frame (its last byte at the whole second, or "frame@7+300" 300 ms
-    // after it), damaged (minute 96), off32 (the clock 32 s ahead of the PC), garbage, lose
+    // after it), damaged (minute 96), sats255 (a satellite byte of 255), judge (a settings
+    // report names a model that shows satellites), off32 (the clock 32 s ahead of the PC),
+    // garbage, lose
     // (the line fails), gone and here (the device goes and comes back), retry (the reopen
     // timer runs), stale and quiet (the silence timers run), pick (Com2 is picked).
     void run(const QString &script)
@@ -102,6 +104,10 @@ struct Intake
                 link.inject(frame(at));
             else if (what == QLatin1String("damaged"))
                 link.inject(frame(at, 0, true));
+            else if (what == QLatin1String("sats255"))
+                link.inject(frame(at, 0, false, 255));
+            else if (what == QLatin1String("judge"))
+                intake.setSatellitesJudged(true);
             else if (what == QLatin1String("off32"))
                 link.inject(frame(at, 32));
             else if (what == QLatin1String("garbage"))
@@ -159,6 +165,12 @@ void TestLineIntake::verdicts_data()
         << QStringList{"unconfirmed", "confirmed", "damaged", "damaged", "unconfirmed", "confirmed"}
         << QStringList{"UNCONFIRMED", "CONFIRMED", "NO SIGNAL", "UNCONFIRMED", "CONFIRMED"}
         << QStringList{} << 0;
+    // A clock without a receiver sends any byte where the count would be.
+    QTest::newRow("the satellite byte is damage only where the model shows satellites")
+        << false << "sats255@1 sats255@2 judge@2 sats255@3 frame@4 frame@5"
+        // Its time is sound: it is not shown, yet still vouches for the next second.
+        << QStringList{"unconfirmed", "confirmed", "damaged", "confirmed", "confirmed"}
+        << QStringList{"UNCONFIRMED", "CONFIRMED"} << QStringList{} << 0;
     QTest::newRow("a frame held up on its way is late")
         << false << "frame@1 frame@2 frame@3 frame@4 frame@5 frame@6 frame@7+300 frame@8"
         << QStringList{"unconfirmed", "confirmed", "confirmed", "confirmed",

@@ -14,6 +14,7 @@ class TestClockModels : public QObject
 private slots:
     void everyProductCode_data();
     void everyProductCode();
+    void satellitesNotJudgedBeforeAModelIsKnown();
 };
 
 void TestClockModels::everyProductCode_data()
@@ -42,6 +43,13 @@ void TestClockModels::everyProductCode()
     QCOMPARE(modelCaption(code), caption);
     QCOMPARE(clockModel(code).extras, extras);
     QCOMPARE(clockModel(code).gnss, gnss);
+    // The satellite byte means a count only where the model has a receiver.
+    QCOMPARE(satellitesJudged(code), gnss);
+}
+
+void TestClockModels::satellitesNotJudgedBeforeAModelIsKnown()
+{
+    QVERIFY(!satellitesJudged(std::nullopt));
 }
 
 QTEST_GUILESS_MAIN(TestClockModels)

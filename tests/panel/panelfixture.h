@@ -4,6 +4,7 @@
 #include "fakeseriallink.h"
 #include "panel/hv7panel.h"
 #include "panel/questionbar.h"
+#include "panel/statusline.h"
 #include "panel/warnings.h"
 #include "prefs/preferences.h"
 #include "recorders.h"

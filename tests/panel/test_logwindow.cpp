@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "common/buildinfo.h"
 #include "eventlog/eventlog.h"
 #include "panel/logwindow.h"
 
@@ -75,7 +76,10 @@ private slots:
     void showsOnlyWhatTheRingHolds();
     void followsNewLinesUnlessScrolledUp();
     void copiesSelectedLinesOrAll();
-    void savesTheShownLinesThroughTheChooser();
+    void savesTheChosenLinesUnderAHeading_data();
+    void savesTheChosenLinesUnderAHeading();
+    void saveSaysWhatFailed();
+    void longLinesScrollAlikeInEveryView();
 };
 
 void TestLogWindow::viewChoosesTheLines_data()
@@ -200,15 +204,79 @@ void TestLogWindow::copiesSelectedLinesOrAll()
     QCOMPARE(QApplication::clipboard()->text(), all.at(0) + QLatin1Char('\n') + all.at(3));
 }
 
-void TestLogWindow::savesTheShownLinesThroughTheChooser()
+void TestLogWindow::savesTheChosenLinesUnderAHeading_data()
+{
+    QTest::addColumn<View>("view");
+    QTest::addColumn<QString>("answer"); // to "which lines": "all", "view", "cancel"; "" unasked
+    QTest::addColumn<int>("lines");      // saved below the heading; -1: nothing saved
+    QTest::addColumn<QString>("which");  // what the heading says of them
+
+    // All lines shown: nothing to ask.
+    QTest::newRow("all lines shown") << View::All << "" << 5 << "all 5 lines";
+    QTest::newRow("the wire view, all lines") << View::Wire << "all" << 5 << "all 5 lines";
+    QTest::newRow("the wire view, its lines")
+        << View::Wire << "view" << 2 << "the 2 lines of the view \"Wire\"";
+    QTest::newRow("the warnings, asked and cancelled") << View::Warnings << "cancel" << -1 << "";
+}
+
+void TestLogWindow::savesTheChosenLinesUnderAHeading()
+{
+    QFETCH(View, view);
+    QFETCH(QString, answer);
+    QFETCH(int, lines);
+    QFETCH(QString, which);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Fixture f;
+    f.feedSession();
+    f.window.setView(view);
+    const QString path = dir.filePath(QStringLiteral("support.txt"));
+    QStringList asked;
+    f.window.setSaveLinesChooser([&](QWidget *, const QString &viewName, int all,
+                                     int shown) -> std::optional<LogWindow::SaveLines> {
+        asked << QStringLiteral("%1 %2 %3").arg(viewName).arg(all).arg(shown);
+        if (answer == QLatin1String("all"))
+            return LogWindow::SaveLines::All;
+        if (answer == QLatin1String("view"))
+            return LogWindow::SaveLines::ThisView;
+        return std::nullopt;
+    });
+    f.window.setSaveFileChooser([&](QWidget *, const QString &) { return path; });
+    f.child<QPushButton>("logSave")->click();
+
+    QCOMPARE(asked.size(), answer.isEmpty() ? 0 : 1);
+    if (lines < 0) {
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList saved = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    // The heading names the program, its version and the port, and which lines follow.
+    QVERIFY2(saved.first().startsWith(QStringLiteral("Horavane 3 %1, panel, Com3: the event log, ")
+                                          .arg(QLatin1String(build::Version)) +
+                                      which + QStringLiteral(", saved ")),
+             qPrintable(saved.first()));
+    QCOMPARE(saved.value(1), QString());
+    QStringList expected;
+    for (const eventlog::Entry &e : f.log.entries()) {
+        if (lines == int(f.log.entries().size()) || eventlog::shows(view, e.kind))
+            expected << e.line();
+    }
+    QCOMPARE(saved.mid(2, saved.size() - 3), expected);
+    QCOMPARE(expected.size(), lines);
+    QCOMPARE(f.child<QLabel>("logSaveResult")->text(),
+             QStringLiteral("Saved %1 lines to %2").arg(lines).arg(path));
+}
+
+void TestLogWindow::saveSaysWhatFailed()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Fixture f;
     f.feedSession();
-    f.window.setView(View::Wire);
     QString offered;
-    QString answer = dir.filePath(QStringLiteral("support.txt"));
+    QString answer;
     f.window.setSaveFileChooser([&](QWidget *, const QString &suggested) {
         offered = suggested;
         return answer;
@@ -216,19 +284,9 @@ void TestLogWindow::savesTheShownLinesThroughTheChooser()
     auto *save = f.child<QPushButton>("logSave");
     auto *result = f.child<QLabel>("logSaveResult");
 
+    // Cancelled: nothing written, nothing said.
     save->click();
     QVERIFY2(offered.endsWith(QLatin1String(".txt")), qPrintable(offered));
-    QFile file(answer);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(file.readAll()),
-             f.window.shownLines().join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    QCOMPARE(f.window.shownLines().size(), 2);
-    QCOMPARE(result->text(), QStringLiteral("Saved 2 lines to %1").arg(answer));
-
-    // Cancelled: nothing written, nothing said.
-    answer.clear();
-    result->clear();
-    save->click();
     QCOMPARE(result->text(), QString());
 
     // A folder that is not there: said, not thrown.
@@ -237,6 +295,38 @@ void TestLogWindow::savesTheShownLinesThroughTheChooser()
     QVERIFY2(result->text().startsWith(QStringLiteral("Could not save %1: ").arg(answer)),
              qPrintable(result->text()));
     QVERIFY(!QFile::exists(answer));
+}
+
+// A line longer than the window scrolls across to its end, whichever view shows it; the list
+// wraps none of them.
+void TestLogWindow::longLinesScrollAlikeInEveryView()
+{
+    Fixture f;
+    f.feedSession();
+    const QString longWire = QStringLiteral("RX ") + QStringLiteral("FF ").repeated(120);
+    const QString longWarning = QStringLiteral("warning ").repeated(60);
+    f.log.wire(longWire);
+    f.log.warning(longWarning);
+    f.log.info(QStringLiteral("short"));
+    f.window.resize(500, 300);
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    auto *list = f.child<QListWidget>("logLines");
+    QVERIFY(!list->wordWrap());
+    for (const View view : {View::All, View::Wire, View::Warnings}) {
+        f.window.setView(view);
+        QCoreApplication::processEvents();
+        int longest = 0;
+        for (const QString &line : f.window.shownLines())
+            longest = std::max(longest, list->fontMetrics().horizontalAdvance(line));
+        QScrollBar *across = list->horizontalScrollBar();
+        QVERIFY2(across->maximum() + list->viewport()->width() >= longest,
+                 qPrintable(QStringLiteral("view %1: %2 + %3 for %4")
+                                .arg(int(view))
+                                .arg(across->maximum())
+                                .arg(list->viewport()->width())
+                                .arg(longest)));
+    }
 }
 
 QTEST_MAIN(TestLogWindow)

@@ -191,8 +191,7 @@ void PanelAccessTest::treeHasNoNamelessControlAndNoTwins()
     panel::Hv7Panel &w = f.start();
     QByteArray dump(17, '\0');
     dump[1] = static_cast<char>(product);
-    f.link.inject(test::dumpFrame(dump));
-    w.tick();
+    test::confirmedReport(f, dump);
     w.ToolButton->click();
     if (question) {
         // The clock five hours behind the PC: the update due on the second frame asks.
@@ -532,8 +531,7 @@ void PanelAccessTest::tabNeverReachesWhatIsNotShown()
     panel::Hv7Panel &w = f.start();
     QByteArray dump(17, '\0');
     dump[1] = static_cast<char>(product);
-    f.link.inject(test::dumpFrame(dump));
-    w.tick();
+    test::confirmedReport(f, dump);
     if (tools)
         w.ToolButton->click();
     w.show();

@@ -88,8 +88,9 @@ private slots:
     void sendSettingsLeavesResyncTimeAsTyped();
     void settingsCheckedAgainstTheReport_data();
     void settingsCheckedAgainstTheReport();
-    void sendSettingsAsksWhileUnconfirmed_data();
-    void sendSettingsAsksWhileUnconfirmed();
+    void sendSettingsWaitsForAgreement_data();
+    void sendSettingsWaitsForAgreement();
+    void zoneCodeWithoutARowIsKept();
     void sentSettingsCheckedAgainstAConfirmedReport();
     void changedSettingsMarkedUntilSentOrRead_data();
     void changedSettingsMarkedUntilSentOrRead();
@@ -286,8 +287,9 @@ void PanelCommandsTest::sendSettingsBeforeAnyReportSendsNothing()
     // A report whose SMPTE mode fits no entry leaves that one list without a value.
     QByteArray dump = dumpForProduct(0);
     dump[2] = 0x3E;
-    f.link.inject(dumpFrame(dump));
-    w.tick();
+    f.warnings.texts.clear();
+    test::confirmedReport(f, dump);
+    QCOMPARE(f.warnings.texts.size(), 1); // the value without an entry
     f.warnings.texts.clear();
     f.link.writes.clear(); // the request to confirm the report
     clickButton(w.SendButton);
@@ -351,7 +353,7 @@ void PanelCommandsTest::settingsCheckedAgainstTheReport()
     }
     clickButton(w.SendButton);
     QVERIFY(w.reportTimer()->isActive());
-    // The first report is shown, and checked only once the next one confirms it.
+    // The first report is checked only once the next one confirms it.
     f.link.inject(held);
     w.tick();
     QCOMPARE(f.warnings.texts, QStringList());
@@ -389,82 +391,129 @@ void PanelCommandsTest::settingsCheckedAgainstTheReport()
     f.pass(std::chrono::seconds(60));
     test::confirmedReport(f, dumpForProduct(product));
     QCOMPARE(f.warnings.texts.size(), named.isEmpty() ? 0 : 1);
-    QCOMPARE(said(w), QStringLiteral("Settings read from the clock (%1), confirmed by a second "
-                                     "report")
-                          .arg(product == 0 ? "VR-730" : "VR-610"));
+    QCOMPARE(said(w), QStringLiteral("Settings read from the clock (%1): all %2 confirmed")
+                          .arg(product == 0 ? "VR-730" : "VR-610")
+                          .arg(product == 0 ? 20 : 19));
 }
 
-void PanelCommandsTest::sendSettingsAsksWhileUnconfirmed_data()
+void PanelCommandsTest::sendSettingsWaitsForAgreement_data()
 {
-    QTest::addColumn<QList<int>>("zones"); // the clock's reports, by their zone byte
-    QTest::addColumn<bool>("silent");      // the clock then stops answering
-    QTest::addColumn<QList<bool>>("answers");
-    QTest::addColumn<QString>("question"); // empty: none
-    QTest::addColumn<bool>("sent");
+    // After a report two agreed on (zone -5, relay 1's minute the "-" of row 62), READ DEVICE
+    // brings `reports`, each {zone byte, relay 1's minute}; then the clock may stop answering,
+    // and the user may pick relay 1's minute. SEND SETTINGS sends all or nothing.
+    QTest::addColumn<QList<QList<int>>>("reports");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<int>("pick");     // the row picked in relay 1's minute list; -1: none
+    QTest::addColumn<QString>("zone"); // shown after the reports
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QByteArray>("relayFrame"); // the relay 1 frame sent; empty: nothing sent
 
-    const QList<int> noAgreement{0x46, 0x45, 0x46, 0x45, 0x46};
-    const QString unconfirmed = QStringLiteral("The clock's settings could not be confirmed (Time "
-                                               "Zone read as -6 and -5). Send what is shown?");
-    QTest::newRow("confirmed: sent at once")
-        << QList<int>{0x45, 0x45} << false << QList<bool>{} << QString() << true;
-    QTest::newRow("no agreement, Cancel")
-        << noAgreement << false << QList<bool>{false} << unconfirmed << false;
-    QTest::newRow("no agreement, the box closed")
-        << noAgreement << false << QList<bool>{} << unconfirmed << false;
-    QTest::newRow("no agreement, Send")
-        << noAgreement << false << QList<bool>{true} << unconfirmed << true;
-    QTest::newRow("the second report not yet in")
-        << QList<int>{0x45} << false << QList<bool>{false}
-        << "The clock's settings could not be confirmed (no second report has come yet). Send "
-           "what is shown?"
-        << false;
-    QTest::newRow("no answer to the second request")
-        << QList<int>{0x45} << true << QList<bool>{false}
-        << "The clock's settings could not be confirmed (no answer from Com1 within 3 s when "
-           "asked again). Send what is shown?"
-        << false;
+    const QList<QList<int>> relayDiffers{{0x62, 1}, {0x45, 2}, {0x45, 3}, {0x45, 4}};
+    const QString refused = QStringLiteral(
+        "Nothing was sent: the clock's reports did not agree on Relay 1 minute read as 01, 02, "
+        "03 and 04.\nPick a value for each, or press READ DEVICE to read them again.");
+    const QString eastern = QStringLiteral("-5        (Eastern)");
+    const QString utc = QStringLiteral("0         (UTC)");
+    QTest::newRow("agreed: sent at once") << QList<QList<int>>{{0x45, 62}, {0x45, 62}} << false
+                                          << -1 << eastern << QString() << fromHex("3E1E0FFA85");
+    QTest::newRow("every relay differs: nothing sent")
+        << relayDiffers << true << -1 << eastern << refused << QByteArray();
+    QTest::newRow("every relay differs, one picked")
+        << relayDiffers << true << 10 << eastern << QString() << fromHex("0A1E0FFA85");
+    // Picking the value the list shows is a choice too.
+    QTest::newRow("every relay differs, the one shown picked again")
+        << relayDiffers << true << 62 << eastern << QString() << fromHex("3E1E0FFA85");
+    // One report, and then no answer: what it read as the earlier round agreed is taken.
+    QTest::newRow("one report as before, then no answer")
+        << QList<QList<int>>{{0x40, 62}} << true << -1 << utc << QString() << fromHex("3E1E0FFA85");
+    QTest::newRow("one report otherwise, then no answer")
+        << QList<QList<int>>{{0x40, 7}} << true << -1 << utc
+        << "Nothing was sent: the clock's reports did not agree on Relay 1 minute read once, as "
+           "07.\nPick a value for each, or press READ DEVICE to read them again."
+        << QByteArray();
 }
 
-void PanelCommandsTest::sendSettingsAsksWhileUnconfirmed()
+void PanelCommandsTest::sendSettingsWaitsForAgreement()
 {
-    QFETCH(QList<int>, zones);
+    QFETCH(QList<QList<int>>, reports);
     QFETCH(bool, silent);
-    QFETCH(QList<bool>, answers);
-    QFETCH(QString, question);
-    QFETCH(bool, sent);
+    QFETCH(int, pick);
+    QFETCH(QString, zone);
+    QFETCH(QString, box);
+    QFETCH(QByteArray, relayFrame);
     PanelFixture f;
     auto &w = f.start();
-    for (const int zone : zones) {
+    QByteArray held = dumpForProduct(0);
+    held[0] = 0x40; // UTC, with DST
+    test::confirmedReport(f, held);
+    clickButton(w.ReRead);
+    for (const QList<int> &r : reports) {
         QByteArray dump = dumpForProduct(0);
-        dump[0] = static_cast<char>(zone);
+        dump[0] = static_cast<char>(r[0]);
+        dump[8] = static_cast<char>(r[1]);
         f.link.inject(dumpFrame(dump));
         w.tick();
     }
     if (silent)
         w.reportOverdue();
-    f.link.writes.clear();
-    f.warnings.answers = answers;
-    clickButton(w.SendButton);
-    QCOMPARE(f.warnings.questions, question.isEmpty() ? QStringList() : QStringList{question});
-    if (!question.isEmpty())
-        QCOMPARE(f.warnings.choices, QStringList{QStringLiteral("Send/Cancel")});
-    QCOMPARE(f.warnings.texts, QStringList());
-    if (!sent) {
-        QVERIFY(f.link.writes.isEmpty());
-        QCOMPARE(said(w), QStringLiteral("Settings not sent: the clock's settings are not "
-                                         "confirmed; press READ DEVICE to read them again"));
-        return;
+    // The zone is taken where the reports agreed; relay 1's minute keeps what it held.
+    QCOMPARE(w.TimeZone->currentText(), zone);
+    QCOMPARE(w.RlyMin[0]->currentIndex(), 62);
+    // Marked, naming what the reports read, until picked or read again.
+    if (reports.size() == 4)
+        QVERIFY2(w.RlyMin[0]->toolTip().startsWith(
+                     QLatin1String("Not confirmed: Relay 1 minute read as 01, 02, 03 and 04")),
+                 qPrintable(w.RlyMin[0]->toolTip()));
+    if (pick >= 0) {
+        w.RlyMin[0]->setCurrentIndex(pick);
+        emit w.RlyMin[0]->activated(pick);
     }
-    // What goes out is what is shown, byte for byte as ever: the zone of the first report.
+    f.link.writes.clear();
+    clickButton(w.SendButton);
+    QCOMPARE(f.warnings.texts, box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(f.warnings.questions, QStringList());
+    if (relayFrame.isEmpty()) {
+        QVERIFY(f.link.writes.isEmpty());
+        // Read again, and agreed on, the setting goes out.
+        test::confirmedReport(f, dumpForProduct(0));
+        f.warnings.texts.clear();
+        f.link.writes.clear();
+        clickButton(w.SendButton);
+        QCOMPARE(f.warnings.texts, QStringList());
+        relayFrame = fromHex("3E1E0FFA85");
+    }
+    // The whole list goes out, in its order, the zone the clock's.
     QCOMPARE(f.link.writes.size(), 17);
     QCOMPARE(hex(f.link.writes.first()),
-             hex(fromHex(zones.first() == 0x46 ? "0605FA85" : "0505FA85")));
+             hex(fromHex(w.TimeZone->currentIndex() == 24 ? "0005FA85" : "0505FA85")));
+    QCOMPARE(hex(f.link.writes.value(12)), hex(relayFrame));
     QCOMPARE(hex(f.link.writes.last()), QByteArray("01 FA 85"));
-    // Sent by the user's choice, the values are asked about no more.
-    test::confirmedReport(f, dumpForProduct(0));
-    f.warnings.questions.clear();
+}
+
+// A zone code without a row of the list is shown as what it is, and sent back as the clock's
+// own until the user picks a zone.
+void PanelCommandsTest::zoneCodeWithoutARowIsKept()
+{
+    PanelFixture f;
+    auto &w = f.start();
+    QByteArray dump = dumpForProduct(0);
+    dump[0] = 0x40 | 13;
+    test::confirmedReport(f, dump);
+    QCOMPARE(w.TimeZone->currentText(), QStringLiteral("code 13 (not in the list)"));
+    QCOMPARE(f.warnings.texts, QStringList());
+    f.link.writes.clear();
     clickButton(w.SendButton);
-    QCOMPARE(f.warnings.questions, QStringList());
+    QCOMPARE(hex(f.link.writes.value(0)), hex(fromHex("0D05FA85")));
+
+    // Picked, a zone of the list goes out; the clock's next report takes the extra row away.
+    w.TimeZone->setCurrentIndex(14);
+    emit w.TimeZone->activated(14);
+    f.link.writes.clear();
+    clickButton(w.SendButton);
+    QCOMPARE(hex(f.link.writes.value(0)), hex(fromHex("0505FA85")));
+    test::confirmedReport(f, dumpForProduct(0));
+    QCOMPARE(w.TimeZone->count(), 49);
+    QCOMPARE(w.TimeZone->currentText(), QStringLiteral("-5        (Eastern)"));
 }
 
 void PanelCommandsTest::sentSettingsCheckedAgainstAConfirmedReport()
@@ -550,15 +599,14 @@ void PanelCommandsTest::missingReportSaysTheClockDidNotAnswer()
     // Three seconds without a report.
     w.reportOverdue();
     QCOMPARE(said(w), QStringLiteral("The clock did not answer: no settings report from Com1 "
-                                     "within 3 s; check the cable and the port, then READ "
-                                     "DEVICE"));
+                                     "within 3 s - Check the cable and the port, then press "
+                                     "READ DEVICE."));
     QVERIFY(!w.reportTimer()->isActive());
     QCOMPARE(f.warnings.texts, QStringList());
     // A report that comes later is read, not compared with what was sent.
     test::confirmedReport(f, dumpForProduct(0));
     QCOMPARE(f.warnings.texts, QStringList());
-    QCOMPARE(said(w),
-             QStringLiteral("Settings read from the clock (VR-730), confirmed by a second report"));
+    QCOMPARE(said(w), QStringLiteral("Settings read from the clock (VR-730): all 20 confirmed"));
 }
 
 void PanelCommandsTest::readDeviceWaitsForTheReport()
@@ -579,8 +627,8 @@ void PanelCommandsTest::readDeviceWaitsForTheReport()
     f.link.inject(dumpFrame(unknown));
     w.tick();
     QVERIFY(!w.reportTimer()->isActive());
-    QCOMPARE(said(w), QStringLiteral("Settings read from the clock (product code 2), confirmed by "
-                                     "a second report"));
+    QCOMPARE(said(w), QStringLiteral("Settings read from the clock (product code 2): all 18 "
+                                     "confirmed"));
 }
 
 void PanelCommandsTest::timeAndDateEntry_data()
@@ -739,6 +787,15 @@ void PanelCommandsTest::dstUploadRefusals()
     clickButton(w.SendDST);
     QVERIFY(f.link.writes.isEmpty());
     QCOMPARE(f.warnings.texts.size(), 2);
+
+    // The file mended and sent: the success takes the warning off the status line at once; the
+    // mark stays until the log has been seen.
+    writeFile(path, validDstFile());
+    QVERIFY(w.Dir1->setPath(folder).ok());
+    clickButton(w.SendDST);
+    QCOMPARE(f.link.writes.size(), 1);
+    QVERIFY2(said(w).startsWith(QLatin1String("DST table sent")), qPrintable(said(w)));
+    QVERIFY(!w.WarningMark->isHidden());
 }
 
 void PanelCommandsTest::dstUploadWithClosedPortReadsThenWarns()

@@ -101,7 +101,7 @@ void PanelEventLogTest::scriptedSessionIsLogged()
                  "wire TX 01 FA 85  read device",
                  "info Settings report received from Com1; asking the clock again to confirm it",
                  report,
-                 "info Settings read from the clock (VR-730), confirmed by a second report",
+                 "info Settings read from the clock (VR-730): all 20 confirmed",
                  "wire TX 02 FA 85  resync SMPTE now",
                  "info SMPTE resync sent",
                  "wire TX 40 40 53 6D 01 3F 0D 0A 1B FA 85  GNSS Sm: save the receiver's "
@@ -164,9 +164,10 @@ void PanelEventLogTest::timeFramesCountedUnlessTheWireIsShown()
 
 void PanelEventLogTest::warningStaysOverRoutineLines_data()
 {
-    // Events at seconds after start-up (14:07:00 on the PC): "box@0" a warning box, "say@10" a
+    // Events at seconds after start-up (14:07:00 on the PC): "box@0" a warning box about the DST
+    // file, "lose@0" the port lost (its box), "pick@10" the port picked again, "say@10" a
     // routine line ("routine 10"), "held@61" what the hold timer and the tick run. `lines`
-    // are the status line's texts as the events changed it, the box's as "box".
+    // are the status line's texts as the events changed it, the boxes' as "box" and "lost".
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("lines");
 
@@ -183,6 +184,13 @@ void PanelEventLogTest::warningStaysOverRoutineLines_data()
         << "box@0 say@10 box@20 held@81" << QStringList{"14:07:00 box", "14:07:20 box"};
     QTest::newRow("a minute on, a routine line shows at once")
         << "box@0 say@60" << QStringList{"14:07:00 box", "14:08:00 routine 60"};
+    // A success on the warning's subject replaces it at once; on another it waits.
+    const QString open = QStringLiteral(
+        "Com1 (/dev/fake1) open; settings requested, waiting for the clock's report");
+    QTest::newRow("the port picked again replaces its loss")
+        << "lose@0 say@5 pick@10 held@61" << QStringList{"14:07:00 lost", "14:07:10 " + open};
+    QTest::newRow("the port picked again waits under a DST warning")
+        << "box@0 pick@10 held@61" << QStringList{"14:07:00 box", "14:07:10 " + open};
 }
 
 void PanelEventLogTest::warningStaysOverRoutineLines()
@@ -215,16 +223,24 @@ void PanelEventLogTest::warningStaysOverRoutineLines()
             QVERIFY2(w.StatusLine->toolTip().contains(text), qPrintable(w.StatusLine->toolTip()));
         } else if (what == QLatin1String("held")) {
             w.sayHeld();
+        } else if (what == QLatin1String("lose")) {
+            f.link.loseLine(QStringLiteral("the device hung up"));
+        } else if (what == QLatin1String("pick")) {
+            emit w.CommSel->activated(0);
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown event ") + event));
         }
         if (w.StatusLine->text() != last) {
             last = w.StatusLine->text();
             seen << (last.contains(QLatin1String("No DST date file")) ? last.left(9) + "box"
+                     : last.contains(QLatin1String("hung up"))        ? last.left(9) + "lost"
                                                                       : last);
         }
     }
     QCOMPARE(seen, lines);
+    // Whatever replaced a warning, it waits in the log: the mark stays.
+    QCOMPARE(!w.WarningMark->isHidden(), lines.first().endsWith(QLatin1String("box")) ||
+                                             lines.first().endsWith(QLatin1String("lost")));
     int routine = 0;
     for (const QString &line : logged(w, before))
         routine += line.startsWith(QLatin1String("info routine ")) ? 1 : 0;

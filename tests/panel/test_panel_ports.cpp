@@ -57,7 +57,8 @@ struct Machine
                    at(QStringLiteral("by-id/") + Stable),
                    QStringLiteral("FT232R USB UART"),
                    QStringLiteral("A1"),
-                   QStringLiteral("FTDI")};
+                   QStringLiteral("FTDI"),
+                   true};
         devices.devices = {builtIn, adapter};
     }
     QString at(const QString &relative) const { return f.dir.filePath(relative); }
@@ -81,18 +82,35 @@ struct Machine
         QTest::mouseClick(f.window->FindAdapters, Qt::LeftButton);
         auto *dialog = f.window->findChild<panel::AdapterDialog *>();
         if (dialog)
-            dialog->deviceList()->setCurrentItem(dialog->deviceList()->topLevelItem(1));
+            dialog->deviceList()->setCurrentItem(dialog->deviceRow(QStringLiteral("ttyUSB0")));
         return dialog;
     }
 };
 
-QStringList rowTexts(const QTreeWidget *list, int row)
+QStringList rowTexts(const QTreeWidgetItem *row)
 {
     QStringList texts;
-    for (int c = 0; c < list->columnCount(); ++c)
-        texts << list->topLevelItem(row)->text(c);
+    for (int c = 0; c < row->columnCount(); ++c)
+        texts << row->text(c);
     return texts;
 }
+
+// The list's headings with the device names under each, "USB adapters: ttyUSB0".
+QStringList headings(const QTreeWidget *list)
+{
+    QStringList out;
+    for (int h = 0; h < list->topLevelItemCount(); ++h) {
+        const QTreeWidgetItem *heading = list->topLevelItem(h);
+        QStringList rows;
+        for (int r = 0; r < heading->childCount(); ++r)
+            rows << heading->child(r)->text(0);
+        out << heading->text(0) + QStringLiteral(": ") + rows.join(QStringLiteral(", "));
+    }
+    return out;
+}
+
+const QString NoUsb =
+    QStringLiteral("No USB adapter found: plug the clock's adapter in, then press Refresh.");
 
 const QByteArray ReadDevice = test::bytes({0x01, 0xFA, 0x85});
 
@@ -110,6 +128,7 @@ private slots:
     void anEntryThereIsReplacedOnlyWhenTheUserSaysSo();
     void anAdapterOnAPortAlreadyIsOfferedThatPort();
     void noAdapterNothingToUse();
+    void onlyBuiltInPortsSaySoAndOfferNone();
     void settingsSentBeforeAPickAreNotCheckedOnTheNewPort();
 };
 
@@ -134,7 +153,8 @@ void PanelPortsTest::portRowsNameTheDeviceEachLeadsTo()
                      QString(),
                      QStringLiteral("Arduino Uno"),
                      QString(),
-                     QString()};
+                     QString(),
+                     true};
     m.devices.devices << uno;
     QVERIFY(m.link(6, QStringLiteral("dev/ttyACM0")));
     w.CommSel->showPopup();
@@ -170,9 +190,12 @@ void PanelPortsTest::findAdaptersMakesThePortAndOpensIt()
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QTreeWidget *list = dialog->deviceList();
-    QCOMPARE(list->topLevelItemCount(), 2);
-    QCOMPARE(rowTexts(list, 0), (QStringList{"ttyS0", "", "", "", "Com1"}));
-    QCOMPARE(rowTexts(list, 1), (QStringList{"ttyUSB0", "FT232R USB UART", "A1", Stable, ""}));
+    // The adapter under its heading, the PC's own port under another.
+    QCOMPARE(headings(list), (QStringList{"USB adapters: ttyUSB0", "Built-in ports: ttyS0"}));
+    QCOMPARE(rowTexts(dialog->deviceRow(QStringLiteral("ttyS0"))),
+             (QStringList{"ttyS0", "", "", "", "Com1"}));
+    QCOMPARE(rowTexts(dialog->deviceRow(QStringLiteral("ttyUSB0"))),
+             (QStringList{"ttyUSB0", "FT232R USB UART", "A1", Stable, ""}));
 
     // Com1 is the built-in port's: the first port free of both is offered.
     QCOMPARE(dialog->portList()->currentText(), QStringLiteral("Com2"));
@@ -247,7 +270,7 @@ void PanelPortsTest::anAdapterOnAPortAlreadyIsOfferedThatPort()
     const auto writesBefore = m.f.link.writes.size();
     panel::AdapterDialog *dialog = m.pickAdapter();
     QVERIFY(dialog);
-    QCOMPARE(rowTexts(dialog->deviceList(), 1).last(), QStringLiteral("Com4"));
+    QCOMPARE(rowTexts(dialog->deviceRow(QStringLiteral("ttyUSB0"))).last(), QStringLiteral("Com4"));
     QCOMPARE(dialog->portList()->currentText(), QStringLiteral("Com4"));
     QCOMPARE(dialog->note()->text(), QStringLiteral("Com4 leads to it already."));
     QTest::mouseClick(dialog->useButton(), Qt::LeftButton);
@@ -269,19 +292,46 @@ void PanelPortsTest::noAdapterNothingToUse()
     QTest::mouseClick(m.f.window->FindAdapters, Qt::LeftButton);
     auto *dialog = m.f.window->findChild<panel::AdapterDialog *>();
     QVERIFY(dialog);
-    QCOMPARE(dialog->deviceList()->topLevelItemCount(), 0);
+    QCOMPARE(headings(dialog->deviceList()), QStringList{"USB adapters: " + NoUsb});
     QVERIFY(!dialog->useButton()->isEnabled());
     QCOMPARE(dialog->note()->text(),
              QStringLiteral("No serial devices found. Plug the adapter in, then press Refresh."));
 
-    // Plugged in, and Refresh finds it.
+    // Plugged in, and Refresh finds it, picked.
     m.devices.devices = {m.adapter};
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("AdapterRefresh")),
                       Qt::LeftButton);
-    QCOMPARE(dialog->deviceList()->topLevelItemCount(), 1);
+    QCOMPARE(headings(dialog->deviceList()), QStringList{"USB adapters: ttyUSB0"});
+    QCOMPARE(dialog->deviceList()->currentItem(), dialog->deviceRow(QStringLiteral("ttyUSB0")));
     QVERIFY(dialog->useButton()->isEnabled());
     // No built-in port listed this time: Com1 is free.
     QCOMPARE(dialog->portList()->currentText(), QStringLiteral("Com1"));
+}
+
+// A PC with its own port and no USB adapter: the list says so plainly and offers nothing until
+// the user picks the built-in port.
+void PanelPortsTest::onlyBuiltInPortsSaySoAndOfferNone()
+{
+    Machine m;
+    m.devices.devices = {m.builtIn};
+    m.start();
+    QTest::mouseClick(m.f.window->FindAdapters, Qt::LeftButton);
+    auto *dialog = m.f.window->findChild<panel::AdapterDialog *>();
+    QVERIFY(dialog);
+    QCOMPARE(headings(dialog->deviceList()),
+             (QStringList{"USB adapters: " + NoUsb, "Built-in ports: ttyS0"}));
+    QVERIFY(!dialog->useButton()->isEnabled());
+    QCOMPARE(dialog->note()->text(),
+             QStringLiteral("No USB adapter found. Plug the clock's adapter in and press Refresh, "
+                            "or pick a built-in port if the clock hangs on one."));
+    // Neither the heading nor the word on the missing adapter can be picked.
+    for (const QTreeWidgetItem *row :
+         {dialog->deviceList()->topLevelItem(0), dialog->deviceList()->topLevelItem(0)->child(0)})
+        QVERIFY(!(row->flags() & Qt::ItemIsSelectable));
+
+    dialog->deviceList()->setCurrentItem(dialog->deviceRow(QStringLiteral("ttyS0")));
+    QCOMPARE(dialog->note()->text(), QStringLiteral("Com1 leads to it already."));
+    QVERIFY(dialog->useButton()->isEnabled());
 }
 
 void PanelPortsTest::settingsSentBeforeAPickAreNotCheckedOnTheNewPort()
@@ -301,8 +351,7 @@ void PanelPortsTest::settingsSentBeforeAPickAreNotCheckedOnTheNewPort()
     test::confirmedReport(f, clockB);
     QCOMPARE(f.warnings.texts, QStringList());
     QVERIFY2(w.StatusLine->text().endsWith(
-                 QStringLiteral("Settings read from the clock (VR-730), confirmed by a second "
-                                "report")),
+                 QStringLiteral("Settings read from the clock (VR-730): all 20 confirmed")),
              qPrintable(w.StatusLine->text()));
     QCOMPARE(w.TimeZone->currentData().toInt(), 6);
 }

@@ -65,6 +65,7 @@ private slots:
     void damagedFramesAreNotShown_data();
     void damagedFramesAreNotShown();
     void damagedFramesAreCountedForAMinute();
+    void leapSecondShownNeverSteppedOn();
     void displaysSayNoSignalWhenTheClockGoesQuiet();
     void displaysSayWhenThePortIsLost();
     void statusLineSaysSilenceAndReturnOnce_data();
@@ -518,22 +519,33 @@ void PanelReportsTest::dateBeforeTheBuildGivesOneBoxAndNoStep()
 
 void PanelReportsTest::damagedFramesAreNotShown_data()
 {
+    QTest::addColumn<int>("model");        // the product code two reports agreed on; -1: none
     QTest::addColumn<QByteArray>("frame"); // after a sound frame reading 14:07:05, 12 satellites
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("satellites");
     const QString kept = QStringLiteral("03-09-2025     14:07:05");
-    QTest::newRow("sound") << timeFrame(6, 9, 3, 25, 14, 7, 11)
+    QTest::newRow("sound") << -1 << timeFrame(6, 9, 3, 25, 14, 7, 11)
                            << QStringLiteral("03-09-2025     14:07:06") << "11";
-    QTest::newRow("minute 96") << timeFrame(6, 9, 3, 25, 14, 96, 11) << kept << "12";
-    QTest::newRow("hour 24") << timeFrame(6, 9, 3, 25, 24, 7, 11) << kept << "12";
-    QTest::newRow("month 0") << timeFrame(6, 9, 0, 25, 14, 7, 11) << kept << "12";
-    QTest::newRow("month 13") << timeFrame(6, 9, 13, 25, 14, 7, 11) << kept << "12";
-    QTest::newRow("31 April") << timeFrame(6, 31, 4, 25, 14, 7, 11) << kept << "12";
-    QTest::newRow("213 satellites") << timeFrame(6, 9, 3, 25, 14, 7, 213) << kept << "12";
+    QTest::newRow("minute 96") << -1 << timeFrame(6, 9, 3, 25, 14, 96, 11) << kept << "12";
+    QTest::newRow("hour 24") << -1 << timeFrame(6, 9, 3, 25, 24, 7, 11) << kept << "12";
+    QTest::newRow("month 0") << -1 << timeFrame(6, 9, 0, 25, 14, 7, 11) << kept << "12";
+    QTest::newRow("month 13") << -1 << timeFrame(6, 9, 13, 25, 14, 7, 11) << kept << "12";
+    QTest::newRow("31 April") << -1 << timeFrame(6, 31, 4, 25, 14, 7, 11) << kept << "12";
+    QTest::newRow("second 60 in mid-month")
+        << -1 << timeFrame(60, 9, 3, 25, 14, 7, 11) << kept << "12";
+    // The satellite byte is a count only for the model with a receiver.
+    QTest::newRow("213 satellites of a VR-730")
+        << 0 << timeFrame(6, 9, 3, 25, 14, 7, 213) << kept << "12";
+    QTest::newRow("byte 255 of a VR-610") << 1 << timeFrame(6, 9, 3, 25, 14, 7, 255)
+                                          << QStringLiteral("03-09-2025     14:07:06") << "255";
+    QTest::newRow("byte 213 before any report")
+        << -1 << timeFrame(6, 9, 3, 25, 14, 7, 213) << QStringLiteral("03-09-2025     14:07:06")
+        << "213";
 }
 
 void PanelReportsTest::damagedFramesAreNotShown()
 {
+    QFETCH(int, model);
     QFETCH(QByteArray, frame);
     QFETCH(QString, shown);
     QFETCH(QString, satellites);
@@ -542,6 +554,11 @@ void PanelReportsTest::damagedFramesAreNotShown()
     f.store("UpdatePeriod", "1");
     auto &w = f.start();
     const QString liveTip = w.Timedis->toolTip();
+    if (model >= 0) {
+        QByteArray dump = productZeroDump();
+        dump[1] = static_cast<char>(0x28 | model);
+        test::confirmedReport(f, dump);
+    }
     f.link.inject(timeFrame(5, 9, 3, 25, 14, 7, 12));
     w.tick();
     const auto stepsBefore = f.pcClock.steps.size();
@@ -552,14 +569,49 @@ void PanelReportsTest::damagedFramesAreNotShown()
     QCOMPARE(w.TimeString, shown.right(8));
     QCOMPARE(w.SatNum->text(), satellites);
     const bool sound = shown != QStringLiteral("03-09-2025     14:07:05");
-    // A damaged frame counts for nothing: no PC clock update comes due on it.
+    // A damaged frame counts for nothing: no PC clock update comes due on it. A sound one sets
+    // the PC, whatever a model without a receiver sends where the count would be.
     QCOMPARE(f.pcClock.steps.size(), stepsBefore + (sound ? 1 : 0));
+    // Two reports came before the frames, a second each.
+    const QString damagedAt = model >= 0 ? QStringLiteral("14:07:04") : QStringLiteral("14:07:02");
     QCOMPARE(w.Timedis->toolTip(),
              sound ? liveTip
-                   : liveTip +
-                         QStringLiteral("\n1 damaged frame in the last minute; last at 14:07:02"));
+                   : liveTip + QStringLiteral("\n1 damaged frame in the last minute; last at ") +
+                         damagedAt);
     // It is not taken for a signal either: the silence runs from the sound one.
     QCOMPARE(w.Timedis->palette().color(QPalette::WindowText), QColor(Qt::yellow));
+    QCOMPARE(f.warnings.texts, QStringList());
+}
+
+// 23:59:60 is a true frame: shown as the clock sends it and never stepped on. It neither confirms
+// the second after it nor is confirmed by the one before.
+void PanelReportsTest::leapSecondShownNeverSteppedOn()
+{
+    PanelFixture f;
+    f.pcAtFirst = QDateTime(QDate(2016, 12, 31), QTime(23, 59, 57));
+    f.store("Enabled", "1");
+    f.store("UpdatePeriod", "1");
+    auto &w = f.start();
+    const QList<QList<int>> frames{{57, 31, 12, 16, 23, 59}, {58, 31, 12, 16, 23, 59},
+                                   {59, 31, 12, 16, 23, 59}, {60, 31, 12, 16, 23, 59},
+                                   {0, 1, 1, 17, 0, 0},      {1, 1, 1, 17, 0, 0},
+                                   {2, 1, 1, 17, 0, 0}};
+    QStringList shown;
+    QList<int> stepsAfter;
+    for (const QList<int> &t : frames) {
+        f.link.inject(timeFrame(t[0], t[1], t[2], t[3], t[4], t[5], 9));
+        w.tick();
+        shown << w.Timedis->text().right(8);
+        stepsAfter << int(f.pcClock.steps.size());
+    }
+    QCOMPARE(shown, (QStringList{"23:59:57", "23:59:58", "23:59:59", "23:59:60", "00:00:00",
+                                 "00:00:01", "00:00:02"}));
+    // Set on 23:59:58 and :59, not on :60 nor on 00:00:00, which it does not confirm. (The
+    // clock then reads a second less than its time line foretold: the timeline's rules judge
+    // that.)
+    QCOMPARE(stepsAfter.mid(0, 5), (QList<int>{0, 1, 2, 2, 2}));
+    // It is no damage either.
+    QVERIFY(!w.Timedis->toolTip().contains(QLatin1String("damaged")));
     QCOMPARE(f.warnings.texts, QStringList());
 }
 
@@ -569,7 +621,7 @@ void PanelReportsTest::damagedFramesAreCountedForAMinute()
     auto &w = f.start();
     // One delivery a second: two damaged frames, then sound ones.
     f.link.inject(timeFrame(1, 9, 3, 25, 14, 123, 8));
-    f.link.inject(timeFrame(2, 9, 3, 25, 14, 7, 213));
+    f.link.inject(timeFrame(2, 9, 13, 25, 14, 7, 8));
     f.link.inject(timeFrame(3, 9, 3, 25, 14, 7, 8));
     w.tick();
     QVERIFY2(w.Timedis->toolTip().endsWith(
@@ -745,6 +797,9 @@ void PanelReportsTest::bothFlagsTimeFirstThenDump()
 {
     PanelFixture f;
     auto &w = f.start();
+    f.link.inject(dumpFrame(productZeroDump()));
+    w.tick();
+    // The second report, which confirms the first, comes with a time frame.
     f.link.inject(dumpFrame(productZeroDump()) + timeFrame(5, 9, 3, 25, 14, 7, 12));
     QCOMPARE(w.rx().TimeFlag, 1);
     QCOMPARE(w.rx().DumpFlag, 1);
@@ -758,6 +813,12 @@ void PanelReportsTest::productZeroDumpFillsEveryControl()
 {
     PanelFixture f;
     auto &w = f.start();
+    // Nothing shows until a second report agrees.
+    feedByteByByte(f.link, dumpFrame(productZeroDump()));
+    w.tick();
+    QCOMPARE(w.caption(), QStringLiteral("Horavane 3"));
+    QCOMPARE(w.TimeZone->currentIndex(), -1);
+    QCOMPARE(w.SRT->text(), QString());
     feedByteByByte(f.link, dumpFrame(productZeroDump()));
     w.tick();
     QCOMPARE(f.warnings.texts, QStringList());
@@ -825,8 +886,7 @@ void PanelReportsTest::unknownProductLeavesModelControls()
     auto &w = f.start();
     QByteArray dump(17, '\0');
     dump[1] = 0x25; // product 5, KR1 24 hour, SMPTE date FORMAT L
-    f.link.inject(dumpFrame(dump));
-    w.tick();
+    test::confirmedReport(f, dump);
     QCOMPARE(w.ProdID, 5);
     QCOMPARE(w.caption(), QStringLiteral(" Horavane"));
     QCOMPARE(w.KR1Mode->currentText(), QStringLiteral("24 HOUR"));
@@ -852,8 +912,8 @@ void PanelReportsTest::settingsConfirmedByASecondReport_data()
     smpte6[2] = 0x3E;
     const QString received =
         QStringLiteral("Settings report received from Com1; asking the clock again to confirm it");
-    const QString confirmed =
-        QStringLiteral("Settings read from the clock (VR-730), confirmed by a second report");
+    const QString confirmed = QStringLiteral("Settings read from the clock (VR-730): all 20 "
+                                             "confirmed");
     const QString again = QStringLiteral("Time Zone: -6, then -5: line noise? Asking the clock "
                                          "again");
     const QString eastern = QStringLiteral("-5        (Eastern)");
@@ -875,14 +935,27 @@ void PanelReportsTest::settingsConfirmedByASecondReport_data()
     QTest::newRow("a value without an entry, confirmed")
         << QList<QByteArray>{smpte6, smpte6} << QStringList{received, box} << eastern
         << QStringList{box};
-    QTest::newRow("never agreeing")
-        << QList<QByteArray>{central, sound, central, sound, central}
-        << QStringList{received, again,
-                       "Time Zone: -5, then -6: line noise? Asking the clock again", again,
-                       "The clock's settings could not be confirmed (Time Zone read as -6 and -5): "
-                       "the controls show its first report, and SEND SETTINGS asks before "
-                       "sending them; press READ DEVICE to read them again"}
-        << QStringLiteral("-6        (Central)") << QStringList();
+    // Every report differs from the one before it in relay 1's minute, the first also in the
+    // zone: the zone is taken where four agree, the relay stays as it was, and is marked.
+    QList<QByteArray> relays;
+    for (int minute = 1; minute <= 5; ++minute) {
+        QByteArray r = sound;
+        r[8] = static_cast<char>(minute);
+        if (minute == 1)
+            r[0] = 0x62; // DST on, -2.5
+        relays << r;
+    }
+    QTest::newRow("three agree on the zone, every relay differs")
+        << relays
+        << QStringList{received,
+                       "Time Zone: -2.5, then -5; Relay 1 minute: 01, then 02: line noise? "
+                       "Asking the clock again",
+                       "Relay 1 minute: 02, then 03: line noise? Asking the clock again",
+                       "Relay 1 minute: 03, then 04: line noise? Asking the clock again",
+                       "Settings read from the clock (VR-730): 19 confirmed, 1 not: Relay 1 "
+                       "minute read as 01, 02, 03, 04 and 05 - Pick a value for it, or press "
+                       "READ DEVICE to read it again."}
+        << eastern << QStringList();
 }
 
 void PanelReportsTest::settingsConfirmedByASecondReport()
@@ -903,6 +976,14 @@ void PanelReportsTest::settingsConfirmedByASecondReport()
     QCOMPARE(seen, said);
     QCOMPARE(w.TimeZone->currentText(), zone);
     QCOMPARE(f.warnings.texts, boxes);
+    // A first read's setting without agreement stays empty, and its mark names what was read.
+    const bool relayAgreed = !said.last().contains(QLatin1String("Relay 1 minute read as"));
+    QCOMPARE(w.RlyMin[0]->currentIndex(), relayAgreed ? 62 : -1);
+    QCOMPARE(w.RlyMin[0]->toolTip(),
+             relayAgreed ? QString()
+                         : QStringLiteral("Not confirmed: Relay 1 minute read as 01, 02, 03, 04 "
+                                          "and 05. Pick a value, or press READ DEVICE to read it "
+                                          "again"));
     // Each report but the last brought one more read-device request, and nothing else.
     QCOMPARE(f.link.writes, QList<QByteArray>(reports.size() - 1, bytes({0x01, 0xFA, 0x85})));
     QVERIFY(!w.reportTimer()->isActive());
@@ -917,9 +998,9 @@ void PanelReportsTest::zoneSearch_data()
     QTest::newRow("Eastern with DST") << 0x45 << "-5        (Eastern)" << true;
     QTest::newRow("+5.5") << 0x35 << "+5.5" << false;
     QTest::newRow("-0.5") << 0x20 << "-0.5" << false;
-    QTest::newRow("no row 13") << 13 << "+12" << false;
-    QTest::newRow("no row 31") << 31 << "+12" << false;
-    QTest::newRow("no row 63, bit 7 ignored") << 0xBF << "+12" << false;
+    QTest::newRow("no row 13") << 13 << "code 13 (not in the list)" << false;
+    QTest::newRow("no row 31") << 31 << "code 31 (not in the list)" << false;
+    QTest::newRow("no row 63, bit 7 ignored") << 0xBF << "code 63 (not in the list)" << false;
 }
 
 void PanelReportsTest::zoneSearch()
@@ -931,10 +1012,12 @@ void PanelReportsTest::zoneSearch()
     auto &w = f.start();
     QByteArray dump(17, '\0');
     dump[0] = static_cast<char>(byte1);
-    f.link.inject(dumpFrame(dump));
-    w.tick();
+    test::confirmedReport(f, dump);
     QCOMPARE(w.TimeZone->currentText(), zone);
     QCOMPARE(w.DSTMode->isChecked(), dst);
+    QCOMPARE(w.TimeZone->currentData().toInt(), byte1 & 0x3F);
+    // A code without a row has a row of its own only while the clock holds it.
+    QCOMPARE(w.TimeZone->count(), zone.startsWith(QLatin1String("code")) ? 50 : 49);
 }
 
 void PanelReportsTest::offsetGuardsLeaveListsAlone()
@@ -1061,8 +1144,9 @@ void PanelReportsTest::onlyACompletedFrameArmsTheTick_data()
     QTest::newRow("a time frame but its last byte")
         << time.left(time.size() - 1) << false << QString() << QString();
     QTest::newRow("a time frame") << time << true << timeShown << QString();
-    QTest::newRow("a settings dump") << dump << true << QString() << "073005";
-    QTest::newRow("both, one tick") << time + dump << true << timeShown << "073005";
+    // A report alone shows nothing: the tick asks the clock again to confirm it.
+    QTest::newRow("a settings dump") << dump << true << QString() << QString();
+    QTest::newRow("both, one tick") << time + dump << true << timeShown << QString();
 }
 
 void PanelReportsTest::onlyACompletedFrameArmsTheTick()

@@ -102,6 +102,11 @@ void PanelSerialTest::reportsTravelIntoTheControls()
     QCOMPARE(w.SatNum->text(), QStringLiteral("11"));
     w.tick();
     QCOMPARE(w.Timedis->text(), QStringLiteral("03-09-2025     14:07:05"));
+    // The panel asks again; the same report confirms the first.
+    QCOMPARE(hex(m_pty->readFromMaster(3)), QByteArray("01 FA 85"));
+    QVERIFY(m_pty->writeToMaster(test::dumpFrame(dump)));
+    QVERIFY(QTest::qWaitFor([&] { return w.rx().DumpFlag == 1; }, 5000));
+    w.tick();
     QCOMPARE(w.caption(), QStringLiteral("VR-610 Horavane"));
     QCOMPARE(w.TimeZone->currentText(), QStringLiteral("+5.5"));
     QCOMPARE(w.SMPTEMode->currentText(), QStringLiteral("EBU"));

@@ -503,11 +503,18 @@ void PanelStartupTest::periodBoxKeys()
     QCOMPARE(int(w.UpdateRate), rate);
     QCOMPARE(f.stored("UpdatePeriod"), stored);
 
-    // Backspace passes; escape does nothing, as in any text box.
+    // Backspace passes.
     QTest::keyClick(w.UpdateVal, Qt::Key_Backspace);
     QCOMPARE(w.UpdateVal->text(), shown.chopped(1));
-    QTest::keyClick(w.UpdateVal, Qt::Key_Escape);
-    QCOMPARE(w.UpdateVal->text(), shown.chopped(1));
+    // Escape empties a box that holds text: 1 runs and is stored.
+    if (shown.size() >= 2) {
+        QTest::keyClick(w.UpdateVal, Qt::Key_Escape);
+        QCOMPARE(w.UpdateVal->text(), QString());
+        QCOMPARE(int(w.UpdateRate), 1);
+        QCOMPARE(f.stored("UpdatePeriod"), QStringLiteral("1"));
+        QTest::keyClick(w.UpdateVal, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.UpdateVal->text(), shown.chopped(1));
+    }
     // Select all and delete: an empty box gives 0, so 1, which runs and is stored; undo
     // brings the text back, and its period.
     if (shown.size() < 2)

@@ -80,6 +80,8 @@ class TestPcClockWindow : public QObject
     Q_OBJECT
 private slots:
     void onePointPerConfirmedFrame();
+    void timeAxisFitsTheDataUntilAnHourIsFull_data();
+    void timeAxisFitsTheDataUntilAnHourIsFull();
     void statisticsFollowTheHistory();
     void csvThroughTheChooser();
     void modeChangedByKeyboard();
@@ -130,6 +132,53 @@ void TestPcClockWindow::onePointPerConfirmedFrame()
         plot->summary().startsWith(QLatin1String("6 points over the last hour, from -1.000 ms "
                                                  "to +2.000 ms; the PC clock was stepped 2 times")),
         qPrintable(plot->summary()));
+}
+
+void TestPcClockWindow::timeAxisFitsTheDataUntilAnHourIsFull_data()
+{
+    QTest::addColumn<int>("oldest"); // seconds before now; -1: no point
+    QTest::addColumn<int>("span");
+    QTest::addColumn<int>("tick");
+    QTest::newRow("no point: the hour") << -1 << 3600 << 600;
+    QTest::newRow("10 s of frames") << 10 << 60 << 10;
+    QTest::newRow("a minute") << 60 << 60 << 10;
+    QTest::newRow("90 s") << 90 << 120 << 20;
+    QTest::newRow("200 s") << 200 << 300 << 60;
+    QTest::newRow("11 minutes") << 660 << 900 << 180;
+    QTest::newRow("25 minutes") << 1500 << 1800 << 300;
+    QTest::newRow("50 minutes") << 3000 << 3600 << 600;
+    // Older points have left the hour.
+    QTest::newRow("more than an hour") << 5000 << 3600 << 600;
+}
+
+// The time axis spans the points it has, so the first minutes fill the plot, not a sliver at
+// its right edge; once an hour is full it stays an hour.
+void TestPcClockWindow::timeAxisFitsTheDataUntilAnHourIsFull()
+{
+    QFETCH(int, oldest);
+    QFETCH(int, span);
+    QFETCH(int, tick);
+    Fixture f;
+    f.window.resize(800, 600);
+    QVERIFY(f.showActive());
+    auto *plot = f.child<OffsetPlot>("offsetPlot");
+    const int last = 7200;
+    if (oldest >= 0) {
+        for (int at = last - oldest; at <= last; at += std::max(1, oldest / 20))
+            f.add(point(at, 0.5));
+    }
+    f.now = Start + seconds(last);
+    f.window.historyChanged();
+    QCOMPARE(int(plot->axis().span.count()), span);
+    QCOMPARE(int(plot->axis().tick.count()), tick);
+    const std::vector<OffsetPlot::Mark> marks = plot->marks();
+    // From a minute of points on (the shortest axis), the oldest stands at least four tenths of
+    // the way from now to the axis' start.
+    if (oldest < 60 || oldest > 3600)
+        return;
+    QVERIFY2(marks.front().at.x() < plot->width() * 0.65,
+             qPrintable(QStringLiteral("%1 of %2").arg(marks.front().at.x()).arg(plot->width())));
+    QVERIFY(marks.front().at.x() > 0);
 }
 
 // The two statistics lines take each point as it comes; a hidden window catches up when shown.

@@ -128,7 +128,9 @@ QStringList replay(const Session &session)
     QObject::connect(&log, &eventlog::EventLog::added,
                      [&out](const eventlog::Entry &e) { out << e.line(); });
     QObject::connect(&intake, &intake::LineIntake::said,
-                     [&log](eventlog::Kind kind, const QString &text) { log.add(kind, text); });
+                     [&log](eventlog::Kind kind, const QString &text, eventlog::Subjects) {
+                         log.add(kind, text);
+                     });
     QString state;
     QObject::connect(&intake, &intake::LineIntake::statusChanged,
                      [&out, &state](const intake::ClockStatus &s) {

@@ -147,29 +147,73 @@ void TestTimeReport::satelliteCount()
 void TestTimeReport::soundFrames_data()
 {
     QTest::addColumn<TimePayload>("payload");
+    QTest::addColumn<bool>("satellitesJudged"); // the clock's model reports a count
     QTest::addColumn<bool>("sound");
-    QTest::newRow("sound") << timePayload(5, 9, 3, 25, 14, 7, 8) << true;
-    QTest::newRow("last second of a leap year") << timePayload(59, 31, 12, 24, 23, 59, 99) << true;
-    QTest::newRow("leap day") << timePayload(0, 29, 2, 24, 12, 0, 0) << true;
-    QTest::newRow("second 60") << timePayload(60, 9, 3, 25, 14, 7, 8) << false;
-    QTest::newRow("minute 96") << timePayload(5, 9, 3, 25, 14, 96, 8) << false;
-    QTest::newRow("hour 24") << timePayload(5, 9, 3, 25, 24, 7, 8) << false;
-    QTest::newRow("month 0") << timePayload(5, 9, 0, 25, 14, 7, 8) << false;
-    QTest::newRow("month 13") << timePayload(5, 9, 13, 25, 14, 7, 8) << false;
-    QTest::newRow("day 0") << timePayload(5, 0, 3, 25, 14, 7, 8) << false;
-    QTest::newRow("31 April") << timePayload(5, 31, 4, 25, 14, 7, 8) << false;
+    QTest::addColumn<bool>("leap");
+    QTest::newRow("sound") << timePayload(5, 9, 3, 25, 14, 7, 8) << true << true << false;
+    QTest::newRow("last second of a leap year")
+        << timePayload(59, 31, 12, 24, 23, 59, 99) << true << true << false;
+    QTest::newRow("leap day") << timePayload(0, 29, 2, 24, 12, 0, 0) << true << true << false;
+    QTest::newRow("minute 96") << timePayload(5, 9, 3, 25, 14, 96, 8) << true << false << false;
+    QTest::newRow("hour 24") << timePayload(5, 9, 3, 25, 24, 7, 8) << true << false << false;
+    QTest::newRow("month 0") << timePayload(5, 9, 0, 25, 14, 7, 8) << true << false << false;
+    QTest::newRow("month 13") << timePayload(5, 9, 13, 25, 14, 7, 8) << true << false << false;
+    QTest::newRow("day 0") << timePayload(5, 0, 3, 25, 14, 7, 8) << true << false << false;
+    QTest::newRow("31 April") << timePayload(5, 31, 4, 25, 14, 7, 8) << true << false << false;
     QTest::newRow("29 February outside a leap year")
-        << timePayload(5, 29, 2, 25, 14, 7, 8) << false;
-    QTest::newRow("year byte 100") << timePayload(5, 9, 3, 100, 14, 7, 8) << false;
-    QTest::newRow("213 satellites") << timePayload(5, 9, 3, 25, 14, 7, 213) << false;
-    QTest::newRow("100 satellites") << timePayload(5, 9, 3, 25, 14, 7, 100) << false;
+        << timePayload(5, 29, 2, 25, 14, 7, 8) << true << false << false;
+    QTest::newRow("year byte 100") << timePayload(5, 9, 3, 100, 14, 7, 8) << true << false << false;
+
+    // The satellite byte is judged only for a model that reports a count.
+    QTest::newRow("213 satellites")
+        << timePayload(5, 9, 3, 25, 14, 7, 213) << true << false << false;
+    QTest::newRow("100 satellites")
+        << timePayload(5, 9, 3, 25, 14, 7, 100) << true << false << false;
+    QTest::newRow("byte 255 of a model without a receiver")
+        << timePayload(5, 9, 3, 25, 14, 7, 255) << false << true << false;
+    QTest::newRow("a bad time is bad for any model")
+        << timePayload(5, 9, 3, 25, 24, 7, 255) << false << false << false;
+
+    // 23:59:60 UTC as the clock's zone shows it: minute 59 (whole hours), 29 (half hours),
+    // 44 or 14 (quarter hours), on a month's last day or, east of UTC, the next month's first.
+    QTest::newRow("leap second in UTC, 31 December")
+        << timePayload(60, 31, 12, 16, 23, 59, 9) << true << true << true;
+    QTest::newRow("leap second at -5, 30 June")
+        << timePayload(60, 30, 6, 15, 18, 59, 9) << true << true << true;
+    QTest::newRow("leap second at +5.5, 1 July")
+        << timePayload(60, 1, 7, 15, 5, 29, 9) << true << true << true;
+    QTest::newRow("leap second at +5.75, 1 January")
+        << timePayload(60, 1, 1, 17, 5, 44, 9) << true << true << true;
+    QTest::newRow("leap second at -3.25, 31 March")
+        << timePayload(60, 31, 3, 25, 20, 14, 9) << true << true << true;
+    QTest::newRow("second 60 in mid-month")
+        << timePayload(60, 9, 3, 25, 14, 59, 8) << true << false << false;
+    QTest::newRow("second 60 after minute 7")
+        << timePayload(60, 31, 12, 16, 23, 7, 8) << true << false << false;
+    QTest::newRow("second 60 of hour 24")
+        << timePayload(60, 31, 12, 16, 24, 59, 8) << true << false << false;
+    QTest::newRow("second 61") << timePayload(61, 31, 12, 16, 23, 59, 8) << true << false << false;
+    QTest::newRow("second 60 on 31 April")
+        << timePayload(60, 31, 4, 25, 23, 59, 8) << true << false << false;
+    QTest::newRow("leap second with a bad satellite byte")
+        << timePayload(60, 31, 12, 16, 23, 59, 200) << true << false << true;
 }
 
 void TestTimeReport::soundFrames()
 {
     QFETCH(TimePayload, payload);
+    QFETCH(bool, satellitesJudged);
     QFETCH(bool, sound);
-    QCOMPARE(soundFrame(payload), sound);
+    QFETCH(bool, leap);
+    QCOMPARE(soundFrame(payload, satellitesJudged), sound);
+    QCOMPARE(leapSecond(payload), leap);
+    // A leap second is shown as the clock sends it, with no time of day to step or feed on.
+    const ClockReport report = clockReport(payload);
+    QCOMPARE(report.leapSecond, leap);
+    if (leap) {
+        QVERIFY(!report.timeOfDay);
+        QVERIFY(report.time.endsWith(QLatin1String(":60")));
+    }
 }
 
 void TestTimeReport::damagedFramesOfTheLastMinute()

@@ -120,18 +120,11 @@ void Hv7Panel::updatePcClock()
         // A stop signal may have closed the window while the question was open.
         if (m_shutDown)
             return;
-        if (!set && d.hold == pctime::Hold::Jumped) {
-            // "Leave it" to a jump: the PC follows once it has held.
-            m_time.keeper().letJumpWait(d.step);
-            m_heldBecause = pctime::jumpText(*m_time.keeper().last().jump);
-            m_pcTroubles.begins(troubleKey(d.hold, m_heldBecause));
-            say(tr("PC clock: %1").arg(m_heldBecause));
-            return;
-        }
         if (!set) {
             m_time.keeper().leaveAlone(d.step);
             const QString left =
-                tr("left alone as you asked: %1").arg(pctime::pcAgainstClock(d.step));
+                tr("left alone as you asked: %1")
+                    .arg(pctime::pcAgainstClock(d.step, m_time.keeper().last().apart));
             say(tr("PC clock %1").arg(left));
             m_heldBecause = left;
             return;

@@ -569,7 +569,7 @@ void PanelAccessTest::readoutDescribesInWords()
                                                    "PC's clock (/tmp/<b>x</b>.sock)")),
              qPrintable(description));
 
-    for (int sec = 1; sec <= 3; ++sec) {
+    for (int sec = 1; sec <= 4; ++sec) {
         f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
         w.tick();
     }
@@ -580,7 +580,7 @@ void PanelAccessTest::readoutDescribesInWords()
 
 namespace {
 
-// The panel after three frames, its PC Clock window open and shown.
+// The panel after five frames, two of them measured, its PC Clock window open and shown.
 struct PcClockScene
 {
     PanelFixture f;
@@ -589,7 +589,7 @@ struct PcClockScene
 
     PcClockScene()
     {
-        for (int sec = 1; sec <= 3; ++sec) {
+        for (int sec = 1; sec <= 5; ++sec) {
             f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
             w.tick();
         }

@@ -27,7 +27,7 @@ private slots:
     void windowOpensByKeyboardWithOnePointPerConfirmedFrame();
     void windowNamesAZoneMismatch();
     void chronyModeFeedsAndNeverSteps();
-    void aJumpIsAskedAboutOnceThenWaitedOn();
+    void aJumpIsHeldBackAndSaidOnce();
     void aLateFrameIsShownButNotSteppedOn();
     void modeAndLineDelayAreStoredInTheirOwnGroup();
     void frameSplitOverReadsIsPlacedByItsEarlierRead();
@@ -40,17 +40,21 @@ void PanelPcClockTest::readoutChangesOnConfirmedFramesAndDims()
     f.pcAtFirst = QDateTime(QDate(2025, 3, 9), QTime(14, 7, 1, 4)); // 4 ms ahead
     auto &w = f.start();
     const QString before = w.PcClockReadout->text();
-    f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
-    w.tick();
-    QCOMPARE(w.PcClockReadout->text(), before); // nothing vouches for the first frame
-    f.link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8));
+    // Nothing vouches for the first frame, and where within the second the frames come is
+    // known from the fourth.
+    for (int sec = 1; sec <= 3; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+        QCOMPARE(w.PcClockReadout->text(), before);
+    }
+    f.link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
     w.tick();
     QCOMPARE(w.PcClockReadout->text(), QStringLiteral("PC clock +4.0 ms"));
     QVERIFY2(w.PcClockReadout->toolTip().contains(
                  QStringLiteral("The PC's clock is 4.0 ms ahead of the master clock")),
              qPrintable(w.PcClockReadout->toolTip()));
     // A damaged frame changes nothing.
-    f.link.inject(timeFrame(3, 9, 3, 25, 14, 47, 8));
+    f.link.inject(timeFrame(5, 9, 3, 25, 14, 47, 8));
     w.tick();
     QCOMPARE(w.PcClockReadout->text(), QStringLiteral("PC clock +4.0 ms"));
 
@@ -59,7 +63,7 @@ void PanelPcClockTest::readoutChangesOnConfirmedFramesAndDims()
     QVERIFY(w.PcClockReadout->palette().color(QPalette::ButtonText) != live);
     QVERIFY2(w.PcClockReadout->toolTip().contains(QStringLiteral("No time report from Com1")),
              qPrintable(w.PcClockReadout->toolTip()));
-    f.link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
+    f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 8));
     w.tick();
     QCOMPARE(w.PcClockReadout->palette().color(QPalette::ButtonText), live);
 }
@@ -91,7 +95,8 @@ void PanelPcClockTest::oneSignEverywhere()
     f.store("UpdatePeriod", "1");
     auto &w = f.start();
     panel::PcClockWindow *window = w.openPcClockWindow();
-    for (int sec = 1; sec <= 3; ++sec) {
+    // Measured from the fourth frame on.
+    for (int sec = 1; sec <= 5; ++sec) {
         f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
         w.tick();
     }
@@ -115,7 +120,7 @@ void PanelPcClockTest::oneSignEverywhere()
 
     // The status line names the step as a step.
     w.UpdateEnable->setChecked(true);
-    f.link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
+    f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 8));
     w.tick();
     QCOMPARE(f.pcClock.steps.size(), 1u);
     QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral("PC clock set, stepped ") + step),
@@ -127,7 +132,7 @@ void PanelPcClockTest::windowOpensByKeyboardWithOnePointPerConfirmedFrame()
     PanelFixture f;
     auto &w = f.start();
     QVERIFY(!w.pcClockWindow()); // nothing of it before it is opened
-    for (int sec = 1; sec <= 5; ++sec) {
+    for (int sec = 1; sec <= 7; ++sec) {
         f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
         w.tick();
     }
@@ -138,7 +143,7 @@ void PanelPcClockTest::windowOpensByKeyboardWithOnePointPerConfirmedFrame()
     panel::PcClockWindow *window = w.pcClockWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
-    QCOMPARE(w.pcTime().history().points().size(), 4u); // frames 2 to 5 were confirmed
+    QCOMPARE(w.pcTime().history().points().size(), 4u); // frames 4 to 7 were measured
 
     const QString csvFile = f.dir.filePath(QStringLiteral("offsets.csv"));
     window->setSaveFileChooser([&](QWidget *, const QString &) { return csvFile; });
@@ -151,7 +156,7 @@ void PanelPcClockTest::windowOpensByKeyboardWithOnePointPerConfirmedFrame()
              lines[0].constData());
 
     // A frame more: one point more, while the window is open.
-    f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 8));
+    f.link.inject(timeFrame(8, 9, 3, 25, 14, 7, 8));
     w.tick();
     QCOMPARE(w.pcTime().history().points().size(), 5u);
     QVERIFY2(window->findChild<QLabel *>(QStringLiteral("minuteStats"))
@@ -233,10 +238,11 @@ void PanelPcClockTest::chronyModeFeedsAndNeverSteps()
     QVERIFY(!f.pcClock.steps.empty());
 }
 
-// Bit 0x20 of the seconds sticks twice: the first jump brings the question, "Leave it" lets it
-// wait, and the next jump of the same size waits without one. Updates come due on frames 2, 5,
-// 8, 11 and 14.
-void PanelPcClockTest::aJumpIsAskedAboutOnceThenWaitedOn()
+// Bit 0x20 of the seconds sticks twice: each time the wrong time is held back and said once on
+// the status line, never asked about (it never runs a minute, so it is never proven), and the
+// right time is stepped on again when it comes back. Updates come due on frames 2, 5, 8, 11
+// and 14; the first is made on frame 4, when it is known where in the second frames come.
+void PanelPcClockTest::aJumpIsHeldBackAndSaidOnce()
 {
     PanelFixture f;
     f.store("Enabled", "1");
@@ -252,29 +258,26 @@ void PanelPcClockTest::aJumpIsAskedAboutOnceThenWaitedOn()
     QCOMPARE(f.pcClock.steps.size(), 1u);
 
     // The first is no successor of 4; the update due on it waits for the next, which jumped.
+    const QString held = QStringLiteral(
+        "PC clock: the clock jumped +32.000 s at 14:07:06; held until its own frames prove it: a "
+        "minute of them; 0 s of at most 22 s");
     for (int sec = 5; sec <= 9; ++sec)
         frame(sec | 0x20);
-    QCOMPARE(f.warnings.questions.size(), 1);
-    QVERIFY2(f.warnings.questions[0].startsWith(
-                 QStringLiteral("The clock's time jumped +32.000 s at 14:07:06")),
-             qPrintable(f.warnings.questions[0]));
-    QCOMPARE(f.warnings.choices[0], QStringLiteral("Set the PC clock/Leave it"));
+    QCOMPARE(f.warnings.questions, QStringList());
     QCOMPARE(f.pcClock.steps.size(), 1u);
-    QVERIFY2(w.StatusLine->toolTip().endsWith(QStringLiteral(
-                 "PC clock: the clock jumped +32.000 s at 14:07:06; waiting until it holds (0 of "
-                 "2400 s)")),
-             qPrintable(w.StatusLine->toolTip()));
+    QVERIFY2(w.StatusLine->toolTip().endsWith(held), qPrintable(w.StatusLine->toolTip()));
+    QCOMPARE(w.StatusLine->toolTip().count(QStringLiteral("the clock jumped")), 1);
 
     for (int sec = 10; sec <= 12; ++sec)
         frame(sec); // the right time back
     QCOMPARE(f.pcClock.steps.size(), 2u);
     for (int sec = 13; sec <= 14; ++sec)
         frame(sec | 0x20);
-    QCOMPARE(f.warnings.questions.size(), 1);
+    QCOMPARE(f.warnings.questions, QStringList());
     QCOMPARE(f.pcClock.steps.size(), 2u);
     QVERIFY2(w.StatusLine->toolTip().endsWith(QStringLiteral(
-                 "PC clock: the clock jumped +32.000 s at 14:07:14; waiting until it holds (0 of "
-                 "2400 s)")),
+                 "PC clock: the clock jumped +32.000 s at 14:07:14; held until its own frames "
+                 "prove it: a minute of them; 0 s of at most 14 s")),
              qPrintable(w.StatusLine->toolTip()));
     for (const auto step : f.pcClock.steps)
         QVERIFY(std::chrono::abs(step) < std::chrono::milliseconds(1));
@@ -310,9 +313,9 @@ void PanelPcClockTest::aLateFrameIsShownButNotSteppedOn()
         QCOMPARE(w.Timedis->text(),
                  QStringLiteral("03-09-2025     14:07:%1").arg(sec, 2, 10, QLatin1Char('0')));
     }
-    // Every frame but the first and the late one.
-    QCOMPARE(f.pcClock.steps.size(), 12u);
-    QCOMPARE(w.pcTime().history().points().size(), 12u);
+    // Every frame from the fourth but the late one.
+    QCOMPARE(f.pcClock.steps.size(), 10u);
+    QCOMPARE(w.pcTime().history().points().size(), 10u);
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lateFrames"))->text(),
              QStringLiteral("late frames: 1 in the last hour"));
 }
@@ -357,17 +360,17 @@ void PanelPcClockTest::frameSplitOverReadsIsPlacedByItsEarlierRead()
     PanelFixture f;
     auto &w = f.start();
     // Each delivery is stamped a second after the one before (see pinTime()).
-    f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
-    w.tick();
-    f.link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8));
-    w.tick();
+    for (int sec = 1; sec <= 4; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+    }
     QCOMPARE(w.PcClockReadout->text(), QStringLiteral("PC clock +0.0 ms"));
 
-    // Five bytes at 3 s, the other nine a whole second late: the end is 9 byte times after
+    // Five bytes at 5 s, the other nine a whole second late: the end is 9 byte times after
     // the first read, 9.4 ms at 9600 8N1, and the frame still confirms its predecessor.
-    const QByteArray third = timeFrame(3, 9, 3, 25, 14, 7, 8);
-    f.link.inject(third.left(5));
-    f.link.inject(third.mid(5));
+    const QByteArray fifth = timeFrame(5, 9, 3, 25, 14, 7, 8);
+    f.link.inject(fifth.left(5));
+    f.link.inject(fifth.mid(5));
     w.tick();
     QCOMPARE(w.PcClockReadout->text(), QStringLiteral("PC clock +9.4 ms"));
 }

@@ -66,14 +66,6 @@ QString signedSpan(microseconds d)
     return (d.count() < 0 ? QStringLiteral("-") : QStringLiteral("+")) + spanText(d);
 }
 
-// The wall time an instant reads in the PC's zone, carried with Qt::UTC.
-QDateTime wallTime(std::chrono::system_clock::time_point t)
-{
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(
-        std::chrono::floor<std::chrono::milliseconds>(t.time_since_epoch()).count(), Qt::LocalTime);
-    return QDateTime(local.date(), local.time(), Qt::UTC);
-}
-
 QString bitList(std::uint8_t bits)
 {
     QStringList names;

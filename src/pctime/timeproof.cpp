@@ -71,15 +71,14 @@ bool meets(int value, const ProofNeed &need)
     return (state & need.bits) != 0;
 }
 
-// The wall time an instant reads in the PC's zone, carried with Qt::UTC.
+} // namespace
+
 QDateTime wallTime(system_clock::time_point t)
 {
-    const qint64 ms = duration_cast<milliseconds>(t.time_since_epoch()).count();
+    const qint64 ms = std::chrono::floor<milliseconds>(t.time_since_epoch()).count();
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
     return QDateTime(local.date(), local.time(), Qt::UTC);
 }
-
-} // namespace
 
 const char *fieldName(TimeField field)
 {

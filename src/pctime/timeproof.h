@@ -37,6 +37,8 @@ struct OffsetShape
     std::vector<FieldUnits> fields;
 };
 OffsetShape shapeOf(const QDateTime &shown, const QDateTime &reference);
+// The wall time an instant reads in the PC's zone, carried with Qt::UTC as shapeOf() wants it.
+QDateTime wallTime(std::chrono::system_clock::time_point t);
 
 // A fact a line's frames must show before its time is taken: one of `bits` of `field` read as
 // 0, which bits stuck at 1 never do (`asZero`), or as 1, which bits stuck at 0 never do.

@@ -285,6 +285,13 @@ void TestPcClockUpdate::dueUpdate_data()
         << "ask" << 86400.0
         << "the PC is 1 day behind the clock (PC - clock = -86400.000 s).\n\nSet the PC clock to "
            "the clock's time?";
+    // The same day and time a month on: bit 0x01 of February reads 0, as a bit of the month
+    // stuck at 1 never would; proven, and said as a month.
+    QTest::newRow("PC a month behind, proven: a month")
+        << "2027-01-16T14:07:01.000Z" << run(QStringLiteral("02-16-27 14:07:01"), 61) << -1 << false
+        << "ask" << 2678400.0
+        << "the PC is 1 month behind the clock (PC - clock = -2678400.000 s).\n\nSet the PC "
+           "clock to the clock's time?";
     // One step for date and time: across midnight the PC is never a day off.
     QTest::newRow("midnight, PC 50 ms behind: the 00:00:00 frame waits")
         << "2026-12-16T23:59:56.950Z" << run(QStringLiteral("12-16-26 23:59:57"), 4) << -1 << true

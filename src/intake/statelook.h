@@ -44,7 +44,7 @@ constexpr std::uint32_t WallSmallText = 0xC8C8C8;
 bool showsTime(ClockState state);
 
 // The line under the state's word: for a held-back time why and for how long ("the clock reads
-// +32.000 s from the PC's clock; held back 12 s of at most 2400 s"); empty for the other states.
+// +32.000 s from the PC's clock; held back 12 s of at most 27 s"); empty for the other states.
 QString stateDetail(const ClockStatus &status);
 
 // "12 s", "4 min 05 s": a span as a wall shows it.

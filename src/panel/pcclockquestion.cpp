@@ -5,7 +5,6 @@
 #include "panel/hv7panel.h"
 
 #include "panel/questionbar.h"
-#include "pctime/clocktimeline.h"
 
 #include <QTimer>
 
@@ -19,13 +18,10 @@ QString withoutMnemonic(const QString &caption)
 }
 
 // What an unanswered question means, said in the bar and in each reminder: nothing acts on
-// the PC's clock that the question does not name.
-QString untilAnswered(pctime::Hold hold)
+// the PC's clock that the question does not name. A time that is not proven is never asked
+// about, so nothing takes the PC there behind the question's back either.
+QString untilAnswered()
 {
-    if (hold == pctime::Hold::Jumped)
-        return Hv7Panel::tr("Until you answer, the PC's clock is left as it is, unless the "
-                            "clock's new time holds for %1 min; then the PC follows it.")
-            .arg(pctime::ClockTimeline::LastingTime.count() / 60);
     return Hv7Panel::tr("Until you answer, the PC's clock is left as it is.");
 }
 
@@ -50,15 +46,11 @@ bool Hv7Panel::askAboutPcClock(const pctime::UpdateDecision &d)
         m_pcQuestion.reset();
         return true;
     }
-    const bool jump = d.hold == pctime::Hold::Jumped;
-    // What the window says meanwhile; a jump's count runs on in it.
+    // What the window says meanwhile.
     const auto unanswered = [&](const QString &askedAt) {
-        const auto &held = m_time.keeper().last().jump;
-        return jump && held ? tr("%1; asked at %2 above the status line, not answered yet")
-                                  .arg(pctime::jumpText(*held), askedAt)
-                            : tr("%1: left as it is until you answer the question asked at %2 "
-                                 "above the status line")
-                                  .arg(pctime::pcAgainstClock(d.step), askedAt);
+        return tr("%1: left as it is until you answer the question asked at %2 above the status "
+                  "line")
+            .arg(pctime::pcAgainstClock(d.step, m_time.keeper().last().apart), askedAt);
     };
     if (same) {
         m_heldBecause = unanswered(m_pcQuestion->askedAt);
@@ -66,12 +58,12 @@ bool Hv7Panel::askAboutPcClock(const pctime::UpdateDecision &d)
     }
     withdrawPcQuestion(tr("a new question takes its place"));
 
-    const QString accept = jump ? tr("&Set the PC clock now") : tr("&Set the PC clock");
-    const QString decline = jump ? tr("&Wait until it holds") : tr("&Leave it");
+    const QString accept = tr("&Set the PC clock");
+    const QString decline = tr("&Leave it");
     m_pcQuestion = PcQuestion{
         d.hold, d.step, d.text, withoutMnemonic(accept), withoutMnemonic(decline), timeOfDayNow()};
     m_log.info(tr("Asked: %1 (%2 or %3)").arg(d.text, m_pcQuestion->accept, m_pcQuestion->decline));
-    m_questionBar->ask(d.text + QStringLiteral("\n\n") + untilAnswered(d.hold), accept, decline);
+    m_questionBar->ask(d.text + QStringLiteral("\n\n") + untilAnswered(), accept, decline);
     m_questionReminder->start();
     placeQuestionBar();
     m_heldBecause = unanswered(m_pcQuestion->askedAt);
@@ -105,7 +97,7 @@ void Hv7Panel::remindPcQuestion()
     // A warning: the mark shows it to whoever comes to the panel, and the log keeps it.
     sayWarning(tr("PC clock: the question asked at %1 has had no answer for %n h. %2", nullptr,
                   m_pcQuestion->reminders)
-                   .arg(m_pcQuestion->askedAt, untilAnswered(m_pcQuestion->hold)));
+                   .arg(m_pcQuestion->askedAt, untilAnswered()));
     m_questionReminder->start();
 }
 

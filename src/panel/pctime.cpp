@@ -158,17 +158,9 @@ void Hv7Panel::pcQuestionAnswered(bool set)
         return;
     }
     m_pcQuestion.reset();
-    if (q.hold == pctime::Hold::Jumped) {
-        // The PC follows once the new time has held, as the answer says.
-        m_time.keeper().letJumpWait(q.step);
-        const auto &jump = m_time.keeper().last().jump;
-        m_heldBecause = jump ? pctime::jumpText(*jump) : q.decline;
-        m_pcTroubles.begins(troubleKey(q.hold, m_heldBecause));
-        say(tr("PC clock: %1").arg(m_heldBecause));
-        return;
-    }
     m_time.keeper().leaveAlone(q.step);
-    const QString left = tr("left alone as you asked: %1").arg(pctime::pcAgainstClock(q.step));
+    const QString left = tr("left alone as you asked: %1")
+                             .arg(pctime::pcAgainstClock(q.step, m_time.keeper().last().apart));
     say(tr("PC clock %1").arg(left));
     m_heldBecause = left;
 }

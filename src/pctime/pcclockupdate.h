@@ -2,8 +2,8 @@
 #pragma once
 
 #include "link/receivewindow.h"
-#include "pctime/clocktimeline.h"
 #include "pctime/pcclock_time.h"
+#include "pctime/timeproof.h"
 #include "reports/timereport.h"
 
 #include <QDate>
@@ -38,28 +38,41 @@ std::optional<qint64> frameSeconds(const link::TimePayload &payload);
 constexpr std::chrono::seconds LargeStep{1000};
 // "Leave it" holds while the difference stays within this of the one left alone.
 constexpr std::chrono::seconds LeftAloneSlack{60};
+// A clock that reads further ahead of this program's build than this has no fix (a receiver
+// counting from its epoch reads 2080, the frame carrying two digits of the year).
+constexpr int LatestYearsAfterBuild = 30;
 
 // One time frame as the keeper took it.
 struct Measurement
 {
     reports::ClockReport frame;
     bool confirmed = false;
-    // How much later than usual within the second the frame arrived; empty while that is not
-    // known yet.
+    // How far behind the earliest arrivals of the last minute the frame came; empty while those
+    // are not known yet.
     std::optional<std::chrono::microseconds> lateBy;
-    // The clock minus the PC at the frame's last byte, line delay included; measured on
-    // confirmed frames that came on time only.
+    // The clock minus the PC at the frame's last byte, line delay included; worked out on
+    // confirmed frames (a late one's is off by its delay).
     FrameOffset at;
-    // The frame is off the clock's time the PC follows, and its new time has not held yet.
-    std::optional<ClockJump> jump;
-    // With this frame the clock's new time has held long enough: the PC follows it now.
+    // The frame's time is not proven yet: its line and what its frames must still show.
+    std::optional<PendingLine> jump;
+    // With this frame its own frames proved the clock's time: the PC follows it from now on.
     bool jumpHeld = false;
+    // The frame keeps to the proven time (or proved it).
+    bool proven = false;
+    // The PC's clock is dated before this program: it proves nothing, and is plainly unset.
+    bool pcUnset = false;
+    // How far apart the clock and the PC are, for people: "5 h 00 min", "1 day", "2 months".
+    QString apart;
 
     bool late() const;
-    bool measured() const { return confirmed && !late() && at.ok(); }
+    bool onTime() const;
+    bool measured() const { return confirmed && onTime() && at.ok(); }
     // An offset past LargeStep, or within a minute of a whole number of quarter hours, is no
-    // offset but a mismatch (a zone, a date): it is never fed or plotted as one.
+    // offset but a mismatch (a zone, a date): it is never plotted as one.
     bool mismatch() const;
+    // The offset is what two time zones make (a whole number of quarter hours, within a
+    // minute, at most 26 h, and not a whole day).
+    bool zones() const;
 };
 
 enum class UpdateAction {
@@ -73,12 +86,14 @@ enum class UpdateAction {
 enum class Hold {
     None,
     Unconfirmed, // wait: its predecessor does not vouch for the frame
-    Late,        // wait: the frame came later than usual within the second
+    Late,        // wait: the frame came behind the earliest arrivals within the second
+    Arriving,    // wait: too few frames yet to know when within the second they come
     Midnight,    // wait: the 00:00:00 frame is skipped, the next second is taken instead
-    Jumped,      // ask, or wait once asked: the clock's time jumped and has not held yet
+    Jumped,      // wait: the clock's time is not proven yet (off the time held, or the PC's)
     BeforeBuild, // refuse: a date before this program was built
+    FarAhead,    // refuse: a date further after this program's than any clock with a fix
     NoLocalTime, // refuse: the frame's time does not exist in the PC's zone
-    TooLarge,    // ask
+    TooLarge,    // ask: a proven time more than LargeStep or a zone away from the PC's
     LeftAlone,   // refuse, without a word: the user left this difference alone
 };
 
@@ -92,8 +107,8 @@ struct UpdateDecision
 };
 
 // Turns the clock's time frames into what becomes of the PC's clock: each frame measured
-// against the PC, each due update made, asked about, held or refused. Widget-free: the window
-// shows and drives it, and so can a program without one.
+// against the PC and its time proven (TimeProof), each due update made, asked about, held or
+// refused. Widget-free: the window shows and drives it, and so can a program without one.
 class PcClockKeeper
 {
 public:
@@ -112,33 +127,23 @@ public:
     std::optional<int> clockZone() const { return m_clockZone; }
 
     // Every time frame the tick takes, confirmed or not, with its last byte's stamp and how
-    // much later than usual it came.
+    // far behind the earliest arrivals it came (empty: not known yet).
     const Measurement &take(const reports::ClockReport &frame, bool confirmed,
                             const link::Instant &asOf,
                             std::optional<std::chrono::microseconds> lateBy = std::nullopt);
     const Measurement &last() const { return m_last; }
     // An update is due on the frame last taken: what to do with it.
     UpdateDecision decide() const;
+    // Why the frame last taken's date is refused ("the clock reports 10-30-2005, earlier
+    // than this program"); empty when it is not.
+    QString dateRefusal() const;
 
-    // A step was made: the PC has been set in this run, and follows the clock's time from the
-    // frame last taken.
+    // A step was made: the PC has been set in this run.
     void stepped();
-    // The frame last taken was fed to chrony: the PC follows the clock's time from it.
-    void fed() { m_timeline.hold(); }
-    // While chrony keeps the PC's clock, the PC's own time is the one to keep to until the
-    // clock's is fed: a clock that starts on a wrong time (a stuck bit) must hold it first.
-    void setPcHeldAtStart(bool on);
     // The user answered "Leave it" to a step of `step`.
     void leaveAlone(std::chrono::microseconds step) { m_leftAlone = step; }
-    // The user answered "Leave it" to a jump of the clock's time: jumps to the same step wait
-    // without asking.
-    void letJumpWait(std::chrono::microseconds step) { m_jumpWaits = step; }
     // The user asked for updates again: what they left alone is asked about again.
-    void restart()
-    {
-        m_leftAlone.reset();
-        m_jumpWaits.reset();
-    }
+    void restart() { m_leftAlone.reset(); }
 
     bool setThisRun() const { return m_setThisRun; }
 
@@ -146,18 +151,16 @@ private:
     // What the frame says of the PC, for a question: "The clock reports ...".
     QString stepWords(std::chrono::microseconds step) const;
     UpdateDecision large(std::chrono::microseconds step) const;
-    UpdateDecision jumped(std::chrono::microseconds step) const;
 
     QDate m_buildDay;
     ClockReadings m_now;
     std::chrono::microseconds m_lineDelay{};
     std::optional<int> m_clockZone;
     Measurement m_last;
-    ClockTimeline m_timeline;
+    TimeProof m_proof;
+    bool m_provenUnsaid = false; // proven by the frames, and no frame used since
     bool m_setThisRun = false;
-    bool m_pcHeldAtStart = false;
     std::optional<std::chrono::microseconds> m_leftAlone;
-    std::optional<std::chrono::microseconds> m_jumpWaits;
 };
 
 // One box per trouble: a trouble is shown when it begins and again only after things went
@@ -174,18 +177,27 @@ private:
     std::optional<QString> m_current;
 };
 
-// "5 h 00 min", "3.250 s", "about 54 years": how far apart, for people.
+// "5 h 00 min", "3.250 s", "1 day", "about 54 years": how far apart, for people, rounded to
+// the last unit said.
 QString spanText(std::chrono::microseconds span);
-// Where the PC stands against the clock: "the PC is 5 h 00 min behind the clock".
-QString pcAgainstClock(std::chrono::microseconds offset);
-// "the clock jumped +32.000 s at 14:07:08; waiting until it holds (12 of 2400 s)"; before
-// the clock was followed, "the clock reads +32.000 s from the PC's clock since 14:07:08; ...".
-QString jumpText(const ClockJump &jump);
-// Said once the clock's new time has held and the PC follows it.
+// "12 s", "8 min 00 s": a whole number of seconds, for how long something held.
+QString durationText(std::chrono::seconds span);
+// Where the PC stands against the clock, `offset` being the clock minus the PC: "the PC is
+// 5 h 00 min behind the clock" (`apart` says how far, when the calendar says it better).
+QString pcAgainstClock(std::chrono::microseconds offset, const QString &apart = QString());
+// How far apart two wall times are in words: whole days, months or years as such ("1 day",
+// "2 months"), anything else as spanText(offset).
+QString apartText(std::chrono::microseconds offset, const OffsetShape &shape);
+// A time held back until it is proven: "the clock jumped +32.000 s at 14:07:08; held until its
+// own frames prove it: a minute of them; 12 s of at most 60 s"; before anything was
+// held, "the clock reads 32.000 s ahead of the PC's clock since 14:07:08; ...". The part
+// before the first ';' stays the same while the time is held back.
+QString jumpText(const PendingLine &jump);
+// Said once the clock's frames have proven a time that was held back.
 QString jumpHeldText();
-// When `step` is within a minute of a whole number of quarter hours (and no wider than two zones
-// can be apart): which zones the clock and the PC keep, "the clock is set to UTC-05:00, the PC
-// keeps UTC" (the clock's part only when its zone is known). Empty otherwise.
+// When `step` is the difference of two time zones (Measurement::zones()): which zones the
+// clock and the PC keep, "the clock is set to UTC-05:00, the PC keeps UTC" (the clock's part
+// only when its zone is known). Empty otherwise.
 QString zoneMismatch(std::chrono::microseconds step, std::optional<int> clockZone,
                      std::chrono::system_clock::time_point pcAt);
 // The zone a code names, by its offset from UTC: 5 -> "UTC-05:00", 53 -> "UTC+05:30", 0 -> "UTC".

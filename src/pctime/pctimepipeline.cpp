@@ -37,8 +37,8 @@ bool PcTimePipeline::arrived(const link::TimePayload &payload,
                              std::chrono::steady_clock::time_point at)
 {
     m_lastArrival = at;
-    m_lastLateBy = m_usual.take(at);
-    if (UsualArrival::late(m_lastLateBy))
+    m_lastLateBy = m_arrivals.take(at);
+    if (EarliestArrival::late(m_lastLateBy))
         m_history.noteLate(at);
     return m_confirmation.confirm(payload, at);
 }
@@ -58,25 +58,20 @@ const Measurement &PcTimePipeline::take(const reports::ClockReport &frame, bool 
             m_notFed = m.at.refusal;
         return m;
     }
-    // A jump of the clock's time that has not held is neither plotted nor fed, whatever it
-    // looks like. Nor is a mismatch of zones or years, which is no offset (chrony's default
-    // makestep would step the PC by it at its start), nor a date before this program, whatever
-    // the PC reads, nor, before anything was fed, a time off the PC's that has not held.
-    if (m.jump && !m.jump->fromPc) {
-        m_notFed = jumpText(*m.jump);
-        return m;
-    }
-    if (m.mismatch()) {
-        m_notFed = pcMinusClockWords(m, m_keeper.clockZone());
-        return m;
-    }
-    if (frame.day && *frame.day < m_keeper.buildDay().addDays(-1)) {
-        m_notFed =
-            QStringLiteral("the clock reports %1, earlier than this program").arg(frame.date);
+    // A date before this program or far after it is neither plotted nor fed, whatever the PC
+    // reads, nor a time not proven yet, whatever it looks like, nor two zones apart from a PC
+    // that keeps its own (the time would be right, and the PC's zone wrong).
+    const QString refused = m_keeper.dateRefusal();
+    if (!refused.isEmpty()) {
+        m_notFed = refused;
         return m;
     }
     if (m.jump) {
         m_notFed = jumpText(*m.jump);
+        return m;
+    }
+    if (m.zones() && !m.pcUnset) {
+        m_notFed = pcMinusClockWords(m, m_keeper.clockZone());
         return m;
     }
     const auto clockTime =
@@ -86,10 +81,14 @@ const Measurement &PcTimePipeline::take(const reports::ClockReport &frame, bool 
     OffsetPoint point{asOf.monotonic, m.at.pcAtArrival, clockTime, -toMs(*m.at.offset),
                       OffsetUse::Measured};
     if (m_mode == PcTimeMode::FeedChrony) {
+        // However far the PC is off: chrony's own makestep and maxchange say what it does
+        // with a large offset.
         m_chronyChanged = m_chrony.send(m.at.pcAtArrival, toMs(*m.at.offset) / 1000.0);
         m_fedLast = true;
         point.use = OffsetUse::Fed;
-        m_keeper.fed();
+    } else if (m.mismatch()) {
+        // A step the user is asked about is no offset to plot.
+        return m;
     }
     m_history.add(point);
     return m;
@@ -101,8 +100,8 @@ std::optional<HeldBack> PcTimePipeline::heldBack() const
     if (!m.measured() || !m.jump)
         return std::nullopt;
     return HeldBack{jumpText(*m.jump),
-                    std::chrono::duration_cast<std::chrono::seconds>(m.jump->held),
-                    ClockTimeline::LastingTime};
+                    std::chrono::duration_cast<std::chrono::seconds>(m.jump->heldFor),
+                    m.jump->provenWithin};
 }
 
 void PcTimePipeline::stepped()
@@ -132,7 +131,7 @@ QString pcMinusClockWords(const Measurement &m, std::optional<int> clockZone)
         return QString();
     const microseconds offset = *m.at.offset;
     if (m.mismatch()) {
-        QString words = pcAgainstClock(offset);
+        QString words = pcAgainstClock(offset, m.apart);
         const QString zones = zoneMismatch(offset, clockZone, m.at.pcAtArrival);
         if (!zones.isEmpty())
             words += QStringLiteral(": their time zones differ (%1)").arg(zones);

@@ -3,9 +3,9 @@
 
 #include "link/receivewindow.h"
 #include "pctime/chronyfeed.h"
+#include "pctime/earliestarrival.h"
 #include "pctime/offsethistory.h"
 #include "pctime/pcclockupdate.h"
-#include "pctime/usualarrival.h"
 
 #include <QString>
 
@@ -28,11 +28,11 @@ struct HeldBack
 enum class PcTimeMode { Step, FeedChrony };
 
 // The clock's time frames on their way to the PC's time: each frame confirmed by the one
-// before it, judged by when it came within the second, measured against the PC and against the
-// clock's time the PC follows, kept for the last hour and, while chrony keeps the PC's clock,
-// sent to it as one sample. The same rules hold whether the PC is stepped or chrony is fed. One
-// object, widget-free: the window drives it from its tick, the headless feed from each frame as
-// it comes.
+// before it, judged by when it came within the second, its time proven by the frames or the
+// PC's agreement, measured against the PC, kept for the last hour and, while chrony keeps the
+// PC's clock, sent to it as one sample. The same rules hold whether the PC is stepped or chrony
+// is fed. One object, widget-free: the window drives it from its tick, the headless feed from
+// each frame as it comes.
 class PcTimePipeline
 {
 public:
@@ -41,21 +41,18 @@ public:
     // Every time frame as it arrives, at its last byte: true when its predecessor vouches
     // for it. A frame that came late is counted in the history.
     bool arrived(const link::TimePayload &payload, std::chrono::steady_clock::time_point at);
-    // The frame last arrived came later than usual within the second.
-    bool lastArrivedLate() const { return UsualArrival::late(m_lastLateBy); }
+    // The frame last arrived came behind the earliest arrivals within the second.
+    bool lastArrivedLate() const { return EarliestArrival::late(m_lastLateBy); }
     // A frame as it is handled (the newest that arrived): measured when confirmed and on time,
-    // kept in the history, and fed to chrony in that mode unless its offset is a mismatch (a
-    // zone, a date) or a jump of the clock's time that has not held yet.
+    // kept in the history, and fed to chrony in that mode once its time is proven, whatever
+    // the PC's own time, unless it is dated before this program or far after it, or two time
+    // zones apart from a PC that keeps a time of its own.
     const Measurement &take(const reports::ClockReport &frame, bool confirmed,
                             const link::Instant &asOf);
     // The PC was stepped on the frame last taken.
     void stepped();
 
-    void setMode(PcTimeMode mode)
-    {
-        m_mode = mode;
-        m_keeper.setPcHeldAtStart(mode == PcTimeMode::FeedChrony);
-    }
+    void setMode(PcTimeMode mode) { m_mode = mode; }
     PcTimeMode mode() const { return m_mode; }
     void setReadings(ClockReadings now);
     void setSender(ChronySender &sender);
@@ -70,8 +67,8 @@ public:
     // changed with it (for one message per change, never one per sample).
     bool fedLast() const { return m_fedLast; }
     bool chronyChanged() const { return m_chronyChanged; }
-    // Why the last measured frame was not fed (chrony mode): a date before this program, a
-    // mismatch of zones or years, or a jump; empty otherwise.
+    // Why the last measured frame was not fed (chrony mode): a time not proven yet, a date
+    // before this program or far after it, or a mismatch of zones; empty otherwise.
     QString notFedBecause() const { return m_notFed; }
     // The frame last taken was confirmed but its time is held back until it is proven; empty
     // otherwise. The same in both modes: nothing is stepped or fed on such a time.
@@ -91,7 +88,7 @@ private:
 
     SwappableSender m_sender;
     FrameConfirmation m_confirmation;
-    UsualArrival m_usual;
+    EarliestArrival m_arrivals;
     std::chrono::steady_clock::time_point m_lastArrival{};
     std::optional<std::chrono::microseconds> m_lastLateBy;
     PcClockKeeper m_keeper;

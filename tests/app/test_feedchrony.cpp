@@ -228,8 +228,10 @@ void TestFeedChrony::portThatCannotOpenEndsWithStatus1()
 void TestFeedChrony::lostPortIsSaidOnceAndReopened()
 {
     FeedAndClock f;
-    // The line goes away after 3 s and comes back 3 s later on a new pseudo-terminal.
-    QVERIFY(f.startSimulator({QStringLiteral("--vanish-after"), QStringLiteral("3"),
+    // The line goes away after 6 s, once a sample has been tried (from the fourth frame, when
+    // it is known where in the second the frames come), and comes back 3 s later on a new
+    // pseudo-terminal.
+    QVERIFY(f.startSimulator({QStringLiteral("--vanish-after"), QStringLiteral("6"),
                               QStringLiteral("--vanish-for"), QStringLiteral("3")}));
     f.startFeed({QStringLiteral("--socket"), f.root.filePath(QStringLiteral("no-chrony.sock"))});
     QVERIFY(f.feed.waitForStarted());
@@ -630,8 +632,9 @@ void TestFeedChrony::chronySelectsTheClockFedBySimulator()
 
 // Bit 0x10 of the seconds stuck: seconds 0-15 read 16-31 and 32-43 read 48-59, each stretch
 // confirming itself frame by frame, then the right time comes back. Started on a wrong
-// stretch, the feed keeps to the PC's time until the clock's right time is fed; from then on it
-// keeps to that: it says each once and feeds nothing 16 s off.
+// stretch, the feed holds it back (it never runs a minute) until the right time, which agrees
+// with the PC's, is fed; from then on it keeps to that: it says each once and feeds nothing
+// 16 s off.
 void TestFeedChrony::stuckBitIsNeitherFedNorFollowed()
 {
     hv::test::SampleReceiver chrony;
@@ -645,11 +648,12 @@ void TestFeedChrony::stuckBitIsNeitherFedNorFollowed()
     QVERIFY(f.feed.waitForStarted());
 
     const QRegularExpression offPc(QStringLiteral(
-        "not fed to chrony: the clock reads \\+1[56]\\.\\d{3} s from the PC's "
-        "clock since \\d\\d:\\d\\d:\\d\\d; waiting until it holds \\(0 of 2400 s\\)"));
-    const QRegularExpression jumped(
-        QStringLiteral("not fed to chrony: the clock jumped \\+1[56]\\.\\d{3} s at "
-                       "\\d\\d:\\d\\d:\\d\\d; waiting until it holds \\(0 of 2400 s\\)"));
+        "not fed to chrony: the clock reads 1[56]\\.\\d{3} s ahead of the PC's clock since "
+        "\\d\\d:\\d\\d:\\d\\d; held until its own frames prove it: a minute of them; 0 s of at "
+        "most \\d+ s"));
+    const QRegularExpression jumped(QStringLiteral(
+        "not fed to chrony: the clock jumped \\+1[56]\\.\\d{3} s at \\d\\d:\\d\\d:\\d\\d; held "
+        "until its own frames prove it: a minute of them; 0 s of at most \\d+ s"));
     QList<double> before;
     QList<double> after;
     QStringList heldStates; // the feed's state in the metrics while a time is held back

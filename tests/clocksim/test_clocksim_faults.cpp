@@ -75,8 +75,10 @@ private slots:
     void mergedFramesShareOneWrite();
     void silentClockNeitherSendsNorHears();
     void unfitDumps();
-    void stuckBitsReadAsOnes_data();
-    void stuckBitsReadAsOnes();
+    void stuckBits_data();
+    void stuckBits();
+    void timeOffTheHostsAndMovedLater();
+    void stalledFramesLeaveLater();
     void noiseFromThePanelIsSummedUpInTheLog();
 };
 
@@ -204,32 +206,85 @@ void TestClocksimFaults::unfitDumps()
     QCOMPARE(int(rig.sim.clock().settings().zoneCode), 0x05);
 }
 
-void TestClocksimFaults::stuckBitsReadAsOnes_data()
+void TestClocksimFaults::stuckBits_data()
 {
     QTest::addColumn<int>("position"); // in the payload, 1 to 12
     QTest::addColumn<int>("mask");
+    QTest::addColumn<bool>("atOne");
     QTest::addColumn<QByteArray>("frame");
     // 08:00:00 on 03-15-24, 9 satellites: the clock's factory zone at the rig's host time.
-    QTest::newRow("seconds 0x20: 00 reads 32")
-        << 6 << 0x20 << fromHex("FF 0000000000 20 0F 03 18 08 00 09 FE");
-    QTest::newRow("minutes 0x01: 00 reads 01")
-        << 11 << 0x01 << fromHex("FF 0000000000 00 0F 03 18 08 01 09 FE");
-    QTest::newRow("a bit that is set already") << 10 << 0x08 << kTimeFrame;
+    QTest::newRow("seconds 0x20 at 1: 00 reads 32")
+        << 6 << 0x20 << true << fromHex("FF 0000000000 20 0F 03 18 08 00 09 FE");
+    QTest::newRow("minutes 0x01 at 1: 00 reads 01")
+        << 11 << 0x01 << true << fromHex("FF 0000000000 00 0F 03 18 08 01 09 FE");
+    QTest::newRow("a bit that is set already") << 10 << 0x08 << true << kTimeFrame;
+    QTest::newRow("hours 0x08 at 0: 08 reads 00")
+        << 10 << 0x08 << false << fromHex("FF 0000000000 00 0F 03 18 00 00 09 FE");
+    QTest::newRow("day 0x01 at 0: 15 reads 14")
+        << 7 << 0x01 << false << fromHex("FF 0000000000 00 0E 03 18 08 00 09 FE");
+    QTest::newRow("a bit that is clear already") << 6 << 0x10 << false << kTimeFrame;
 }
 
-void TestClocksimFaults::stuckBitsReadAsOnes()
+void TestClocksimFaults::stuckBits()
 {
     QFETCH(int, position);
     QFETCH(int, mask);
+    QFETCH(bool, atOne);
     QFETCH(QByteArray, frame);
     Rig rig;
     rig.sim.faults().stuckByte = position;
     rig.sim.faults().stuckMask = std::uint8_t(mask);
+    rig.sim.faults().stuckAtOne = atOne;
     rig.sim.emitTimeFrameNow();
     rig.sim.feed(fromHex("01FA85"));
     // The time frame only: the settings dump after it is the clock's own.
     QCOMPARE(rig.writes,
              (QList<QByteArray>{frame, fromHex("FD 4520200000003200000000000000002B00 FC")}));
+}
+
+// --offset and --jump-after: the clock's own time off the host's, and moved once later.
+void TestClocksimFaults::timeOffTheHostsAndMovedLater()
+{
+    Rig rig;
+    qint64 host = QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    rig.sim.setHostClock([&host] { return host; });
+    rig.sim.clock().shift(-30400); // a PC 30.4 s ahead of a right clock
+    rig.sim.faults().jumpAfterSeconds = 2;
+    rig.sim.faults().jumpByMs = 86400000; // a day on
+    rig.sim.start();
+    rig.sim.emitTimeFrameNow();
+    host += 2000;
+    rig.sim.emitTimeFrameNow();
+    // 07:59:29.6 and, two seconds and a day on, 03-16 07:59:31.6: the seconds as they read.
+    QCOMPARE(rig.writes, (QList<QByteArray>{fromHex("FF 0000000000 1D 0F 03 18 07 3B 09 FE"),
+                                            fromHex("FF 0000000000 1F 10 03 18 07 3B 09 FE")}));
+}
+
+// --stall: a frame held back does not leave at its second.
+void TestClocksimFaults::stalledFramesLeaveLater()
+{
+    FaultInjector never;
+    never.settings().stallShare = 0.0;
+    FaultInjector always;
+    always.settings().stallShare = 1.0;
+    always.settings().stallMinMs = 40;
+    always.settings().stallMaxMs = 60;
+    for (int i = 0; i < 200; ++i) {
+        QCOMPARE(never.stallMs(), 0);
+        const int ms = always.stallMs();
+        QVERIFY2(ms >= 40 && ms <= 60, qPrintable(QString::number(ms)));
+    }
+    FaultInjector some(7);
+    some.settings().stallShare = 0.3;
+    int stalled = 0;
+    for (int i = 0; i < 1000; ++i)
+        stalled += some.stallMs() > 0 ? 1 : 0;
+    QVERIFY2(stalled > 250 && stalled < 350, qPrintable(QString::number(stalled)));
+
+    Rig rig;
+    rig.sim.faults().stallShare = 1.0;
+    rig.sim.emitTimeFrameNow();
+    QCOMPARE(rig.writes, QList<QByteArray>());
 }
 
 void TestClocksimFaults::noiseFromThePanelIsSummedUpInTheLog()

@@ -122,9 +122,12 @@ void TestClocksimProgram::helpNamesEveryOption()
     QCOMPARE(p.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
     for (const char *option :
-         {"--com", "--device", "--model", "--seed", "--log", "--log-time-frames", "--drop",
-          "--corrupt", "--garbage", "--split", "--merge", "--silent", "--unfit-dumps", "--no-fix",
-          "--stuck-bit", "--stuck-setting", "--vanish-after", "--vanish-for", "--help"})
+         {"--com",           "--device",          "--model",      "--seed",
+          "--log",           "--log-time-frames", "--drop",       "--corrupt",
+          "--garbage",       "--split",           "--merge",      "--silent",
+          "--unfit-dumps",   "--no-fix",          "--stuck-bit",  "--stuck-after",
+          "--stuck-setting", "--offset",          "--jump-after", "--stall",
+          "--vanish-after",  "--vanish-for",      "--help"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     // Every model the simulator knows, with its product code.
     QVERIFY2(help.simplified().contains(QLatin1String(
@@ -149,6 +152,12 @@ void TestClocksimProgram::badArgumentsStopBeforeAnyLine_data()
     QTest::newRow("merge 0") << QStringList{"--merge", "0"};
     QTest::newRow("stuck bit in byte 13") << QStringList{"--stuck-bit", "13:0x20"};
     QTest::newRow("stuck bit without bits") << QStringList{"--stuck-bit", "6"};
+    QTest::newRow("stuck bit at 2") << QStringList{"--stuck-bit", "6:0x20:2"};
+    QTest::newRow("offset of words") << QStringList{"--offset", "soon"};
+    QTest::newRow("offset of eleven years") << QStringList{"--offset", "347155200"};
+    QTest::newRow("jump without its move") << QStringList{"--jump-after", "60"};
+    QTest::newRow("stall of a second") << QStringList{"--stall", "30:30-1000"};
+    QTest::newRow("stall of 120%") << QStringList{"--stall", "120"};
     QTest::newRow("stuck setting unknown") << QStringList{"--stuck-setting", "relay5-second=1"};
     QTest::newRow("stuck setting past its bits")
         << QStringList{"--stuck-setting", "relay3-second=64"};

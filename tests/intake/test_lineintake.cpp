@@ -176,18 +176,22 @@ void TestLineIntake::verdicts_data()
         << QStringList{"unconfirmed", "confirmed", "confirmed", "confirmed",
                        "confirmed",   "confirmed", "late",      "confirmed"}
         << QStringList{"UNCONFIRMED", "CONFIRMED"} << QStringList{} << 0;
+    // Where frames come within the second is known from the fourth: fed from then on.
     QTest::newRow("chrony is fed confirmed frames only, never a damaged one")
-        << true << "frame@1 frame@2 damaged@3 frame@4 frame@5"
-        << QStringList{"unconfirmed", "confirmed+fed", "damaged", "unconfirmed", "confirmed+fed"}
+        << true << "frame@1 frame@2 frame@3 frame@4 damaged@5 frame@6 frame@7"
+        << QStringList{"unconfirmed", "confirmed", "confirmed", "confirmed+fed", "damaged",
+                       "unconfirmed", "confirmed+fed"}
         << QStringList{"UNCONFIRMED", "CONFIRMED", "UNCONFIRMED", "CONFIRMED"}
         << QStringList{"chrony: " + pctime::ChronyFeed::textFor({}, pctime::DefaultChronySocket),
                        "first sample: the PC minus the clock is +0.000000 s"}
         << 2;
     QTest::newRow("a time off the PC's is held back, not fed")
-        << true << "off32@1 off32@2 off32@3" << QStringList{"unconfirmed", "confirmed", "confirmed"}
-        << QStringList{"UNCONFIRMED", "HELD BACK"}
-        << QStringList{"not fed to chrony: the clock reads +32.000 s from the PC's clock since "
-                       "14:07:02; waiting until it holds (0 of 2400 s)"}
+        << true << "off32@1 off32@2 off32@3 off32@4 off32@5"
+        << QStringList{"unconfirmed", "confirmed", "confirmed", "confirmed", "confirmed"}
+        << QStringList{"UNCONFIRMED", "CONFIRMED", "HELD BACK"}
+        << QStringList{"not fed to chrony: the clock reads 32.000 s ahead of the PC's clock since "
+                       "14:07:04; held until its own frames prove it: a minute of them; 0 s of at "
+                       "most 24 s"}
         << 0;
     QTest::newRow("a lost line is said once and reopened when it returns")
         << false << "frame@1 frame@2 gone@3 lose@3 retry@5 retry@7 here@8 retry@9 frame@10 frame@11"

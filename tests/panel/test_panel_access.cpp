@@ -194,10 +194,10 @@ void PanelAccessTest::treeHasNoNamelessControlAndNoTwins()
     test::confirmedReport(f, dump);
     w.ToolButton->click();
     if (question) {
-        // The clock five hours behind the PC: the update due on the second frame asks.
+        // The clock five hours behind the PC: asked once a minute of its frames has proven it.
         w.UpdateEnable->setChecked(true);
-        for (int sec = 1; sec <= 2; ++sec) {
-            f.link.inject(timeFrame(sec, 9, 3, 25, 9, 7, 8));
+        for (int n = 1; n <= 62; ++n) {
+            f.link.inject(timeFrame(n % 60, 9, 3, 25, 9, 7 + n / 60, 8));
             w.tick();
         }
         QVERIFY(w.questionBar()->asking());
@@ -580,7 +580,7 @@ void PanelAccessTest::readoutDescribesInWords()
                                                    "PC's clock (/tmp/<b>x</b>.sock)")),
              qPrintable(description));
 
-    for (int sec = 1; sec <= 3; ++sec) {
+    for (int sec = 1; sec <= 4; ++sec) {
         f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
         w.tick();
     }
@@ -591,7 +591,7 @@ void PanelAccessTest::readoutDescribesInWords()
 
 namespace {
 
-// The panel after three frames, its PC Clock window open and shown.
+// The panel after five frames, two of them measured, its PC Clock window open and shown.
 struct PcClockScene
 {
     PanelFixture f;
@@ -600,7 +600,7 @@ struct PcClockScene
 
     PcClockScene()
     {
-        for (int sec = 1; sec <= 3; ++sec) {
+        for (int sec = 1; sec <= 5; ++sec) {
             f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
             w.tick();
         }

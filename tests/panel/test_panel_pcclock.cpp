@@ -52,9 +52,9 @@ private slots:
     void windowOpensByKeyboardWithOnePointPerConfirmedFrame();
     void windowNamesAZoneMismatch();
     void chronyModeFeedsAndNeverSteps();
-    void aJumpIsAskedAboutOnceThenWaitedOn();
-    void aJumpQuestionLetsEverythingRunOn_data();
-    void aJumpQuestionLetsEverythingRunOn();
+    void aJumpIsHeldBackAndSaidOnce();
+    void aQuestionLetsEverythingRunOn_data();
+    void aQuestionLetsEverythingRunOn();
     void anUnansweredQuestionLeavesThePcAlone_data();
     void anUnansweredQuestionLeavesThePcAlone();
     void aSlowStepHoldsTheNextOneBack_data();
@@ -71,17 +71,21 @@ void PanelPcClockTest::readoutChangesOnConfirmedFramesAndDims()
     f.pcAtFirst = QDateTime(QDate(2025, 3, 9), QTime(14, 7, 1, 4)); // 4 ms ahead
     auto &w = f.start();
     const QString before = w.PcClockReadout->text();
-    f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
-    w.tick();
-    QCOMPARE(w.PcClockReadout->text(), before); // nothing vouches for the first frame
-    f.link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8));
+    // Nothing vouches for the first frame, and where within the second the frames come is
+    // known from the fourth.
+    for (int sec = 1; sec <= 3; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+        QCOMPARE(w.PcClockReadout->text(), before);
+    }
+    f.link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
     w.tick();
     QCOMPARE(w.PcClockReadout->text(), QStringLiteral("PC clock +4.0 ms"));
     QVERIFY2(w.PcClockReadout->toolTip().contains(
                  QStringLiteral("The PC's clock is 4.0 ms ahead of the master clock")),
              qPrintable(w.PcClockReadout->toolTip()));
     // A damaged frame changes nothing.
-    f.link.inject(timeFrame(3, 9, 3, 25, 14, 47, 8));
+    f.link.inject(timeFrame(5, 9, 3, 25, 14, 47, 8));
     w.tick();
     QCOMPARE(w.PcClockReadout->text(), QStringLiteral("PC clock +4.0 ms"));
 
@@ -90,7 +94,7 @@ void PanelPcClockTest::readoutChangesOnConfirmedFramesAndDims()
     QVERIFY(w.PcClockReadout->palette().color(QPalette::ButtonText) != live);
     QVERIFY2(w.PcClockReadout->toolTip().contains(QStringLiteral("No time report from Com1")),
              qPrintable(w.PcClockReadout->toolTip()));
-    f.link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
+    f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 8));
     w.tick();
     QCOMPARE(w.PcClockReadout->palette().color(QPalette::ButtonText), live);
 }
@@ -122,7 +126,8 @@ void PanelPcClockTest::oneSignEverywhere()
     f.store("UpdatePeriod", "1");
     auto &w = f.start();
     panel::PcClockWindow *window = w.openPcClockWindow();
-    for (int sec = 1; sec <= 3; ++sec) {
+    // Measured from the fourth frame on.
+    for (int sec = 1; sec <= 5; ++sec) {
         f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
         w.tick();
     }
@@ -146,7 +151,7 @@ void PanelPcClockTest::oneSignEverywhere()
 
     // The status line names the step as a step.
     w.UpdateEnable->setChecked(true);
-    f.link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
+    f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 8));
     w.tick();
     QCOMPARE(f.pcClock.steps.size(), 1u);
     QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral("PC clock set, stepped ") + step),
@@ -158,7 +163,7 @@ void PanelPcClockTest::windowOpensByKeyboardWithOnePointPerConfirmedFrame()
     PanelFixture f;
     auto &w = f.start();
     QVERIFY(!w.pcClockWindow()); // nothing of it before it is opened
-    for (int sec = 1; sec <= 5; ++sec) {
+    for (int sec = 1; sec <= 7; ++sec) {
         f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
         w.tick();
     }
@@ -169,7 +174,7 @@ void PanelPcClockTest::windowOpensByKeyboardWithOnePointPerConfirmedFrame()
     panel::PcClockWindow *window = w.pcClockWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
-    QCOMPARE(w.pcTime().history().points().size(), 4u); // frames 2 to 5 were confirmed
+    QCOMPARE(w.pcTime().history().points().size(), 4u); // frames 4 to 7 were measured
 
     const QString csvFile = f.dir.filePath(QStringLiteral("offsets.csv"));
     window->setSaveFileChooser([&](QWidget *, const QString &) { return csvFile; });
@@ -182,7 +187,7 @@ void PanelPcClockTest::windowOpensByKeyboardWithOnePointPerConfirmedFrame()
              lines[0].constData());
 
     // A frame more: one point more, while the window is open.
-    f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 8));
+    f.link.inject(timeFrame(8, 9, 3, 25, 14, 7, 8));
     w.tick();
     QCOMPARE(w.pcTime().history().points().size(), 5u);
     QVERIFY2(window->findChild<QLabel *>(QStringLiteral("minuteStats"))
@@ -271,10 +276,11 @@ void PanelPcClockTest::chronyModeFeedsAndNeverSteps()
     QVERIFY(!f.pcClock.steps.empty());
 }
 
-// Bit 0x20 of the seconds sticks twice: the first jump brings the question, "Wait until it
-// holds" lets it wait, and the next jump of the same size waits without one. Updates come due
-// on frames 2, 5, 8, 11 and 14.
-void PanelPcClockTest::aJumpIsAskedAboutOnceThenWaitedOn()
+// Bit 0x20 of the seconds sticks twice: each time the wrong time is held back and said once on
+// the status line, never asked about (it never runs a minute, so it is never proven), and the
+// right time is stepped on again when it comes back. Updates come due on frames 2, 5, 8, 11
+// and 14; the first is made on frame 4, when it is known where in the second frames come.
+void PanelPcClockTest::aJumpIsHeldBackAndSaidOnce()
 {
     PanelFixture f;
     f.store("Enabled", "1");
@@ -290,132 +296,97 @@ void PanelPcClockTest::aJumpIsAskedAboutOnceThenWaitedOn()
     QCOMPARE(f.pcClock.steps.size(), 1u);
 
     // The first is no successor of 4; the update due on it waits for the next, which jumped.
-    for (int sec = 5; sec <= 6; ++sec)
+    const QString held = QStringLiteral(
+        "PC clock: the clock jumped +32.000 s at 14:07:06; held until its own frames prove it: a "
+        "minute of them; 0 s of at most 22 s");
+    for (int sec = 5; sec <= 9; ++sec)
         frame(sec | 0x20);
-    QCOMPARE(test::askedInLog(w).size(), 1);
-    QVERIFY2(w.questionBar()->text().startsWith(
-                 QStringLiteral("The clock's time jumped +32.000 s at 14:07:06")),
-             qPrintable(w.questionBar()->text()));
-    QCOMPARE(w.questionBar()->acceptButton()->text(), QStringLiteral("&Set the PC clock now"));
-    QCOMPARE(w.questionBar()->declineButton()->text(), QStringLiteral("&Wait until it holds"));
-    QVERIFY(test::answerBar(w, false));
-    for (int sec = 7; sec <= 9; ++sec)
-        frame(sec | 0x20);
-    QCOMPARE(test::askedInLog(w).size(), 1);
+    QCOMPARE(test::askedInLog(w).size(), 0);
+    QVERIFY(!w.questionBar()->asking());
     QCOMPARE(f.pcClock.steps.size(), 1u);
-    QVERIFY2(w.StatusLine->toolTip().endsWith(QStringLiteral(
-                 "PC clock: the clock jumped +32.000 s at 14:07:06; waiting until it holds (0 of "
-                 "2400 s)")),
-             qPrintable(w.StatusLine->toolTip()));
+    QVERIFY2(w.StatusLine->toolTip().endsWith(held), qPrintable(w.StatusLine->toolTip()));
+    QCOMPARE(w.StatusLine->toolTip().count(QStringLiteral("the clock jumped")), 1);
 
     for (int sec = 10; sec <= 12; ++sec)
         frame(sec); // the right time back
     QCOMPARE(f.pcClock.steps.size(), 2u);
     for (int sec = 13; sec <= 14; ++sec)
         frame(sec | 0x20);
-    QCOMPARE(test::askedInLog(w).size(), 1);
+    QCOMPARE(test::askedInLog(w).size(), 0);
     QVERIFY(!w.questionBar()->asking());
     QCOMPARE(f.pcClock.steps.size(), 2u);
     QVERIFY2(w.StatusLine->toolTip().endsWith(QStringLiteral(
-                 "PC clock: the clock jumped +32.000 s at 14:07:14; waiting until it holds (0 of "
-                 "2400 s)")),
+                 "PC clock: the clock jumped +32.000 s at 14:07:14; held until its own frames "
+                 "prove it: a minute of them; 0 s of at most 14 s")),
              qPrintable(w.StatusLine->toolTip()));
     for (const auto step : f.pcClock.steps)
         QVERIFY(std::chrono::abs(step) < std::chrono::milliseconds(1));
 }
 
-void PanelPcClockTest::aJumpQuestionLetsEverythingRunOn_data()
+void PanelPcClockTest::aQuestionLetsEverythingRunOn_data()
 {
-    QTest::addColumn<QString>("answer"); // "set", "wait" or none
-    QTest::addColumn<int>("after");      // seconds after the jump was first measured
-    QTest::addColumn<int>("followsAt");  // ... when the PC is stepped onto the new time
-    QTest::newRow("set the PC clock now, after 10 min") << "set" << 600 << 601;
-    // What a panel answered 21 minutes late once did: the PC stayed as it was.
-    QTest::newRow("wait until it holds, after 21 min") << "wait" << 1260 << 2400;
-    QTest::newRow("never answered") << QString() << 0 << 2400;
+    QTest::addColumn<QString>("answer"); // "set", "leave" or none
+    QTest::addColumn<int>("after");      // seconds the question had been open when answered
+    QTest::newRow("set the PC clock, after 10 min") << "set" << 600;
+    // What a panel answered 21 minutes late once did: the PC stays as it was.
+    QTest::newRow("leave it, after 21 min") << "leave" << 1260;
+    QTest::newRow("never answered") << QString() << 0;
 }
 
-// The clock's time jumps a second and stays there, its new time confirmed frame after frame.
-// With the question open the display shows every frame and the jump's count runs on; the PC
-// is stepped only by the answer, or once the new time has held for 40 min, as the bar says.
-void PanelPcClockTest::aJumpQuestionLetsEverythingRunOn()
+// The PC 2 h 17 min 23 s ahead of the clock, as a PC that booted on a stale time is: the clock's
+// frames prove their time within a minute or so, and the panel asks. With the question open the
+// display shows every frame and the log counts them minute by minute; the PC is stepped by the
+// answer alone, and only when it is "set".
+void PanelPcClockTest::aQuestionLetsEverythingRunOn()
 {
     QFETCH(QString, answer);
     QFETCH(int, after);
-    QFETCH(int, followsAt);
     PanelFixture f;
     f.store("Enabled", "1");
     f.store("UpdatePeriod", "1");
     auto &w = f.start();
-    panel::PcClockWindow *window = w.openPcClockWindow();
-    auto *state = window->findChild<QLabel *>(QStringLiteral("modeState"));
     // Delivery n comes at 14:07:00 + n on the PC's clock (see pinTime()).
     const QDateTime start(QDate(2025, 3, 9), QTime(14, 7, 0));
+    const qint64 apart = 2 * 3600 + 17 * 60 + 23;
     int delivery = 0;
-    const auto frame = [&](int jump) {
+    const auto frame = [&] {
         ++delivery;
-        const QDateTime t = start.addSecs(delivery + jump);
+        const QDateTime t = start.addSecs(delivery - apart);
         f.link.inject(frameAt(t));
         w.tick();
         QCOMPARE(w.Timedis->text(), shown(t));
     };
-    for (int i = 0; i < 3; ++i)
-        frame(0);
-    QCOMPARE(f.pcClock.steps.size(), 2u); // the panel holds the clock's time from here on
-    frame(1);                             // not confirmed: the one before it read two seconds less
-    frame(1);                             // the jump, measured
-    QVERIFY(w.questionBar()->asking());
-    const int jumpedAt = delivery;
-    const auto held = [&] { return delivery - jumpedAt; };
+    while (!w.questionBar()->asking() && delivery < 150)
+        frame();
+    QVERIFY2(w.questionBar()->asking(), "no question within 150 frames");
+    QVERIFY(f.pcClock.steps.empty());
+    const int askedAt = delivery;
+    const int counted = logged(w, QStringLiteral("time frames in the minute to"));
 
     bool answered = false;
-    int steppedAt = -1; // how long the new time had held when the PC was stepped onto it
-    while (held() < followsAt && steppedAt < 0) {
-        if (!answered && !answer.isEmpty() && held() == after) {
+    while (delivery - askedAt < std::max(after, 600) + 1) {
+        if (!answer.isEmpty() && !answered && delivery - askedAt == after) {
             answered = true;
             QVERIFY(test::answerBar(w, answer == QLatin1String("set")));
-            if (answer == QLatin1String("wait")) {
-                // The count goes on from where it was, not from 0.
-                const QString counted =
-                    QStringLiteral("waiting until it holds (%1 of 2400 s)").arg(after);
-                QVERIFY2(w.StatusLine->text().contains(counted), qPrintable(w.StatusLine->text()));
-            }
         }
-        if (held() == 600 && (!answered || answer != QLatin1String("set"))) {
-            // Ten minutes on: the count in the PC Clock window has run all the while.
-            QVERIFY2(state->text().contains(QStringLiteral("(600 of 2400 s)")),
-                     qPrintable(state->text()));
-            QCOMPARE(w.questionBar()->asking(), !answered);
-        }
-        frame(1);
-        if (f.pcClock.steps.size() > 2)
-            steppedAt = held();
+        frame();
+        if (!answered)
+            QVERIFY(f.pcClock.steps.empty());
     }
-    // ClockTimeline widens the line it holds by the PC's drift allowance (500 ppm) for as long
-    // as it has not seen it, frames on the new time or not: after 1000 s a jump of 1 s passes
-    // for drift and is stepped on as if on the line, neither answered nor held for 40 min.
-    const char *widened = "ClockTimeline takes a +1 s jump for drift after 1000 s";
-    if (followsAt > 1000)
-        QEXPECT_FAIL("", widened, Continue);
-    QCOMPARE(steppedAt, followsAt);
-    // Stepped onto the new time, by the second it jumped, once.
-    QCOMPARE(f.pcClock.steps.size(), 3u);
-    QVERIFY2(std::chrono::abs(f.pcClock.steps[2] - std::chrono::seconds(1)) <
-                 std::chrono::milliseconds(1),
-             qPrintable(QString::number(f.pcClock.steps[2].count())));
-    QVERIFY(!w.questionBar()->asking());
+    // The minutes' frames were counted all the while the question was open.
+    QVERIFY(logged(w, QStringLiteral("time frames in the minute to")) >= counted + 9);
+    if (answer == QLatin1String("set")) {
+        // Made on the frame after the answer, by what it says: onto the clock's time.
+        QCOMPARE(f.pcClock.steps.size(), 1u);
+        QVERIFY2(std::chrono::abs(f.pcClock.steps[0] + std::chrono::seconds(apart)) <
+                     std::chrono::milliseconds(1),
+                 qPrintable(QString::number(f.pcClock.steps[0].count())));
+        QVERIFY(!w.questionBar()->asking());
+    } else {
+        QVERIFY(f.pcClock.steps.empty());
+        QCOMPARE(w.questionBar()->asking(), answer.isEmpty());
+    }
     QCOMPARE(test::askedInLog(w).size(), 1);
-    QCOMPARE(logged(w, QStringLiteral("Not answered: ")), answered ? 0 : 1);
-    if (answer.isEmpty()) {
-        QEXPECT_FAIL("", widened, Continue);
-        QCOMPARE(logged(w, QStringLiteral("no longer stands: the clock's new time has held for "
-                                          "2400 s")),
-                 1);
-    }
-    // From then on the PC keeps to the new time.
-    frame(1);
-    QCOMPARE(f.pcClock.steps.size(), 4u);
-    QVERIFY(std::chrono::abs(f.pcClock.steps[3]) < std::chrono::milliseconds(1));
     QCOMPARE(f.warnings.texts, QStringList());
 }
 
@@ -423,8 +394,10 @@ void PanelPcClockTest::anUnansweredQuestionLeavesThePcAlone_data()
 {
     QTest::addColumn<QString>("ending");
     QTest::addColumn<QString>("why"); // as the log's "Not answered" line gives it
-    QTest::newRow("the clock's zone put right") << "zone"
-                                                << "the difference it asked about is gone";
+    // Back on the PC's time, the clock's frames prove it as they would a stuck hours bit's
+    // carry: the PC follows the proven time, and the question goes.
+    QTest::newRow("the clock's zone put right")
+        << "zone" << "the clock's time is proven by its own frames; the PC follows it";
     QTest::newRow("Update PC Clock switched off") << "off"
                                                   << "\"Update PC Clock\" was switched off";
     QTest::newRow("chrony chosen") << "chrony"
@@ -443,14 +416,20 @@ void PanelPcClockTest::anUnansweredQuestionLeavesThePcAlone()
     f.store("Enabled", "1");
     f.store("UpdatePeriod", "1");
     auto &w = f.start();
-    const auto frames = [&](int from, int to, int hour) {
-        for (int sec = from; sec <= to; ++sec) {
-            f.link.inject(timeFrame(sec, 9, 3, 25, hour, 7, 8));
+    // Delivery n comes at 14:07:00 + n on the PC's clock; the clock reads `hoursOff` behind.
+    int delivery = 0;
+    const auto frames = [&](int count, int hoursOff) {
+        for (int i = 0; i < count; ++i) {
+            ++delivery;
+            f.link.inject(frameAt(
+                QDateTime(QDate(2025, 3, 9), QTime(14, 7)).addSecs(delivery - 3600 * hoursOff)));
             w.tick();
         }
     };
-    frames(1, 10, 9); // five hours behind the PC
+    // Five hours behind the PC: asked once the frames have proven their time.
+    frames(62, 5);
     QVERIFY(w.questionBar()->asking());
+    const QString askedAt = QTime(14, 7).addSecs(delivery - 2).toString(QStringLiteral("HH:mm:ss"));
     const QString question = w.questionBar()->text();
     QVERIFY2(
         question.endsWith(QStringLiteral("Until you answer, the PC's clock is left as it is.")),
@@ -460,21 +439,22 @@ void PanelPcClockTest::anUnansweredQuestionLeavesThePcAlone()
     for (int hour = 1; hour <= 2; ++hour) {
         w.remindPcQuestion(); // as the reminder does each hour
         const QString reminder =
-            QStringLiteral("PC clock: the question asked at 14:07:02 has had no answer for %1 h. "
+            QStringLiteral("PC clock: the question asked at %1 has had no answer for %2 h. "
                            "Until you answer, the PC's clock is left as it is.")
+                .arg(askedAt)
                 .arg(hour);
         QVERIFY2(w.StatusLine->text().endsWith(reminder), qPrintable(w.StatusLine->text()));
         QVERIFY(!w.WarningMark->isHidden());
         QVERIFY(w.questionReminder()->isActive());
     }
-    frames(11, 20, 9);
+    frames(10, 5);
     QVERIFY(f.pcClock.steps.empty());
     QCOMPARE(test::askedInLog(w).size(), 1);
     QCOMPARE(w.questionBar()->text(), question);
     QCOMPARE(f.warnings.texts, QStringList());
 
     if (ending == QLatin1String("zone"))
-        frames(21, 22, 14); // the clock on the PC's zone again: confirmed from the second on
+        frames(90, 0); // the clock on the PC's zone again, proven by its frames
     else if (ending == QLatin1String("off"))
         w.UpdateEnable->setChecked(false);
     else if (ending == QLatin1String("chrony"))
@@ -486,9 +466,9 @@ void PanelPcClockTest::anUnansweredQuestionLeavesThePcAlone()
     QCOMPARE(logged(w, QStringLiteral("Not answered: ")), 1);
     QCOMPARE(logged(w, QStringLiteral("; ") + why + QStringLiteral(")")), 1);
     // Only the difference going lets the panel step again: by what the frame says, nothing.
-    QCOMPARE(f.pcClock.steps.size(), ending == QLatin1String("zone") ? 1u : 0u);
-    if (!f.pcClock.steps.empty())
-        QVERIFY(std::chrono::abs(f.pcClock.steps[0]) < std::chrono::milliseconds(1));
+    QCOMPARE(f.pcClock.steps.empty(), ending != QLatin1String("zone"));
+    for (const auto step : f.pcClock.steps)
+        QVERIFY(std::chrono::abs(step) < std::chrono::milliseconds(1));
 }
 
 void PanelPcClockTest::aSlowStepHoldsTheNextOneBack_data()
@@ -517,24 +497,25 @@ void PanelPcClockTest::aSlowStepHoldsTheNextOneBack()
         QCOMPARE(w.Timedis->text(),
                  QStringLiteral("03-09-2025     14:07:%1").arg(sec, 2, 10, QLatin1Char('0')));
     };
-    frame(1);
-    frame(2);
+    // The first update is made on the fourth frame, once it is known where frames come.
+    for (int sec = 1; sec <= 4; ++sec)
+        frame(sec);
     QCOMPARE(f.pcClock.asked, 1);
-    for (int sec = 3; sec <= 5; ++sec)
+    for (int sec = 5; sec <= 7; ++sec)
         frame(sec);
     QCOMPARE(f.pcClock.asked, 1);
     QCOMPARE(logged(w, QStringLiteral("PC clock update waits: the step of +0.000 s asked for at "
-                                      "14:07:02 has had no answer yet")),
+                                      "14:07:04 has had no answer yet")),
              1);
 
-    // The answer comes while frame 6 waits for its tick: read before the step ended, it may
+    // The answer comes while frame 8 waits for its tick: read before the step ended, it may
     // show the PC as it was before, and no update is made on it.
     f.pcClock.failure = failure;
-    f.link.inject(timeFrame(6, 9, 3, 25, 14, 7, 8));
+    f.link.inject(timeFrame(8, 9, 3, 25, 14, 7, 8));
     QVERIFY(f.pcClock.answer());
     w.tick();
     QCOMPARE(f.pcClock.asked, 1);
-    frame(7);
+    frame(9);
     QCOMPARE(f.pcClock.asked, 2);
     QVERIFY(f.pcClock.answer());
     QCOMPARE(f.pcClock.steps.size(), failure.isEmpty() ? 2u : 0u);
@@ -574,9 +555,9 @@ void PanelPcClockTest::aLateFrameIsShownButNotSteppedOn()
         QCOMPARE(w.Timedis->text(),
                  QStringLiteral("03-09-2025     14:07:%1").arg(sec, 2, 10, QLatin1Char('0')));
     }
-    // Every frame but the first and the late one.
-    QCOMPARE(f.pcClock.steps.size(), 12u);
-    QCOMPARE(w.pcTime().history().points().size(), 12u);
+    // Every frame from the fourth but the late one.
+    QCOMPARE(f.pcClock.steps.size(), 10u);
+    QCOMPARE(w.pcTime().history().points().size(), 10u);
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lateFrames"))->text(),
              QStringLiteral("late frames: 1 in the last hour"));
 }
@@ -621,17 +602,17 @@ void PanelPcClockTest::frameSplitOverReadsIsPlacedByItsEarlierRead()
     PanelFixture f;
     auto &w = f.start();
     // Each delivery is stamped a second after the one before (see pinTime()).
-    f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
-    w.tick();
-    f.link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8));
-    w.tick();
+    for (int sec = 1; sec <= 4; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+    }
     QCOMPARE(w.PcClockReadout->text(), QStringLiteral("PC clock +0.0 ms"));
 
-    // Five bytes at 3 s, the other nine a whole second late: the end is 9 byte times after
+    // Five bytes at 5 s, the other nine a whole second late: the end is 9 byte times after
     // the first read, 9.4 ms at 9600 8N1, and the frame still confirms its predecessor.
-    const QByteArray third = timeFrame(3, 9, 3, 25, 14, 7, 8);
-    f.link.inject(third.left(5));
-    f.link.inject(third.mid(5));
+    const QByteArray fifth = timeFrame(5, 9, 3, 25, 14, 7, 8);
+    f.link.inject(fifth.left(5));
+    f.link.inject(fifth.mid(5));
     w.tick();
     QCOMPARE(w.PcClockReadout->text(), QStringLiteral("PC clock +9.4 ms"));
 }

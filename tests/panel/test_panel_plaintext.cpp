@@ -143,7 +143,7 @@ void PanelPlainTextTest::namesShowAsWritten_data()
         stored.sync();
         s.chrony.outcome = {EACCES, QStringLiteral("Permission denied")};
         s.start();
-        s.frames(3);
+        s.frames(4);
         QVERIFY(!s.chrony.samples.empty());
     })
                                    << statusLine +
@@ -163,7 +163,9 @@ void PanelPlainTextTest::namesShowAsWritten_data()
     // The time service's own words when it refuses to set the PC's clock.
     QTest::newRow("time service's refusal") << "<h1>BIG</h1>" << Bring([](Scene &s) {
         s.f.store(QStringLiteral("Enabled"), QStringLiteral("1"));
-        s.f.store(QStringLiteral("UpdatePeriod"), QStringLiteral("1"));
+        // Due on frames 2 and 4; the first waits until it is known where in the second the
+        // frames come, the second is refused.
+        s.f.store(QStringLiteral("UpdatePeriod"), QStringLiteral("2"));
         s.f.pcClock.failure = QStringLiteral("<h1>BIG</h1>");
         s.start();
         s.frames(6); // past three periods without an update

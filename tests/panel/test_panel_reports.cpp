@@ -39,6 +39,22 @@ QByteArray productZeroDump()
         {0x45, 0x28, 0x3A, 5, 30, 0xE7, 0xB2, 30, 0xFE, 0, 1, 59, 59, 0x3C, 0x7F, 0x28, 0});
 }
 
+// The frame a clock sends at `t`.
+QByteArray frameOf(const QDateTime &t)
+{
+    return timeFrame(t.time().second(), t.date().day(), t.date().month(), t.date().year() - 2000,
+                     t.time().hour(), t.time().minute(), 8);
+}
+
+// `count` times a second apart from `first`.
+QList<QDateTime> everySecond(const QDateTime &first, int count)
+{
+    QList<QDateTime> all;
+    for (int i = 0; i < count; ++i)
+        all << first.addSecs(i);
+    return all;
+}
+
 } // namespace
 
 // What time frames and settings dumps do to the panel and the PC's clock.
@@ -124,14 +140,16 @@ void PanelReportsTest::pcClockSetOnFrames_data()
     QTest::addColumn<QList<int>>("uncheckedOn"); // frames before which the box is cleared
     QTest::addColumn<QList<int>>("checkedOn");   // frames before which it is checked again
     QTest::addColumn<QList<int>>("setOn");
-    QTest::newRow("every 10") << "10" << QList<int>{} << QList<int>{} << QList<int>{2, 12, 22};
+    // Due first on the second frame; made on the fourth, the first whose place within the
+    // second is known (the earliest arrivals: four frames within 20 ms).
+    QTest::newRow("every 10") << "10" << QList<int>{} << QList<int>{} << QList<int>{4, 12, 22};
     QList<int> everyFrame;
-    for (int frame = 2; frame <= 25; ++frame)
+    for (int frame = 4; frame <= 25; ++frame)
         everyFrame << frame;
     QTest::newRow("every frame") << "1" << QList<int>{} << QList<int>{} << everyFrame;
     // Cleared at a reload: that chance is lost even when checked again before the next frame.
     QTest::newRow("cleared at reload")
-        << "10" << QList<int>{12} << QList<int>{13} << QList<int>{2, 22};
+        << "10" << QList<int>{12} << QList<int>{13} << QList<int>{4, 22};
 }
 
 void PanelReportsTest::pcClockSetOnFrames()
@@ -157,7 +175,7 @@ void PanelReportsTest::pcClockSetOnFrames()
             seen << frame;
     }
     QCOMPARE(seen, setOn);
-    QCOMPARE(f.pcClock.setTo.value(0), QStringLiteral("03-09-2025 14:07:02"));
+    QCOMPARE(f.pcClock.setTo.value(0), QStringLiteral("03-09-2025 14:07:04"));
     QCOMPARE(f.warnings.texts, QStringList());
     QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral("PC clock set, stepped +0.000 s")),
              qPrintable(w.StatusLine->text()));
@@ -166,25 +184,24 @@ void PanelReportsTest::pcClockSetOnFrames()
 void PanelReportsTest::oneStepForDateAndTime_data()
 {
     QTest::addColumn<QDateTime>("pcAtFirst");
-    QTest::addColumn<QList<QDateTime>>("frames"); // one a second; the update is due on the second
+    // One a second; an update is due on each, made from the fourth (where within the second the
+    // frames come is known from it).
+    QTest::addColumn<QList<QDateTime>>("frames");
     QTest::addColumn<QStringList>("setTo");
     QTest::addColumn<QList<qlonglong>>("stepsUs");
 
     const QDate d9(2025, 3, 9), d10(2025, 3, 10);
     // The 00:00:00 frame is skipped whole; the next second sets date and time in one step.
     QTest::newRow("midnight, PC 50 ms behind")
-        << QDateTime(d9, QTime(23, 59, 58, 950))
-        << QList<QDateTime>{QDateTime(d9, QTime(23, 59, 59)), QDateTime(d10, QTime(0, 0)),
-                            QDateTime(d10, QTime(0, 0, 1))}
+        << QDateTime(d9, QTime(23, 59, 56, 950)) << everySecond(QDateTime(d9, QTime(23, 59, 57)), 5)
         << QStringList{"03-10-2025 00:00:01"} << QList<qlonglong>{50000};
+    // 1.3 s off the PC's clock: the frames prove their time first, at 00:00:00.
     QTest::newRow("midnight, PC 1.3 s ahead")
-        << QDateTime(d9, QTime(23, 59, 59, 300))
-        << QList<QDateTime>{QDateTime(d9, QTime(23, 59, 58)), QDateTime(d9, QTime(23, 59, 59))}
-        << QStringList{"03-09-2025 23:59:59"} << QList<qlonglong>{-1300000};
+        << QDateTime(d9, QTime(23, 59, 1, 300)) << everySecond(QDateTime(d9, QTime(23, 59)), 62)
+        << QStringList{"03-10-2025 00:00:01"} << QList<qlonglong>{-1300000};
     QTest::newRow("PC 12 ms behind")
-        << QDateTime(d9, QTime(14, 7, 0, 988))
-        << QList<QDateTime>{QDateTime(d9, QTime(14, 7, 1)), QDateTime(d9, QTime(14, 7, 2))}
-        << QStringList{"03-09-2025 14:07:02"} << QList<qlonglong>{12000};
+        << QDateTime(d9, QTime(14, 7, 0, 988)) << everySecond(QDateTime(d9, QTime(14, 7, 1)), 4)
+        << QStringList{"03-09-2025 14:07:04"} << QList<qlonglong>{12000};
 }
 
 void PanelReportsTest::oneStepForDateAndTime()
@@ -199,8 +216,7 @@ void PanelReportsTest::oneStepForDateAndTime()
     f.store("UpdatePeriod", "1");
     auto &w = f.start();
     for (const QDateTime &t : frames) {
-        f.link.inject(timeFrame(t.time().second(), t.date().day(), t.date().month(),
-                                t.date().year() - 2000, t.time().hour(), t.time().minute(), 8));
+        f.link.inject(frameOf(t));
         w.tick();
     }
     QCOMPARE(f.pcClock.setTo, setTo);
@@ -217,13 +233,15 @@ void PanelReportsTest::wakesOnlyBeforeFramesThePcClockIsSetFrom_data()
     QTest::addColumn<QList<int>>("wakeBefore"); // frames the panel wakes ahead of
     QTest::addColumn<QList<int>>("setOn");
     const QList<int> steady{1, 2, 3, 4, 5, 6, 7};
-    // Period 3: the first update on the second frame, then every third.
-    QTest::newRow("on") << true << steady << QList<int>{2, 5, 8} << QList<int>{2, 5};
+    // Period 3: the first update due on the second frame, then every third. The first waits
+    // for the fourth, the first whose place in the second is known, and the panel wakes for
+    // the frames it waits on.
+    QTest::newRow("on") << true << steady << QList<int>{2, 3, 4, 5, 8} << QList<int>{4, 5};
     QTest::newRow("off") << false << steady << QList<int>{} << QList<int>{};
-    // Frame 2 breaks the sequence: its update waits for frame 3, and the panel wakes for it too.
+    // Frame 4 breaks the sequence: the waiting update takes frame 6, the next confirmed.
     QTest::newRow("update waiting for a confirmed frame")
-        << true << QList<int>{1, 30, 31, 32, 33, 34, 35} << QList<int>{2, 3, 5, 8}
-        << QList<int>{3, 5};
+        << true << QList<int>{1, 2, 3, 30, 5, 6, 7, 8} << QList<int>{2, 3, 4, 5, 6, 8}
+        << QList<int>{6, 8};
 }
 
 void PanelReportsTest::wakesOnlyBeforeFramesThePcClockIsSetFrom()
@@ -264,7 +282,7 @@ void PanelReportsTest::oneBoxPerTrouble_data()
     QTest::addColumn<QByteArray>("zone"); // the PC's zone, as a POSIX rule
     QTest::addColumn<QDate>("builtOn");
     QTest::addColumn<QDateTime>("pcAtFirst");  // what the PC reads at the first frame
-    QTest::addColumn<QDateTime>("firstFrame"); // then one a second, for eight seconds
+    QTest::addColumn<QDateTime>("firstFrame"); // then one a second, for 70 seconds
     QTest::addColumn<QString>("pcFailure");    // what the PC's clock says to every step
     QTest::addColumn<QString>("box");          // the one box, in part
     QTest::addColumn<int>("questions");
@@ -289,7 +307,8 @@ void PanelReportsTest::oneBoxPerTrouble_data()
         << QDateTime(QDate(2025, 3, 30), QTime(3, 0, 1))
         << QDateTime(QDate(2025, 3, 30), QTime(2, 0, 1)) << QString()
         << "does not exist on 03-30-2025 in the PC's time zone" << 0;
-    // A large step is asked about once; the question stands while the difference does.
+    // A large step is asked about once its time is proven (a minute of frames); the question
+    // stands while the difference does.
     QTest::newRow("a large step, not answered")
         << QByteArray("UTC0") << longAgo << now << QDateTime(QDate(2025, 3, 9), QTime(9, 7, 1))
         << QString() << QString() << 1;
@@ -315,7 +334,7 @@ void PanelReportsTest::oneBoxPerTrouble()
     auto &w = f.start();
     // Field by field: no local-time arithmetic, which would leap over the PC zone's gap.
     const QDate day = firstFrame.date();
-    for (int s = 0; s < 8; ++s) {
+    for (int s = 0; s < 70; ++s) {
         const QTime t = firstFrame.time().addSecs(s);
         f.link.inject(timeFrame(t.second(), day.day(), day.month(), day.year() - 2000, t.hour(),
                                 t.minute(), 8));
@@ -363,19 +382,23 @@ void PanelReportsTest::largeStepAsksAndLeaveItHolds()
     f.store("Enabled", "1");
     f.store("UpdatePeriod", "1");
     auto &w = f.start();
-    const auto frames = [&](int from, int to, int hour) {
-        for (int sec = from; sec <= to; ++sec) {
-            f.link.inject(timeFrame(sec, 9, 3, 25, hour, 7, 8));
+    // Delivered a second apart from 14:07:01 on the PC's clock; the clock reads 09:07:<from>.
+    const auto frames = [&](int from, int to) {
+        for (int n = from; n <= to; ++n) {
+            f.link.inject(frameOf(QDateTime(QDate(2025, 3, 9), QTime(9, 7)).addSecs(n)));
             w.tick();
         }
     };
-    // The clock reads five hours behind the PC: a zone setting, most likely.
-    frames(1, 4, 9);
+    // The clock reads five hours behind the PC: a zone setting, most likely, asked about once
+    // the clock's frames have proven their time (09:08:00).
+    frames(1, 59);
+    QCOMPARE(test::askedInLog(w).size(), 0);
+    frames(60, 62);
     QCOMPARE(test::askedInLog(w).size(), 1);
     const QString question = w.questionBar()->text();
-    QVERIFY2(
-        question.contains(QStringLiteral("the PC is 5 h 00 min ahead of the clock (-18000.000 s)")),
-        qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral(
+                 "the PC is 5 h 00 min ahead of the clock (PC - clock = +18000.000 s)")),
+             qPrintable(question));
     QVERIFY2(
         question.endsWith(QStringLiteral("Until you answer, the PC's clock is left as it is.")),
         qPrintable(question));
@@ -386,7 +409,7 @@ void PanelReportsTest::largeStepAsksAndLeaveItHolds()
     QVERIFY2(w.StatusLine->text().endsWith(QStringLiteral(
                  "PC clock left alone as you asked: the PC is 5 h 00 min ahead of the clock")),
              qPrintable(w.StatusLine->text()));
-    frames(5, 5, 9);
+    frames(63, 63);
     QVERIFY(!w.questionBar()->asking());
     // A confirmed settings report names the clock's zone in the next question.
     test::confirmedReport(f, productZeroDump());
@@ -394,13 +417,14 @@ void PanelReportsTest::largeStepAsksAndLeaveItHolds()
     // Ticked again: asked again, and this time the answer is yes.
     w.UpdateEnable->setChecked(false);
     w.UpdateEnable->setChecked(true);
-    frames(8, 9, 9); // the first is not confirmed: the report came between
+    // The report took two seconds of the line; the first frame after it is not confirmed.
+    frames(66, 67);
     QCOMPARE(test::askedInLog(w).size(), 2);
     QVERIFY2(test::askedInLog(w)[1].contains(QStringLiteral("the clock is set to UTC-05:00")),
              qPrintable(test::askedInLog(w)[1]));
     QVERIFY(test::answerBar(w, true));
     QVERIFY(f.pcClock.steps.empty()); // made on the next frame, by what it says
-    frames(10, 11, 9);
+    frames(68, 69);
 
     // One step of five hours; after it the PC agrees with the clock.
     QCOMPARE(f.pcClock.steps.size(), 2u);
@@ -433,8 +457,11 @@ void PanelReportsTest::notUpdatedSinceAfterThreePeriods()
     QVERIFY2(w.StatusLine->text().contains(notice), qPrintable(w.StatusLine->text()));
     QCOMPARE(f.warnings.texts, QStringList());
     QVERIFY(f.pcClock.steps.empty());
-    // Frames that confirm each other again: the update is made and the notice goes.
-    f.link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8));
+    // Frames that confirm each other again, and agree with the PC: the update is made and the
+    // notice goes.
+    f.link.inject(timeFrame(7, 9, 3, 25, 14, 7, 8));
+    w.tick();
+    f.link.inject(timeFrame(8, 9, 3, 25, 14, 7, 8));
     w.tick();
     QCOMPARE(f.pcClock.steps.size(), 1u);
     QVERIFY2(!w.Timedis->toolTip().contains(notice), qPrintable(w.Timedis->toolTip()));
@@ -448,14 +475,17 @@ void PanelReportsTest::stepIsFixedAtTheLastByte()
     f.pcAtFirst = QDateTime(QDate(2025, 3, 9), QTime(14, 7, 0, 988));
     f.store("Enabled", "1");
     auto &w = f.start();
-    f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
-    w.tick();
-    f.link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8));
+    // The update due on the second frame is made on the fourth.
+    for (int sec = 1; sec <= 3; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+    }
+    f.link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
     f.link.inject(bytes({0x00})); // a second passes before the tick
     w.tick();
     QCOMPARE(f.pcClock.steps.size(), 1u);
     QCOMPARE(f.pcClock.steps[0].count(), 12000LL);
-    QCOMPARE(f.pcClock.setTo, QStringList{QStringLiteral("03-09-2025 14:07:03")});
+    QCOMPARE(f.pcClock.setTo, QStringList{QStringLiteral("03-09-2025 14:07:05")});
 }
 
 void PanelReportsTest::unconfirmedDueFrameWaitsForTheNextConfirmed()
@@ -506,14 +536,15 @@ void PanelReportsTest::dateBeforeTheBuildGivesOneBoxAndNoStep()
         "The clock reports 01-06-2005, earlier than this program; the PC clock was left alone");
     QCOMPARE(f.warnings.texts, QStringList{refusal}); // both due updates refused, one box
 
-    // The day before the build is still plausible: a clock west of UTC keeps local time.
-    const int year = built.year() - 2000;
-    for (int sec = 5; sec <= 6; ++sec) {
-        f.link.inject(timeFrame(sec, built.day(), built.month(), year, 14, 7, 8));
+    // The day before the build is still plausible: a clock west of UTC keeps local time. The
+    // PC, dated before the build, proves nothing: the clock's frames prove their time at the
+    // minute's carry, and the PC is set on it.
+    for (int sec = 5; sec <= 60; ++sec) {
+        f.link.inject(frameOf(QDateTime(built, QTime(14, 7)).addSecs(sec)));
         w.tick();
     }
     QCOMPARE(f.pcClock.setTo, QStringList{built.toString(QStringLiteral("MM-dd-yyyy")) +
-                                          QStringLiteral(" 14:07:06")});
+                                          QStringLiteral(" 14:08:00")});
     QCOMPARE(f.warnings.texts.size(), 1);
 }
 
@@ -550,8 +581,10 @@ void PanelReportsTest::damagedFramesAreNotShown()
     QFETCH(QString, shown);
     QFETCH(QString, satellites);
     PanelFixture f;
+    // The PC agrees with the clock's frames, which come after the two reports, if any.
+    f.pcAtFirst = QDateTime(QDate(2025, 3, 9), QTime(14, 7, model >= 0 ? 1 : 3));
     f.store("Enabled", "1");
-    f.store("UpdatePeriod", "1");
+    f.store("UpdatePeriod", "2"); // due on the second frame and on the fourth
     auto &w = f.start();
     const QString liveTip = w.Timedis->toolTip();
     if (model >= 0) {
@@ -559,8 +592,11 @@ void PanelReportsTest::damagedFramesAreNotShown()
         dump[1] = static_cast<char>(0x28 | model);
         test::confirmedReport(f, dump);
     }
-    f.link.inject(timeFrame(5, 9, 3, 25, 14, 7, 12));
-    w.tick();
+    // Three sound frames first: where within the second frames come is known from the fourth.
+    for (int sec = 3; sec <= 5; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 12));
+        w.tick();
+    }
     const auto stepsBefore = f.pcClock.steps.size();
     f.link.inject(frame);
     QCOMPARE(w.SatNum->text(), satellites);
@@ -572,44 +608,56 @@ void PanelReportsTest::damagedFramesAreNotShown()
     // A damaged frame counts for nothing: no PC clock update comes due on it. A sound one sets
     // the PC, whatever a model without a receiver sends where the count would be.
     QCOMPARE(f.pcClock.steps.size(), stepsBefore + (sound ? 1 : 0));
-    // Two reports came before the frames, a second each.
-    const QString damagedAt = model >= 0 ? QStringLiteral("14:07:04") : QStringLiteral("14:07:02");
     QCOMPARE(w.Timedis->toolTip(),
              sound ? liveTip
-                   : liveTip + QStringLiteral("\n1 damaged frame in the last minute; last at ") +
-                         damagedAt);
+                   : liveTip +
+                         QStringLiteral("\n1 damaged frame in the last minute; last at 14:07:06"));
     // It is not taken for a signal either: the silence runs from the sound one.
     QCOMPARE(w.Timedis->palette().color(QPalette::WindowText), QColor(Qt::yellow));
     QCOMPARE(f.warnings.texts, QStringList());
 }
 
 // 23:59:60 is a true frame: shown as the clock sends it and never stepped on. It neither confirms
-// the second after it nor is confirmed by the one before.
+// the second after it nor is confirmed by the one before. After it the clock reads a second
+// less than its line foretold, the PC (which knew of no leap second) a second more: a second's
+// difference is what a stuck seconds bit makes too, so the PC follows once the clock's own
+// frames have proven it, by a step of -1 s.
 void PanelReportsTest::leapSecondShownNeverSteppedOn()
 {
     PanelFixture f;
-    f.pcAtFirst = QDateTime(QDate(2016, 12, 31), QTime(23, 59, 57));
+    f.pcAtFirst = QDateTime(QDate(2016, 12, 31), QTime(23, 59, 50));
     f.store("Enabled", "1");
     f.store("UpdatePeriod", "1");
     auto &w = f.start();
-    const QList<QList<int>> frames{{57, 31, 12, 16, 23, 59}, {58, 31, 12, 16, 23, 59},
-                                   {59, 31, 12, 16, 23, 59}, {60, 31, 12, 16, 23, 59},
-                                   {0, 1, 1, 17, 0, 0},      {1, 1, 1, 17, 0, 0},
-                                   {2, 1, 1, 17, 0, 0}};
     QStringList shown;
     QList<int> stepsAfter;
-    for (const QList<int> &t : frames) {
-        f.link.inject(timeFrame(t[0], t[1], t[2], t[3], t[4], t[5], 9));
+    const auto frame = [&](int second, const QDateTime &t) {
+        f.link.inject(timeFrame(second, t.date().day(), t.date().month(), t.date().year() - 2000,
+                                t.time().hour(), t.time().minute(), 9));
         w.tick();
         shown << w.Timedis->text().right(8);
         stepsAfter << int(f.pcClock.steps.size());
-    }
-    QCOMPARE(shown, (QStringList{"23:59:57", "23:59:58", "23:59:59", "23:59:60", "00:00:00",
-                                 "00:00:01", "00:00:02"}));
-    // Set on 23:59:58 and :59, not on :60 nor on 00:00:00, which it does not confirm. (The
-    // clock then reads a second less than its time line foretold: the timeline's rules judge
-    // that.)
-    QCOMPARE(stepsAfter.mid(0, 5), (QList<int>{0, 1, 2, 2, 2}));
+    };
+    const QDateTime before(QDate(2016, 12, 31), QTime(23, 59));
+    for (int sec = 50; sec <= 59; ++sec)
+        frame(sec, before);
+    frame(60, before);
+    const QDateTime after(QDate(2017, 1, 1), QTime(0, 0));
+    for (int sec = 0; sec < 90; ++sec)
+        frame(sec % 60, after.addSecs(sec));
+    QCOMPARE(shown.mid(9, 3), (QStringList{"23:59:59", "23:59:60", "00:00:00"}));
+    // Stepped on :59, not on :60, nor on 00:00:00, which it does not confirm.
+    const int atLeap = stepsAfter[10];
+    QVERIFY(stepsAfter[9] > 0);
+    QCOMPARE(atLeap, stepsAfter[9]);
+    QCOMPARE(stepsAfter[11], atLeap);
+    // The next step is the leap second's, a second back, once the frames have proven it.
+    const auto next = std::find_if(stepsAfter.begin() + 11, stepsAfter.end(),
+                                   [atLeap](int n) { return n > atLeap; });
+    QVERIFY(next != stepsAfter.end());
+    const auto leapStep = f.pcClock.steps[std::size_t(atLeap)];
+    QVERIFY2(std::chrono::abs(leapStep + std::chrono::seconds(1)) < std::chrono::milliseconds(1),
+             qPrintable(QString::number(leapStep.count())));
     // It is no damage either.
     QVERIFY(!w.Timedis->toolTip().contains(QLatin1String("damaged")));
     QCOMPARE(f.warnings.texts, QStringList());
@@ -1114,20 +1162,23 @@ void PanelReportsTest::noSecondTickWhileABoxIsOpen()
     auto &warnings = f.warnings;
     w.stopTicking();
 
-    link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
-    w.tick();
-    link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8)); // the update is due on this one
+    // The update is due on the second frame and made on the fourth.
+    for (int sec = 1; sec <= 3; ++sec) {
+        link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        w.tick();
+    }
+    link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
     warnings.whileOpen = [&] {
-        link.inject(timeFrame(3, 9, 3, 25, 14, 7, 11));
+        link.inject(timeFrame(5, 9, 3, 25, 14, 7, 11));
         QCOMPARE(w.SatNum->text(), QStringLiteral("11")); // bytes still flow
         w.tick();                                         // ... but this tick does nothing
         QCOMPARE(w.rx().TimeFlag, 1);
     };
     w.tick();
     QCOMPARE(warnings.texts, QStringList{QStringLiteral("refused")});
-    QCOMPARE(w.TimeString, QStringLiteral("14:07:02"));
+    QCOMPARE(w.TimeString, QStringLiteral("14:07:04"));
     w.tick(); // the frame that came during the box, newest first
-    QCOMPARE(w.TimeString, QStringLiteral("14:07:03"));
+    QCOMPARE(w.TimeString, QStringLiteral("14:07:05"));
 }
 
 void PanelReportsTest::onlyACompletedFrameArmsTheTick_data()
@@ -1183,19 +1234,22 @@ void PanelReportsTest::framesThatCameDuringABoxAreTakenAfterIt()
     auto &warnings = f.warnings;
     const auto taken = [&] { return !w.Timer1->isActive() && w.rx().TimeFlag == 0; };
 
-    link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
-    QVERIFY(QTest::qWaitFor(taken, 5000));
+    // The update is due on the second frame and made on the fourth.
+    for (int sec = 1; sec <= 3; ++sec) {
+        link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+        QVERIFY(QTest::qWaitFor(taken, 5000));
+    }
     bool tickedWhileOpen = false;
     warnings.whileOpen = [&] {
-        link.inject(timeFrame(3, 9, 3, 25, 14, 7, 11));
+        link.inject(timeFrame(5, 9, 3, 25, 14, 7, 11));
         // The timer fires into the open box, finds the tick busy, and leaves the frame waiting.
         tickedWhileOpen = QTest::qWaitFor([&] { return !w.Timer1->isActive(); }, 5000);
         QCOMPARE(w.rx().TimeFlag, 1);
     };
-    link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8)); // the update is due on this one
+    link.inject(timeFrame(4, 9, 3, 25, 14, 7, 8));
     QVERIFY(QTest::qWaitFor([&] { return warnings.texts.size() == 1; }, 5000));
     QVERIFY(tickedWhileOpen);
-    QVERIFY(QTest::qWaitFor([&] { return w.TimeString == QStringLiteral("14:07:03"); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return w.TimeString == QStringLiteral("14:07:05"); }, 5000));
     QVERIFY(QTest::qWaitFor(taken, 5000));
     QCOMPARE(warnings.texts, QStringList{QStringLiteral("refused")});
 }
@@ -1242,9 +1296,9 @@ void PanelReportsTest::realBoxesLeaveTheDisplayRunning()
     QVERIFY(QTest::qWaitFor(taken, 5000));
 
     QStringList shownWhileOpen;
-    const auto framesWhileOpen = [&] {
+    const auto framesWhileOpen = [&](int from) {
         QVERIFY(QApplication::activeModalWidget() || boxes.openBox());
-        for (int sec = 3; sec <= 5; ++sec) {
+        for (int sec = from; sec < from + 3; ++sec) {
             link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
             QVERIFY(QTest::qWaitFor(taken, 5000));
             shownWhileOpen << w.Timedis->text();
@@ -1253,18 +1307,21 @@ void PanelReportsTest::realBoxesLeaveTheDisplayRunning()
     if (box == QLatin1String("tick")) {
         w.UpdateEnable->setChecked(true);
         pcClock.failure = QStringLiteral("Setting the PC's clock failed: refused");
-        link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8)); // the update is due on this one
-        QVERIFY(QTest::qWaitFor(taken, 5000));
+        // Due on the second frame, made on the fourth, once it is known where frames come.
+        for (int sec = 2; sec <= 4; ++sec) {
+            link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 8));
+            QVERIFY(QTest::qWaitFor(taken, 5000));
+        }
         QVERIFY(boxes.openBox());
         QCOMPARE(boxes.openBox()->text(), pcClock.failure);
-        framesWhileOpen();
+        framesWhileOpen(5);
         QVERIFY(boxes.openBox()); // still open: nobody has clicked OK
         boxes.openBox()->accept();
     } else {
         link.inject(timeFrame(2, 9, 3, 25, 14, 7, 8));
         QVERIFY(QTest::qWaitFor(taken, 5000));
         QTimer::singleShot(0, &w, [&] {
-            framesWhileOpen();
+            framesWhileOpen(3);
             if (auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
                 question->reject();
         });
@@ -1273,9 +1330,12 @@ void PanelReportsTest::realBoxesLeaveTheDisplayRunning()
                      QStringLiteral("Factory settings not restored; nothing was sent")),
                  qPrintable(w.StatusLine->text()));
     }
-    QCOMPARE(shownWhileOpen, (QStringList{QStringLiteral("03-09-2025     14:07:03"),
-                                          QStringLiteral("03-09-2025     14:07:04"),
-                                          QStringLiteral("03-09-2025     14:07:05")}));
+    // Three frames shown, one after the other, while the box stood open.
+    const int first = box == QLatin1String("tick") ? 5 : 3;
+    QStringList expected;
+    for (int sec = first; sec < first + 3; ++sec)
+        expected << QStringLiteral("03-09-2025     14:07:%1").arg(sec, 2, 10, QLatin1Char('0'));
+    QCOMPARE(shownWhileOpen, expected);
 }
 
 QTEST_MAIN(PanelReportsTest)

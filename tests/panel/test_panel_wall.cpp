@@ -53,6 +53,11 @@ void PanelWallTest::followsTheDisplays()
     QCOMPARE(wall->status().state, ClockState::Confirmed);
     QCOMPARE(wall->timeShown(), w.TimeString);
     QCOMPARE(wall->satellitesShown(), QStringLiteral("Satellites: 11"));
+    // Measured from the fourth frame on, once it is known where in the second frames come.
+    for (int sec = 7; sec <= 8; ++sec) {
+        f.link.inject(timeFrame(sec, 9, 3, 25, 14, 7, 11));
+        w.tick();
+    }
     // The PC's offset, as the readout under the time display shows it.
     QVERIFY2(w.PcClockReadout->text().startsWith(QStringLiteral("PC clock ")),
              qPrintable(w.PcClockReadout->text()));
@@ -67,10 +72,10 @@ void PanelWallTest::followsTheDisplays()
     QCOMPARE(wall->status().state, ClockState::NoSignal);
     QCOMPARE(wall->timeShown(), QString::fromLatin1(WallView::NoTime));
 
-    f.link.inject(timeFrame(7, 9, 3, 25, 14, 7, 11));
+    f.link.inject(timeFrame(9, 9, 3, 25, 14, 7, 11));
     w.tick();
     QVERIFY(intake::showsTime(wall->status().state));
-    QCOMPARE(wall->timeShown(), QStringLiteral("14:07:07"));
+    QCOMPARE(wall->timeShown(), QStringLiteral("14:07:09"));
 
     // The line fails; a port that does not open; the first again, open and quiet.
     f.link.loseLine(QStringLiteral("Com1 (/dev/ttyS0): the device hung up"));
@@ -131,11 +136,13 @@ void PanelWallTest::aTimeHeldBackSaysWhyAndHowLong()
     QCOMPARE(wall->timeShown(), QStringLiteral("14:07:40"));
     const intake::ClockStatus held = wall->status();
     QCOMPARE(held.why, QStringLiteral("the clock jumped +32.000 s at 14:07:06"));
-    QCOMPARE(held.mustHold.value_or(std::chrono::seconds(0)), std::chrono::seconds(2400));
-    QCOMPARE(
-        wall->detailShown(),
-        held.why +
-            QStringLiteral("; held back %1 s of at most 40 min 00 s").arg(held.heldFor.count()));
+    // A seconds bit's wrong time cannot outlast the minute: that is the most it is held.
+    QVERIFY(held.mustHold && *held.mustHold > held.heldFor &&
+            *held.mustHold <= std::chrono::seconds(60));
+    QVERIFY2(
+        wall->detailShown().startsWith(
+            held.why + QStringLiteral("; held back %1 s of at most ").arg(held.heldFor.count())),
+        qPrintable(wall->detailShown()));
     // The next frame counts on, and the screen reader heard the state once.
     frame(9 | 0x20);
     QVERIFY(wall->status().heldFor > held.heldFor);
@@ -150,8 +157,10 @@ void PanelWallTest::aTimeHeldBackSaysWhyAndHowLong()
 void PanelWallTest::openedLateShowsWhatTheWindowShows()
 {
     PanelFixture f;
+    f.pcAtFirst = QDateTime(QDate(2025, 3, 9), QTime(23, 59, 3)); // the PC agrees with the clock
     auto &w = f.start();
-    for (int sec = 5; sec <= 6; ++sec) {
+    // Four frames: the fourth is measured, once it is known where in the second frames come.
+    for (int sec = 3; sec <= 6; ++sec) {
         f.link.inject(timeFrame(sec, 9, 3, 25, 23, 59, 7));
         w.tick();
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "pctime/pcclockupdate.h"
 
+#include "pctime/earliestarrival.h"
+
 #include "recorders.h"
 #include "wire.h"
 
@@ -147,6 +149,17 @@ TimePayload frameAt(const QString &text)
     return p;
 }
 
+// `count` frames a second apart from `first` ("MM-DD-YY HH:MM:SS").
+QStringList run(const QString &first, int count)
+{
+    const QDateTime start = QDateTime::fromString(first, QStringLiteral("MM-dd-yy HH:mm:ss"))
+                                .addYears(100); // two digits of this century
+    QStringList frames;
+    for (int i = 0; i < count; ++i)
+        frames << start.addSecs(i).toString(QStringLiteral("MM-dd-yy HH:mm:ss"));
+    return frames;
+}
+
 // A keeper whose PC reads `pcAtFirst` (UTC, ISO) when the first frame's last byte arrives and
 // runs on with the frames, one a second.
 struct KeeperRun
@@ -155,6 +168,7 @@ struct KeeperRun
     std::chrono::system_clock::time_point pcBase;
     PcClockKeeper keeper;
     FrameConfirmation confirmation;
+    EarliestArrival arrivals;
 
     KeeperRun(const QString &pcAtFirst, const QDate &builtOn)
         : pcBase(std::chrono::system_clock::time_point(std::chrono::milliseconds(
@@ -180,7 +194,9 @@ struct KeeperRun
             if (i > 0 || keeper.last().frame.time.size() > 0)
                 *now += std::chrono::seconds(1);
             const TimePayload p = frameAt(frames[i]);
-            keeper.take(clockReport(p), confirmation.confirm(p, *now), {*now, readings().system()});
+            const auto lateBy = arrivals.take(*now);
+            keeper.take(clockReport(p), confirmation.confirm(p, *now), {*now, readings().system()},
+                        lateBy);
         }
         return keeper.last();
     }
@@ -215,58 +231,91 @@ void TestPcClockUpdate::dueUpdate_data()
     QTest::addColumn<double>("stepSeconds"); // for step and ask
     QTest::addColumn<QString>("text");       // what the reason says, in part; empty: nothing
 
-    const QDate built(2026, 12, 16);
     const QString pc = QStringLiteral("2026-12-16T14:07:01.000Z");
-    const QStringList running{"12-16-26 14:07:01", "12-16-26 14:07:02", "12-16-26 14:07:03"};
+    // Four frames: when within the second they come is known from the fourth.
+    const QStringList running = run(QStringLiteral("12-16-26 14:07:01"), 4);
 
     QTest::newRow("PC right: a step of nothing")
         << pc << running << -1 << false << "step" << 0.0 << QString();
     QTest::newRow("PC 12 ms behind")
         << "2026-12-16T14:07:00.988Z" << running << -1 << true << "step" << 0.012 << QString();
+    QTest::newRow("three frames: when they come is not known yet")
+        << pc << running.mid(0, 3) << -1 << false << "wait" << 0.0 << "too few frames yet";
     QTest::newRow("unconfirmed: the first frame") << pc << QStringList{"12-16-26 14:07:01"} << -1
                                                   << false << "wait" << 0.0 << "not confirmed";
     QTest::newRow("unconfirmed: a second repeated")
-        << pc << QStringList{"12-16-26 14:07:01", "12-16-26 14:07:01"} << -1 << false << "wait"
+        << pc << running.mid(0, 3) + QStringList{"12-16-26 14:07:03"} << -1 << false << "wait"
         << 0.0 << "not confirmed";
     // A receiver without a fix counts from its epoch, 01-06-1980; the frame's two-digit year
-    // reads as 2080. After the build day, but no PC is that far behind: ask.
-    QTest::newRow("year 80") << pc << QStringList{"01-06-80 00:00:01", "01-06-80 00:00:02"} << -1
-                             << false << "ask" << 1674294780.0 << "about 53 years";
+    // reads as 2080: no clock with a fix is that far ahead of this program.
+    QTest::newRow("year 80") << pc << run(QStringLiteral("01-06-80 00:00:01"), 4) << -1 << false
+                             << "refuse" << 0.0
+                             << "The clock reports 01-06-2080, more than 30 years after this "
+                                "program was built (a receiver without a fix); the PC clock was "
+                                "left alone";
     QTest::newRow("dated before the build")
-        << pc << QStringList{"10-30-05 14:07:01", "10-30-05 14:07:02"} << -1 << false << "refuse"
-        << 0.0
+        << pc << run(QStringLiteral("10-30-05 14:07:01"), 4) << -1 << false << "refuse" << 0.0
         << "The clock reports 10-30-2005, earlier than this program; the PC clock was left alone";
-    // A PC dated before the build has plainly lost its time: set it without asking.
-    QTest::newRow("PC dated before the build") << "2000-01-01T00:00:09.000Z" << running << -1
-                                               << false << "step" << 850745212.0 << QString();
+    // A PC dated before the build has plainly lost its time: it proves nothing, and once the
+    // clock's frames have proven theirs it is set without asking.
+    QTest::newRow("PC dated before the build: a minute of frames first")
+        << "2000-01-01T00:00:09.000Z" << run(QStringLiteral("12-16-26 14:07:01"), 30) << -1 << false
+        << "wait" << 0.0
+        << "the PC's clock, dated before this program, proves nothing): a minute of them";
+    QTest::newRow("PC dated before the build: then set")
+        << "2000-01-01T00:00:09.000Z" << run(QStringLiteral("12-16-26 14:07:01"), 61) << -1 << false
+        << "step" << 850745212.0 << QString();
+    // The clock's time is proven, and it is five hours from the PC's.
     QTest::newRow("clock on UTC-5, PC on UTC: zones named")
-        << "2026-12-16T19:07:01.000Z" << running << 5 << false << "ask" << -18000.0
-        << "the PC is 5 h 00 min ahead of the clock (-18000.000 s).\n\nThat is within a minute "
-           "of a whole number of quarter hours: the time zones of the clock and the PC most likely "
-           "differ (the clock is set to UTC-05:00, the PC keeps UTC).";
+        << "2026-12-16T19:07:01.000Z" << run(QStringLiteral("12-16-26 14:07:01"), 61) << 5 << false
+        << "ask" << -18000.0
+        << "the PC is 5 h 00 min ahead of the clock (PC - clock = +18000.000 s).\n\nThat is "
+           "within a minute of a whole number of quarter hours: the time zones of the clock and "
+           "the PC most likely differ (the clock is set to UTC-05:00, the PC keeps UTC).";
     QTest::newRow("half-hour zone, no settings report yet")
-        << "2026-12-16T09:37:01.000Z" << running << -1 << false << "ask" << 16200.0
-        << "most likely differ (the PC keeps UTC)";
+        << "2026-12-16T09:37:01.000Z" << run(QStringLiteral("12-16-26 14:07:01"), 61) << -1 << false
+        << "ask" << 16200.0 << "most likely differ (the PC keeps UTC)";
+    // A day is no zone, but a date: said as such. A day ahead is what bit 0x01 of the day
+    // stuck at 0 makes on an even day: held until that bit reads 1.
+    QTest::newRow("PC a day ahead: held until the day's bit reads 1")
+        << "2026-12-17T14:07:01.000Z" << run(QStringLiteral("12-16-26 14:07:01"), 61) << -1 << false
+        << "wait" << 0.0 << "held until its own frames prove it: bit 0x01 of the day";
+    QTest::newRow("PC a day behind, proven: a day, no zone")
+        << "2026-12-17T14:07:01.000Z" << run(QStringLiteral("12-18-26 14:07:01"), 61) << -1 << false
+        << "ask" << 86400.0
+        << "the PC is 1 day behind the clock (PC - clock = -86400.000 s).\n\nSet the PC clock to "
+           "the clock's time?";
+    // The same day and time a month on: bit 0x01 of February reads 0, as a bit of the month
+    // stuck at 1 never would; proven, and said as a month.
+    QTest::newRow("PC a month behind, proven: a month")
+        << "2027-01-16T14:07:01.000Z" << run(QStringLiteral("02-16-27 14:07:01"), 61) << -1 << false
+        << "ask" << 2678400.0
+        << "the PC is 1 month behind the clock (PC - clock = -2678400.000 s).\n\nSet the PC "
+           "clock to the clock's time?";
     // One step for date and time: across midnight the PC is never a day off.
     QTest::newRow("midnight, PC 50 ms behind: the 00:00:00 frame waits")
-        << "2026-12-16T23:59:58.950Z" << QStringList{"12-16-26 23:59:59", "12-17-26 00:00:00"} << -1
-        << true << "wait" << 0.0 << "00:00:00";
+        << "2026-12-16T23:59:56.950Z" << run(QStringLiteral("12-16-26 23:59:57"), 4) << -1 << true
+        << "wait" << 0.0 << "00:00:00";
     QTest::newRow("midnight, PC 50 ms behind: the next second steps")
-        << "2026-12-16T23:59:58.950Z"
-        << QStringList{"12-16-26 23:59:59", "12-17-26 00:00:00", "12-17-26 00:00:01"} << -1 << true
+        << "2026-12-16T23:59:56.950Z" << run(QStringLiteral("12-16-26 23:59:57"), 5) << -1 << true
         << "step" << 0.05 << QString();
-    QTest::newRow("midnight, PC 1.3 s ahead")
-        << "2026-12-16T23:59:59.300Z" << QStringList{"12-16-26 23:59:58", "12-16-26 23:59:59"} << -1
-        << false << "step" << -1.3 << QString();
+    // 1.3 s off the PC's clock: proven by the frames, from the first known at 23:59:00 until
+    // every bit of the seconds has read 1 too.
+    QTest::newRow("PC 1.3 s ahead: held until its frames prove it")
+        << "2026-12-16T23:58:58.300Z" << run(QStringLiteral("12-16-26 23:58:57"), 30) << -1 << false
+        << "wait" << 0.0
+        << "the clock reads 1.300 s behind the PC's clock since 23:59:01; held until its own "
+           "frames prove it: a minute of them; 26 s of at most 32 s";
+    QTest::newRow("PC 1.3 s ahead: then stepped")
+        << "2026-12-16T23:58:58.300Z" << run(QStringLiteral("12-16-26 23:58:57"), 40) << -1 << false
+        << "step" << -1.3 << QString();
     // Zones keep quarter hours too: within a minute of one is a mismatch, asked about.
     QTest::newRow("PC 14 min 01 s ahead: a quarter hour off")
-        << "2026-12-16T14:21:02.000Z" << running << -1 << false << "ask" << -841.0
-        << "whole number of quarter hours";
+        << "2026-12-16T14:21:02.000Z" << run(QStringLiteral("12-16-26 14:07:01"), 61) << -1 << false
+        << "ask" << -841.0 << "whole number of quarter hours";
     QTest::newRow("PC 13 min 59 s ahead: stepped")
-        << "2026-12-16T14:21:00.000Z" << running << -1 << false << "step" << -839.0 << QString();
-    QTest::newRow("a first step of 30 s is made at once")
-        << pc << QStringList{"12-16-26 14:07:31", "12-16-26 14:07:32"} << -1 << false << "step"
-        << 30.0 << QString();
+        << "2026-12-16T14:21:00.000Z" << run(QStringLiteral("12-16-26 14:07:01"), 61) << -1 << false
+        << "step" << -839.0 << QString();
 }
 
 void TestPcClockUpdate::dueUpdate()
@@ -302,22 +351,26 @@ void TestPcClockUpdate::leftAloneHoldsForThatDifference()
 {
     qputenv("TZ", Utc);
     KeeperRun run(QStringLiteral("2026-12-16T19:07:01.000Z"), QDate(2026, 12, 16));
-    run.feed({"12-16-26 14:07:01", "12-16-26 14:07:02"});
+    // The clock's time is proven once its frames have run a minute.
+    run.feed(::run(QStringLiteral("12-16-26 14:07:01"), 61));
     UpdateDecision d = run.keeper.decide();
     QCOMPARE(d.action, UpdateAction::Ask);
     run.keeper.leaveAlone(d.step);
 
-    run.feed({"12-16-26 14:07:03"});
+    run.feed({"12-16-26 14:08:02"});
     d = run.keeper.decide();
     QCOMPARE(d.action, UpdateAction::Refuse);
     QCOMPARE(d.hold, Hold::LeftAlone);
 
-    // 50 s more apart: still the difference the user left alone.
-    run.feed({"12-16-26 14:06:14", "12-16-26 14:06:15"});
+    // 50 s more apart: a new time, held until its frames prove it, then still the difference
+    // the user left alone.
+    run.feed(::run(QStringLiteral("12-16-26 14:07:14"), 2));
+    QCOMPARE(run.keeper.decide().hold, Hold::Jumped);
+    run.feed(::run(QStringLiteral("12-16-26 14:07:16"), 45));
     QCOMPARE(run.keeper.decide().hold, Hold::LeftAlone);
 
     // More than a minute more: a new difference, asked about again.
-    run.feed({"12-16-26 14:04:00", "12-16-26 14:04:01"});
+    run.feed(::run(QStringLiteral("12-16-26 14:05:01"), 61));
     QCOMPARE(run.keeper.decide().action, UpdateAction::Ask);
 
     run.keeper.leaveAlone(run.keeper.decide().step);
@@ -344,7 +397,13 @@ void TestPcClockUpdate::spans_data()
     QTest::newRow("under a minute") << -3250000LL << "3.250 s";
     QTest::newRow("minutes") << 754000000LL << "12 min 34 s";
     QTest::newRow("hours") << 18000000000LL << "5 h 00 min";
-    QTest::newRow("a day") << (86400LL + 3660) * 1000000 << "1 day 1 h 01 min";
+    // Rounded to the last unit said, not cut.
+    QTest::newRow("10799.97 s is 3 h") << 10799970000LL << "3 h 00 min";
+    QTest::newRow("59.9996 s is a minute") << 59999600LL << "1 min 00 s";
+    QTest::newRow("12 min 33.5 s") << 753500000LL << "12 min 34 s";
+    QTest::newRow("a day and an hour") << (86400LL + 3660) * 1000000 << "1 day 1 h 01 min";
+    QTest::newRow("a day, said as one") << 86400LL * 1000000 << "1 day";
+    QTest::newRow("30 days 3 h 1 min 7.6 s") << 2602867600000LL << "30 days 3 h 01 min";
     QTest::newRow("years") << 1704153600LL * 1000000 << "about 54 years";
 }
 

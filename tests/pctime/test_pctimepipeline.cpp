@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 
 using namespace hv::pctime;
 using hv::link::TimePayload;
@@ -76,36 +77,56 @@ struct Run
     }
 };
 
-// What goes wrong on the line in a scenario, as "stuck 6:0x20" (bits of a payload byte, by its
-// position 1 to 12, held at 1), "jump 60:+32" (from frame 60 on the clock reads 32 s more) and
-// "late 70:60" (frame 70's last byte 60 ms late), separated by commas.
+// What goes wrong on the line in a scenario, separated by commas: "stuck 6:0x20" (bits of a
+// payload byte, by its position 1 to 12, held at 1) or "clear 11:0x08" (held at 0), from the
+// first frame or "from 120"; "jump 60:+1.5" (from frame 60 on the clock reads 1.5 s more,
+// and sends its frames at its own whole seconds); "late 70:60" (frame 70's last byte 60 ms
+// late); "stall 30" (30 % of the frames held up 30-500 ms, always the same ones).
 struct Faults
 {
     int stuckByte = 0;
     int stuckMask = 0;
+    bool stuckAtOne = true;
+    int stuckFrom = 0;
     int jumpAt = -1;
-    int jumpBy = 0;
+    qint64 jumpByMs = 0;
     QMap<int, int> lateMs;
 
-    explicit Faults(const QString &text)
+    Faults(const QString &text, int frames)
     {
+        std::mt19937 random(7);
         for (const QString &fault : text.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
             const QString kind = fault.section(QLatin1Char(' '), 0, 0);
             const QString at = fault.section(QLatin1Char(' '), 1).section(QLatin1Char(':'), 0, 0);
             const QString what = fault.section(QLatin1Char(':'), 1);
-            if (kind == QLatin1String("stuck")) {
+            if (kind == QLatin1String("stuck") || kind == QLatin1String("clear")) {
                 stuckByte = at.toInt();
                 stuckMask = what.toInt(nullptr, 0);
+                stuckAtOne = kind == QLatin1String("stuck");
+            } else if (kind == QLatin1String("from")) {
+                stuckFrom = at.toInt();
             } else if (kind == QLatin1String("jump")) {
                 jumpAt = at.toInt();
-                jumpBy = what.toInt();
+                jumpByMs = std::llround(what.toDouble() * 1000);
             } else if (kind == QLatin1String("late")) {
                 lateMs.insert(at.toInt(), what.toInt());
+            } else if (kind == QLatin1String("stall")) {
+                for (int i = 0; i < frames; ++i) {
+                    const bool stalls = int(random() % 100) < at.toInt();
+                    const int by = 30 + int(random() % 471);
+                    if (stalls)
+                        lateMs.insert(i, by);
+                }
             } else {
                 qFatal("unknown fault '%s'", qPrintable(fault));
             }
         }
     }
+
+    // The clock's time minus the right time from frame `i` on, in ms.
+    qint64 clockAheadMs(int i) const { return jumpAt >= 0 && i >= jumpAt ? jumpByMs : 0; }
+    // When the clock sends frame `i` after the right time's whole second: at its own second.
+    qint64 sentAfterMs(int i) const { return (1000 - clockAheadMs(i) % 1000) % 1000; }
 };
 
 // "+05:30" in seconds east of UTC.
@@ -155,26 +176,29 @@ void TestPcTimePipeline::offsets_data()
     // The PC minus the clock, as the history keeps it: one per frame measured, in order.
     QTest::addColumn<QList<double>>("pcMinusClockMs");
 
-    const QString pc = QStringLiteral("2026-12-16T14:07:01.000Z");
-    const QStringList three{"12-16-26 14:07:01", "12-16-26 14:07:02", "12-16-26 14:07:03"};
-    // The first frame has nothing to vouch for it; the last byte comes 3 ms after the second.
-    QTest::newRow("PC right, line 3 ms") << pc << three << 0 << QList<double>{3.0, 3.0};
-    QTest::newRow("line delay counted in") << pc << three << 3000 << QList<double>{0.0, 0.0};
+    // Five frames: the first has nothing to vouch for it, and where within the second they come
+    // is known from the fourth; the last byte comes 3 ms after the second.
+    const QString pc = QStringLiteral("2026-12-16T14:06:59.000Z");
+    const QStringList five{"12-16-26 14:06:59", "12-16-26 14:07:00", "12-16-26 14:07:01",
+                           "12-16-26 14:07:02", "12-16-26 14:07:03"};
+    QTest::newRow("PC right, line 3 ms") << pc << five << 0 << QList<double>{3.0, 3.0};
+    QTest::newRow("line delay counted in") << pc << five << 3000 << QList<double>{0.0, 0.0};
     QTest::newRow("PC 12 ms ahead")
-        << "2026-12-16T14:07:01.012Z" << three << 0 << QList<double>{15.0, 15.0};
+        << "2026-12-16T14:06:59.012Z" << five << 0 << QList<double>{15.0, 15.0};
     QTest::newRow("PC 20 ms behind")
-        << "2026-12-16T14:07:00.980Z" << three << 0 << QList<double>{-17.0, -17.0};
+        << "2026-12-16T14:06:58.980Z" << five << 0 << QList<double>{-17.0, -17.0};
     QTest::newRow("across midnight")
-        << "2026-12-16T23:59:59.000Z"
-        << QStringList{"12-16-26 23:59:59", "12-17-26 00:00:00", "12-17-26 00:00:01"} << 0
-        << QList<double>{3.0, 3.0};
+        << "2026-12-16T23:59:57.000Z"
+        << QStringList{"12-16-26 23:59:57", "12-16-26 23:59:58", "12-16-26 23:59:59",
+                       "12-17-26 00:00:00", "12-17-26 00:00:01"}
+        << 0 << QList<double>{3.0, 3.0};
     QTest::newRow("a damaged frame measures nothing, nor the one after it")
-        << pc
-        << QStringList{"12-16-26 14:07:01", "12-16-26 14:07:02", "12-16-26 14:37:03",
-                       "12-16-26 14:07:04", "12-16-26 14:07:05"}
+        << pc << QStringList{"12-16-26 14:06:59", "12-16-26 14:07:00", "12-16-26 14:07:01",
+                             "12-16-26 14:07:02", "12-16-26 14:37:03", "12-16-26 14:07:04",
+                             "12-16-26 14:07:05"}
         << 0 << QList<double>{3.0, 3.0};
     // Five hours is a zone, not an offset: never plotted, never fed.
-    QTest::newRow("a zone apart") << "2026-12-16T19:07:01.000Z" << three << 0 << QList<double>{};
+    QTest::newRow("a zone apart") << "2026-12-16T19:06:59.000Z" << five << 0 << QList<double>{};
 }
 
 void TestPcTimePipeline::offsets()
@@ -204,11 +228,14 @@ void TestPcTimePipeline::offsets()
 
 void TestPcTimePipeline::chronyGetsOneSamplePerConfirmedFrame()
 {
-    Run run(QStringLiteral("2026-12-16T14:07:01.000Z"));
+    Run run(QStringLiteral("2026-12-16T14:06:59.000Z"));
     run.pipeline.setMode(PcTimeMode::FeedChrony);
     run.pipeline.chrony().setPath(QStringLiteral("/run/chrony.test.sock"));
-    run.feed(QStringLiteral("12-16-26 14:07:01"), 2);
-    QVERIFY(!run.pipeline.fedLast());
+    // Where within the second the frames come is known from the fourth.
+    for (const char *frame : {"12-16-26 14:06:59", "12-16-26 14:07:00", "12-16-26 14:07:01"}) {
+        run.feed(QLatin1String(frame), 2);
+        QVERIFY(!run.pipeline.fedLast());
+    }
     run.feed(QStringLiteral("12-16-26 14:07:02"), 2);
     QVERIFY(run.pipeline.fedLast());
     QCOMPARE(run.sender.samples.size(), 1u);
@@ -225,9 +252,10 @@ void TestPcTimePipeline::chronyGetsOneSamplePerConfirmedFrame()
 
 void TestPcTimePipeline::stepModeFeedsNothingAndMarksSteps()
 {
-    Run run(QStringLiteral("2026-12-16T14:07:01.000Z"));
-    run.feed(QStringLiteral("12-16-26 14:07:01"));
-    run.feed(QStringLiteral("12-16-26 14:07:02"));
+    Run run(QStringLiteral("2026-12-16T14:06:59.000Z"));
+    for (const char *frame :
+         {"12-16-26 14:06:59", "12-16-26 14:07:00", "12-16-26 14:07:01", "12-16-26 14:07:02"})
+        run.feed(QLatin1String(frame));
     run.pipeline.stepped();
     run.feed(QStringLiteral("12-16-26 14:07:03"));
     QVERIFY(run.sender.samples.empty());
@@ -247,15 +275,16 @@ void TestPcTimePipeline::chronyStateIsNewsOnlyWhenItChanges()
         run.feed(QStringLiteral("12-16-26 14:07:%1").arg(sec, 2, 10, QLatin1Char('0')));
         news << run.pipeline.chronyChanged();
     };
-    frame(1);
-    frame(2); // the first sample: feeding
-    frame(3);
-    run.sender.outcome = SendOutcome{ENOENT, QStringLiteral("No such file or directory")};
-    frame(4); // chrony went away
+    for (int sec = 1; sec <= 3; ++sec)
+        frame(sec);
+    frame(4); // the first sample: feeding
     frame(5);
+    run.sender.outcome = SendOutcome{ENOENT, QStringLiteral("No such file or directory")};
+    frame(6); // chrony went away
+    frame(7);
     run.sender.outcome = SendOutcome{};
-    frame(6); // back
-    QCOMPARE(news, (QList<bool>{false, true, false, true, false, true}));
+    frame(8); // back
+    QCOMPARE(news, (QList<bool>{false, false, false, true, false, true, false, true}));
     QCOMPARE(run.pipeline.chrony().state(), ChronyFeed::State::Feeding);
 }
 
@@ -281,18 +310,20 @@ void TestPcTimePipeline::readoutText()
     QFETCH(QString, text);
     QFETCH(QString, words);
     Run run(pcAtFirst);
-    run.feed(QStringLiteral("12-16-26 14:07:01"), 3);
-    const Measurement &m = run.feed(QStringLiteral("12-16-26 14:07:02"), 3);
+    for (int sec = 1; sec <= 3; ++sec)
+        run.feed(QStringLiteral("12-16-26 14:07:%1").arg(sec, 2, 10, QLatin1Char('0')), 3);
+    const Measurement &m = run.feed(QStringLiteral("12-16-26 14:07:04"), 3);
     QCOMPARE(pcMinusClockText(m), text);
     QCOMPARE(pcMinusClockWords(m, zone < 0 ? std::nullopt : std::optional<int>(zone)), words);
 }
 
 // Nights and faults on the way from the line to the PC, the same rules whether the PC is stepped
-// (an update due on every frame, as with a period of 1 s) or chrony is fed.
+// (an update due on every frame, as with a period of 1 s) or chrony is fed. Whatever the row,
+// nothing is ever stepped on or fed more than 20 ms off the clock's right time.
 void TestPcTimePipeline::oneSetOfRules_data()
 {
     QTest::addColumn<QByteArray>("zone");      // the PC's, as a POSIX rule
-    QTest::addColumn<QString>("clockAtFirst"); // the true time at the first frame (UTC)
+    QTest::addColumn<QString>("clockAtFirst"); // the right time at the first frame (UTC)
     QTest::addColumn<QString>("pcAtFirst");    // what the PC reads then
     QTest::addColumn<QString>("clockZone");    // the clock's fixed offset; empty: the PC's zone
     QTest::addColumn<int>("frames");           // one a second, each 3 ms after its second
@@ -303,119 +334,211 @@ void TestPcTimePipeline::oneSetOfRules_data()
     QTest::addColumn<int>("count"); // frames the PC was moved on or fed
     QTest::addColumn<int>("questions");
     QTest::addColumn<QString>("said"); // in one of the reasons given; empty: no reason at all
-    QTest::addColumn<int>("late");     // late frames counted in the last hour
+    // How many things were said: reasons that differ before their first ';'; -1: not counted.
+    QTest::addColumn<int>("topics");
+    QTest::addColumn<int>("late"); // late frames counted in the last hour; -1: not counted
 
     const QByteArray utc0("UTC0");
     const QByteArray newYork("EST5EDT,M3.2.0,M11.1.0");
     const QByteArray berlin("CET-1CEST,M3.5.0,M10.5.0/3");
     const QString at1406 = QStringLiteral("2026-06-15T14:06:40.000Z");
+    const QStringList modes{QStringLiteral("chrony"), QStringLiteral("step")};
 
-    // Bit 0x20 of the seconds stuck: seconds 0-27 read 32-59, 28-31 read no time. Every wrong
-    // stretch confirms itself frame by frame for 27 s, then the right time comes back.
-    QTest::newRow("stuck seconds bit, chrony")
-        << utc0 << at1406 << at1406 << QString() << 150 << "stuck 6:0x20"
-        << "chrony"
-        << "0@1" << 73 << 0
-        << "the clock jumped +32.000 s at 14:07:01; waiting until it holds "
-           "(0 of 2400 s)"
-        << 0;
-    // Until the clock's time was fed, the PC's is the one to keep to: a feed that starts on a
-    // wrong stretch waits for the right time instead of holding to the wrong one.
-    QTest::newRow("stuck seconds bit, chrony, started on a wrong stretch")
+    // The PC agrees: the fourth frame, the first whose place in the second is known, is used.
+    for (const QString &mode : modes)
+        QTest::addRow("the PC agrees, %s", qPrintable(mode))
+            << utc0 << at1406 << at1406 << QString() << 20 << QString() << mode << "0@3" << 17 << 0
+            << QString() << 0 << 0;
+
+    // Bits stuck before the start, the PC right: the right time agrees with the PC and is
+    // used; the wrong one is held, and said, whenever it comes back.
+    // Bit 0x20 of the seconds at 1: seconds 0-27 read 32-59, 28-31 read no time.
+    for (const QString &mode : modes)
+        QTest::addRow("seconds 0x20 at 1, %s", qPrintable(mode))
+            << utc0 << at1406 << at1406 << QString() << 150 << "stuck 6:0x20" << mode << "0@3" << 71
+            << 0
+            << "the clock jumped +32.000 s at 14:07:01; held until its own frames "
+               "prove it: a minute of them; 0 s of at most 27 s"
+            << 3 << 0;
+    // Started on a wrong stretch: the right time comes at :32, the first confirmed at :33.
+    QTest::newRow("seconds 0x20 at 1, started on a wrong stretch, chrony")
         << utc0 << "2026-06-15T14:07:05.000Z"
         << "2026-06-15T14:07:05.000Z" << QString() << 150 << "stuck 6:0x20"
         << "chrony"
-        << "0@28" << 56 << 0 << "the clock reads +31.997 s from the PC's clock since 14:07:06" << 0;
-    // The price: a PC a few seconds off gets its first sample once the clock's time has held.
-    QTest::newRow("PC 3 s behind, chrony")
-        << utc0 << at1406 << "2026-06-15T14:06:37.000Z" << QString() << 2450 << QString()
-        << "chrony"
-        << "+3@2401" << 49 << 0 << "the clock reads +2.997 s from the PC's clock since 14:06:38"
-        << 0;
-    // Asked once; "Leave it" lets every later jump of the same size wait without a question.
-    QTest::newRow("stuck seconds bit, step")
-        << utc0 << at1406 << at1406 << QString() << 150 << "stuck 6:0x20"
+        << "0@28" << 56 << 0 << "the clock reads 31.997 s ahead of the PC's clock since 14:07:08"
+        << 3 << 0;
+    // Bit 0x20 of the seconds at 0: seconds 32-59 read 0-27.
+    QTest::newRow("seconds 0x20 at 0, started on a wrong stretch, step")
+        << utc0 << at1406 << at1406 << QString() << 150 << "clear 6:0x20"
         << "step"
-        << "0@1" << 73 << 1 << "The clock's time jumped +32.000 s at 14:07:01" << 0;
-    // Bit 0x01 of the minutes: every even minute reads as the odd one after it.
-    QTest::newRow("stuck minutes bit 0x01, chrony")
-        << utc0 << "2026-06-15T14:05:50.000Z"
-        << "2026-06-15T14:05:50.000Z" << QString() << 200 << "stuck 11:0x01"
+        << "0@21" << 71 << 0 << "the clock reads 32.003 s behind the PC's clock since 14:06:43" << 3
+        << 0;
+    // Bits 0x10 and 0x01 of the seconds at 1: 0x01 leaves no two frames a second apart.
+    QTest::newRow("seconds 0x10 at 1, chrony")
+        << utc0 << at1406 << at1406 << QString() << 150 << "stuck 6:0x10"
         << "chrony"
-        << "0@1" << 77 << 0 << "the clock jumped +60.000 s at 14:06:01" << 0;
-    // Bit 0x20 of the minutes: 28 minutes of a time 32 minutes ahead, the longest a stuck bit of
-    // the minutes keeps to one wrong time, then four minutes of no time at all. Followed, the
-    // wrong time would bring a second question, of a step too large.
-    QTest::newRow("stuck minutes bit 0x20, two hours, step")
+        << "0@9" << 63 << 0 << "the clock jumped +16.000 s at 14:07:01" << 6 << 0;
+    QTest::newRow("seconds 0x01 at 1, step")
+        << utc0 << at1406 << at1406 << QString() << 150 << "stuck 6:0x01"
+        << "step" << QString() << 0 << 0 << QString() << 0 << 0;
+    // Bit 0x20 of the minutes at 1: 28 minutes of a time 32 minutes ahead, then four minutes of
+    // no time at all. Never asked about: it is never proven.
+    QTest::newRow("minutes 0x20 at 1, two hours, step")
         << utc0 << "2026-06-15T14:40:00.000Z"
         << "2026-06-15T14:40:00.000Z" << QString() << 7200 << "stuck 11:0x20"
         << "step"
-        << "0@1" << 3357 << 1 << "the clock jumped +1920.000 s at 15:00:01" << 0;
-    // A change of the clock that lasts is followed once it has held 2400 s, frame after frame.
-    QTest::newRow("a real lasting jump, chrony")
-        << utc0 << at1406 << at1406 << QString() << 2600 << "jump 60:+32"
+        << "0@3" << 3355 << 0
+        << "the clock jumped +32 min 00 s at 15:00:01; held until its own frames prove it: a "
+           "minute of them, and bit 0x20 of the minutes read as 0, which a bit stuck at 1 never "
+           "does; 0 s of at most 27 min 59 s"
+        << 2 << 0;
+    // Bit 0x08 of the minutes at 0: minutes 8-15, 24-31, ... read 8 less.
+    QTest::newRow("minutes 0x08 at 0, chrony")
+        << utc0 << "2026-06-15T14:06:40.000Z"
+        << "2026-06-15T14:06:40.000Z" << QString() << 1500 << "clear 11:0x08"
         << "chrony"
-        << "0@1 +32@2461" << 198 << 0 << "the clock jumped +32.000 s at 14:07:41" << 0;
-    QTest::newRow("a real lasting jump, step, left to wait")
-        << utc0 << at1406 << at1406 << QString() << 2600 << "jump 60:+32"
+        << "0@3" << 556 << 0
+        << "bit 0x08 of the minutes read as 1, which a bit stuck at 0 never "
+           "does"
+        << 2 << 0;
+    // Bit 0x10 of the hours at 1: hours 0-7 read 16 hours on.
+    QTest::newRow("hours 0x10 at 1, started on a wrong stretch, chrony")
+        << utc0 << "2026-06-15T02:00:00.000Z"
+        << "2026-06-15T02:00:00.000Z" << QString() << 600 << "stuck 10:0x10"
+        << "chrony" << QString() << 0 << 0
+        << "the clock reads 16 h 00 min ahead of the PC's clock since 02:00:03; held until its "
+           "own frames prove it: a minute of them, and bit 0x10 of the hours read as 0"
+        << 1 << 0;
+    // Bit 0x01 of the day at 1: an even day reads as the next.
+    QTest::newRow("day 0x01 at 1, started on a wrong stretch, step")
+        << utc0 << "2026-06-14T23:58:00.000Z"
+        << "2026-06-14T23:58:00.000Z" << QString() << 300 << "stuck 7:0x01"
         << "step"
-        << "0@1 +32@2461" << 198 << 1 << "the clock jumped +32.000 s at 14:07:41" << 0;
-    QTest::newRow("a real lasting jump, step, set at once")
-        << utc0 << at1406 << at1406 << QString() << 120 << "jump 60:+32"
-        << "step, yes"
-        << "0@1 +32@61" << 118 << 1 << "The clock's time jumped +32.000 s at 14:07:41" << 0;
+        << "0@121" << 179 << 0
+        << "the clock reads 1 day ahead of the PC's clock since 23:58:03; held until its own "
+           "frames prove it: a minute of them, and bit 0x01 of the day read as 0"
+        << 1 << 0;
+
+    // Bits that stick after the start: the time held is kept, the wrong one held back.
+    QTest::newRow("minutes 0x08 at 1, after the start, step")
+        << utc0 << at1406 << at1406 << QString() << 1500 << "stuck 11:0x08, from 30"
+        << "step"
+        << "0@3" << 965 << 0 << "the clock jumped +8 min 00 s at 14:07:11" << 2 << 0;
+    QTest::newRow("hours 0x10 at 1, after the start, chrony")
+        << utc0 << "2026-06-15T03:58:00.000Z"
+        << "2026-06-15T03:58:00.000Z" << QString() << 300 << "stuck 10:0x10, from 30"
+        << "chrony"
+        << "0@3" << 27 << 0
+        << "the clock jumped +16 h 00 min at 03:58:31; held until its own frames prove it: a "
+           "minute of them, and bit 0x10 of the hours read as 0"
+        << 1 << 0;
+    QTest::newRow("day 0x01 at 1, after the start, chrony")
+        << utc0 << "2026-06-13T23:58:00.000Z"
+        << "2026-06-13T23:58:00.000Z" << QString() << 300 << "stuck 7:0x01, from 30"
+        << "chrony"
+        << "0@3" << 117 << 0 << "the clock jumped +1 day at 00:00:01" << 1 << 0;
+
+    // A PC off at the start by a shape no byte's fault makes: the clock's frames prove their
+    // time within a minute; chrony is fed it whatever the offset, and step mode asks first
+    // above 1000 s.
+    struct Off
+    {
+        const char *name;
+        const char *pc;
+        const char *moved;
+        bool large; // step mode asks first
+    };
+    const Off offs[] = {
+        {"+30.4 s", "2026-06-15T14:07:10.400Z", "-30@20", false},
+        {"-5 min 12.7 s", "2026-06-15T14:01:27.300Z", "+313@20", false},
+        {"+2 h 17 min 23 s", "2026-06-15T16:24:03.000Z", "-8243@20", true},
+        {"+30 days 3 h 1 min 7.6 s", "2026-07-15T17:07:47.600Z", "-2602868@20", true},
+    };
+    for (const Off &off : offs) {
+        QTest::addRow("PC %s, chrony", off.name)
+            << utc0 << at1406 << QString::fromLatin1(off.pc) << QString() << 100 << QString()
+            << "chrony" << QString::fromLatin1(off.moved) << 80 << 0 << "the clock reads" << 1 << 0;
+        const bool large = off.large;
+        QTest::addRow("PC %s, step", off.name)
+            << utc0 << at1406 << QString::fromLatin1(off.pc) << QString() << 100 << QString()
+            << "step, yes" << QString::fromLatin1(off.moved) + QStringLiteral(" 0@21") << 80
+            << (large ? 1 : 0) << "the clock reads" << (large ? 2 : 1) << 0;
+    }
+    // A change of the clock that no bit makes, by a fraction of a second: its frames come half
+    // a second later within the second, are judged late until ten have come alike, and prove
+    // the new time within a minute after that. Said once.
+    // (Fed 1.497 s: its last byte in 3 ms after the second; stepped 1.500 s, the PC having been
+    // stepped 3 ms back before.)
+    for (const QString &mode : modes)
+        QTest::addRow("a real change of +1.5 s, %s", qPrintable(mode))
+            << utc0 << at1406 << at1406 << QString() << 300 << "jump 120:+1.5" << mode
+            << (mode == QLatin1String("chrony") ? "0@3 +1@138" : "0@3 +2@138") << 279 << 0
+            << "the clock jumped +1.500 s at 14:08:49" << 1 << 9;
+    // Frames held up 30-500 ms, most of them or a third: the earliest arrivals mark the second,
+    // and nothing stalled is used.
+    for (const QString &mode : modes) {
+        QTest::addRow("30 %% of frames held up, %s", qPrintable(mode))
+            << utc0 << at1406 << at1406 << QString() << 600 << "stall 30" << mode << "0@5" << 409
+            << 0 << QString() << 0 << 186;
+        QTest::addRow("60 %% of frames held up, %s", qPrintable(mode))
+            << utc0 << at1406 << at1406 << QString() << 600 << "stall 60" << mode << "0@7" << 238
+            << 0 << QString() << 0 << 355;
+    }
+    QTest::newRow("60 % of frames held up, PC +30.4 s, chrony")
+        << utc0 << at1406 << "2026-06-15T14:07:10.400Z" << QString() << 300 << "stall 60"
+        << "chrony"
+        << "-30@20" << 108 << 0 << "the clock reads" << 1 << 179;
+
     // Nepal keeps +05:45; the clock holds whole and half hours only.
     QTest::newRow("PC on +05:45, clock on +05:30, chrony")
-        << QByteArray("<+0545>-5:45") << at1406 << at1406 << "+05:30" << 20 << QString() << "chrony"
+        << QByteArray("<+0545>-5:45") << at1406 << at1406 << "+05:30" << 40 << QString() << "chrony"
         << QString() << 0 << 0
         << "the PC is 15 min 00 s ahead of the clock: their time zones differ (the clock is set "
            "to UTC+05:30, the PC keeps UTC+05:45)"
-        << 0;
+        << 2 << 0;
     QTest::newRow("PC on +05:45, clock on +05:30, step")
-        << QByteArray("<+0545>-5:45") << at1406 << at1406 << "+05:30" << 20 << QString() << "step"
+        << QByteArray("<+0545>-5:45") << at1406 << at1406 << "+05:30" << 40 << QString() << "step"
         << QString() << 0 << 1
         << "within a minute of a whole number of quarter hours: the time zones of the clock and "
            "the PC most likely differ (the clock is set to UTC+05:30, the PC keeps UTC+05:45)"
-        << 0;
+        << 3 << 0;
     // The night the clocks go back, both passes of 01:00-01:59 in New York and 02:00-02:59 in
     // Berlin; only the frame at the change, which reads an hour back, is not confirmed.
     QTest::newRow("autumn night, New York, chrony")
         << newYork << "2026-11-01T05:58:00.000Z"
         << "2026-11-01T05:58:00.000Z" << QString() << 300 << QString() << "chrony"
-        << "0@1" << 298 << 0 << QString() << 0;
+        << "0@3" << 296 << 0 << QString() << 0 << 0;
     QTest::newRow("autumn night, New York, 01:50 the second time, step")
         << newYork << "2026-11-01T06:50:00.000Z"
         << "2026-11-01T06:50:00.000Z" << QString() << 20 << QString() << "step"
-        << "0@1" << 19 << 0 << QString() << 0;
+        << "0@3" << 17 << 0 << QString() << 0 << 0;
     QTest::newRow("autumn night, Berlin, step")
         << berlin << "2026-10-25T00:58:00.000Z"
         << "2026-10-25T00:58:00.000Z" << QString() << 300 << QString() << "step"
-        << "0@1" << 298 << 0 << QString() << 0;
+        << "0@3" << 296 << 0 << QString() << 0 << 0;
     // The night the clocks go forward: followed across the change; a clock that keeps no summer
     // time names an hour that does not exist on the PC.
     QTest::newRow("spring night, Berlin, chrony")
         << berlin << "2026-03-29T00:58:00.000Z"
         << "2026-03-29T00:58:00.000Z" << QString() << 300 << QString() << "chrony"
-        << "0@1" << 298 << 0 << QString() << 0;
+        << "0@3" << 296 << 0 << QString() << 0 << 0;
     QTest::newRow("spring night, New York, clock on standard time, chrony")
         << newYork << "2026-03-08T06:58:00.000Z"
         << "2026-03-08T06:58:00.000Z"
         << "-05:00" << 180 << QString() << "chrony"
-        << "0@1" << 119 << 0 << "02:00:00 does not exist on 03-08-2026 in the PC's time zone" << 0;
+        << "0@3" << 117 << 0 << "02:00:00 does not exist on 03-08-2026 in the PC's time zone" << -1
+        << 0;
     QTest::newRow("spring night, New York, clock on standard time, step")
         << newYork << "2026-03-08T06:58:00.000Z"
         << "2026-03-08T06:58:00.000Z"
         << "-05:00" << 180 << QString() << "step"
-        << "0@1" << 119 << 0 << "02:00:00 does not exist on 03-08-2026 in the PC's time zone" << 0;
-    // 60 ms late is held up; 15 ms is within the usual spread.
-    QTest::newRow("a late frame, chrony")
-        << utc0 << at1406 << at1406 << QString() << 120 << "late 70:60, late 90:15"
-        << "chrony"
-        << "0@1" << 118 << 0 << QString() << 1;
-    QTest::newRow("a late frame, step")
-        << utc0 << at1406 << at1406 << QString() << 120 << "late 70:60, late 90:15"
-        << "step"
-        << "0@1" << 118 << 0 << QString() << 1;
+        << "0@3" << 117 << 0 << "02:00:00 does not exist on 03-08-2026 in the PC's time zone" << -1
+        << 0;
+    // 60 ms behind the earliest is held up; 15 ms is within the spread.
+    for (const QString &mode : modes)
+        QTest::addRow("a late frame, %s", qPrintable(mode))
+            << utc0 << at1406 << at1406 << QString() << 120 << "late 70:60, late 90:15" << mode
+            << "0@3" << 116 << 0 << QString() << 0 << 1;
 }
 
 void TestPcTimePipeline::oneSetOfRules()
@@ -431,10 +554,11 @@ void TestPcTimePipeline::oneSetOfRules()
     QFETCH(int, count);
     QFETCH(int, questions);
     QFETCH(QString, said);
+    QFETCH(int, topics);
     QFETCH(int, late);
     qputenv("TZ", zone);
 
-    const Faults f(faults);
+    const Faults f(faults, frames);
     const bool chrony = mode == QLatin1String("chrony");
     const bool yes = mode == QLatin1String("step, yes");
     auto now = std::make_shared<steady_clock::time_point>(T0);
@@ -457,11 +581,13 @@ void TestPcTimePipeline::oneSetOfRules()
     QStringList reasons;
     int made = 0;
     int asked = 0;
-    const qint64 clockMs =
+    const qint64 rightMs =
         QDateTime::fromString(clockAtFirst, Qt::ISODateWithMs).toMSecsSinceEpoch();
+    const qint64 pcFirstMs = pcBase.time_since_epoch() / std::chrono::milliseconds(1);
     for (int i = 0; i < frames; ++i) {
-        const qint64 ms =
-            clockMs + i * 1000LL + (f.jumpAt >= 0 && i >= f.jumpAt ? f.jumpBy * 1000LL : 0);
+        // Sent at the clock's own whole second, its last byte in 3 ms later.
+        const qint64 sentMs = rightMs + i * 1000LL + f.sentAfterMs(i);
+        const qint64 ms = sentMs + f.clockAheadMs(i);
         const QDateTime shown =
             clockZone.isEmpty()
                 ? QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime)
@@ -471,14 +597,19 @@ void TestPcTimePipeline::oneSetOfRules()
             shown.date().year() - 2000, shown.time().hour(), shown.time().minute(), 8);
         TimePayload p{};
         std::copy(bytes.begin(), bytes.end(), p.begin());
-        if (f.stuckByte > 0)
-            p[std::size_t(f.stuckByte - 1)] |= std::uint8_t(f.stuckMask);
+        if (f.stuckByte > 0 && i >= f.stuckFrom) {
+            std::uint8_t &b = p[std::size_t(f.stuckByte - 1)];
+            b = f.stuckAtOne ? std::uint8_t(b | f.stuckMask) : std::uint8_t(b & ~f.stuckMask);
+        }
 
-        const steady_clock::time_point at = T0 + seconds(i) + milliseconds(3 + f.lateMs.value(i));
+        const milliseconds sinceFirst(sentMs - rightMs + 3);
+        const steady_clock::time_point at = T0 + sinceFirst + milliseconds(f.lateMs.value(i));
         *now = at;
         const bool confirmed = pipeline.arrived(p, at);
         // Stamped on both clocks as the line's reader does.
         pipeline.take(clockReport(p), confirmed, {at, readings.system()});
+        // The step that would make the PC right, had the frame come on time.
+        const microseconds right = milliseconds(ms - (pcFirstMs + sinceFirst.count())) - *stepped;
 
         std::optional<microseconds> by;
         if (chrony) {
@@ -493,9 +624,7 @@ void TestPcTimePipeline::oneSetOfRules()
                 reasons << d.text;
             if (d.action == UpdateAction::Ask) {
                 ++asked;
-                if (!yes && d.hold == Hold::Jumped)
-                    pipeline.keeper().letJumpWait(d.step);
-                else if (!yes)
+                if (!yes)
                     pipeline.keeper().leaveAlone(d.step);
             }
             if (d.action == UpdateAction::Step || (d.action == UpdateAction::Ask && yes)) {
@@ -505,6 +634,11 @@ void TestPcTimePipeline::oneSetOfRules()
             }
         }
         if (by) {
+            QVERIFY2(std::chrono::abs(*by - right) <= milliseconds(20),
+                     qPrintable(QStringLiteral("frame %1: moved by %2 s, %3 s right")
+                                    .arg(i)
+                                    .arg(double(by->count()) / 1e6, 0, 'f', 3)
+                                    .arg(double(right.count()) / 1e6, 0, 'f', 3)));
             ++made;
             const QString value = wholeSeconds(*by);
             if (!values.contains(value)) {
@@ -513,6 +647,10 @@ void TestPcTimePipeline::oneSetOfRules()
             }
         }
     }
+    QStringList topicsSaid;
+    for (const QString &r : reasons)
+        topicsSaid << r.section(QLatin1Char(';'), 0, 0);
+    topicsSaid.removeDuplicates();
     reasons.removeDuplicates();
     const QString heard = reasons.mid(0, 3).join(QStringLiteral("\n"));
     QCOMPARE(movedAt.join(QLatin1Char(' ')), moved);
@@ -524,7 +662,10 @@ void TestPcTimePipeline::oneSetOfRules()
         QVERIFY2(std::any_of(reasons.begin(), reasons.end(),
                              [&](const QString &r) { return r.contains(said); }),
                  qPrintable(heard));
-    QCOMPARE(int(pipeline.history().lateInLastHour(*now)), late);
+    if (topics >= 0)
+        QVERIFY2(topicsSaid.size() == topics, qPrintable(topicsSaid.join(QLatin1Char('\n'))));
+    if (late >= 0)
+        QCOMPARE(int(pipeline.history().lateInLastHour(*now)), late);
 }
 
 QTEST_GUILESS_MAIN(TestPcTimePipeline)

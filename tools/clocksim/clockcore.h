@@ -97,6 +97,8 @@ public:
 
     // The clock's own UTC is the host's UTC plus this offset.
     qint64 offsetMs() const { return m_offsetMs; }
+    // Moves the clock's time by `ms`, as a clock set wrong or changed would be.
+    void shift(qint64 ms) { m_offsetMs += ms; }
     // Moves the count by delta, kept within 6 to 14.
     void wanderSatellites(int delta);
     void setSatellites(int count) { m_satellites = count; }

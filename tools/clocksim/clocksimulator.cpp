@@ -95,14 +95,16 @@ bool ClockSimulator::linkPort(int number, const QString &portsDir, QString *erro
 
 void ClockSimulator::start()
 {
+    m_startedAt = m_now();
     scheduleTick();
 }
 
 void ClockSimulator::scheduleTick()
 {
-    // Just past the next whole second of the host clock.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    m_tick.start(int(1000 - now % 1000) + 1);
+    // Just past the next whole second of the clock's own time: a clock set a fraction of a
+    // second off sends its frames that much off the host's seconds.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() + m_clock.offsetMs();
+    m_tick.start(int(1000 - (now % 1000 + 1000) % 1000) + 1);
 }
 
 void ClockSimulator::onTick()
@@ -116,6 +118,12 @@ void ClockSimulator::onTick()
 void ClockSimulator::emitTimeFrameNow()
 {
     qint64 now = m_now();
+    const FaultSettings &f = m_faults.settings();
+    if (!m_jumped && f.jumpAfterSeconds >= 0 && now - m_startedAt >= f.jumpAfterSeconds * 1000LL) {
+        m_jumped = true;
+        m_clock.shift(f.jumpByMs);
+        log(QStringLiteral("the clock's time moves by %1 ms").arg(f.jumpByMs));
+    }
     // Without a fix the receiver counts from its epoch, 1980-01-06 00:00 UTC, since it started.
     if (m_faults.settings().noFix) {
         if (m_noFixSince == 0)
@@ -124,7 +132,8 @@ void ClockSimulator::emitTimeFrameNow()
               (now - m_noFixSince);
     }
     TimePayload p = m_clock.timePayload(now);
-    m_faults.stick(p);
+    if (m_now() - m_startedAt >= f.stuckAfterSeconds * 1000LL)
+        m_faults.stick(p);
     const QByteArray frame = timeFrame(p);
     if (m_logTimeFrames) {
         // How far past the host's whole second the frame leaves: what a receiver of it can
@@ -145,7 +154,13 @@ void ClockSimulator::emitTimeFrameNow()
                 .arg(p[11])
                 .arg(static_cast<double>(past) / 1000.0, 0, 'f', 3));
     }
-    send(frame);
+    const int stall = m_faults.stallMs();
+    if (stall == 0) {
+        send(frame);
+        return;
+    }
+    // Held up on its way: it leaves later, still before the next second's frame.
+    QTimer::singleShot(stall, this, [this, frame] { send(frame); });
 }
 
 void ClockSimulator::sendDump()

@@ -49,7 +49,7 @@ public:
     QStringList portRecovered() const { return m_link.recovered(); }
     bool isLineOpen() const { return m_line.isOpen(); }
 
-    // Time frames on every second of the host clock from now on.
+    // Time frames on every second of the clock's own time from now on.
     void start();
 
     void emitTimeFrameNow();
@@ -116,6 +116,8 @@ private:
     bool m_logTimeFrames = false;
     SimulatorStats m_stats;
     qint64 m_noFixSince = 0; // host time of the first frame sent without a fix
+    qint64 m_startedAt = 0;  // host time of start()
+    bool m_jumped = false;
 };
 
 } // namespace hv::clocksim

@@ -45,7 +45,17 @@ void FaultInjector::stick(TimePayload &payload) const
     if (m_settings.stuckMask == 0 || m_settings.stuckByte < 1 ||
         m_settings.stuckByte > kTimePayloadSize)
         return;
-    payload[std::size_t(m_settings.stuckByte - 1)] |= m_settings.stuckMask;
+    std::uint8_t &byte = payload[std::size_t(m_settings.stuckByte - 1)];
+    byte = m_settings.stuckAtOne ? std::uint8_t(byte | m_settings.stuckMask)
+                                 : std::uint8_t(byte & ~m_settings.stuckMask);
+}
+
+int FaultInjector::stallMs()
+{
+    if (m_settings.stallShare <= 0.0 || chance() >= m_settings.stallShare)
+        return 0;
+    const int span = std::max(0, m_settings.stallMaxMs - m_settings.stallMinMs);
+    return m_settings.stallMinMs + int(next() % std::uint32_t(span + 1));
 }
 
 QList<QByteArray> FaultInjector::split(const QByteArray &bytes)

@@ -24,10 +24,22 @@ struct FaultSettings
     // The receiver has no fix: it counts from its epoch, 01-06-1980, and the time frame's
     // two-digit year reads 80.
     bool noFix = false;
-    // Bits of one time payload byte stuck at 1: its position (1 to 12, 6 the seconds, 11 the
-    // minutes) and the bits; nothing sticks while the mask is 0.
+    // Bits of one time payload byte stuck: its position (1 to 12, 6 the seconds, 11 the
+    // minutes), the bits, and whether they stick at 1 or at 0; nothing sticks while the mask
+    // is 0. They stick from this many seconds after the clock started sending.
     int stuckByte = 0;
     std::uint8_t stuckMask = 0;
+    bool stuckAtOne = true;
+    int stuckAfterSeconds = 0;
+    // The clock's time moves by jumpByMs this many seconds after it started sending (a clock
+    // changed by hand, a receiver that corrects itself); never while negative.
+    int jumpAfterSeconds = -1;
+    qint64 jumpByMs = 0;
+    // This share of the time frames leaves stallMinMs to stallMaxMs late (a loaded machine
+    // or a busy adapter on the way).
+    double stallShare = 0.0;
+    int stallMinMs = 30;
+    int stallMaxMs = 500;
 };
 
 // What one frame went through on its way out.
@@ -52,6 +64,8 @@ public:
     QByteArray damage(const QByteArray &frame, Damage *report = nullptr);
     // The time frame's payload as the stuck bits leave it.
     void stick(TimePayload &payload) const;
+    // How late the next time frame leaves: 0, or within the stall's range for its share.
+    int stallMs();
     // Pieces of bytes for separate writes, at random cut points.
     QList<QByteArray> split(const QByteArray &bytes);
 

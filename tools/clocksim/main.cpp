@@ -78,6 +78,23 @@ int number(const QCommandLineParser &p, const QCommandLineOption &o, int low, in
     return v;
 }
 
+// Seconds with a fraction and a sign, within +-`most`, as milliseconds.
+qint64 secondsMs(const QString &text, const QString &option, double most)
+{
+    bool ok = false;
+    const double s = text.toDouble(&ok);
+    if (!ok || s < -most || s > most)
+        fail(QStringLiteral("--%1 wants seconds within +-%2, a fraction and a sign allowed "
+                            "(-30.4), not '%3'")
+                 .arg(option)
+                 .arg(most, 0, 'f', 0)
+                 .arg(text));
+    return qint64(s * 1000.0 + (s < 0 ? -0.5 : 0.5));
+}
+
+// Ten years either way: far enough for a stale PC, short of overflowing a clock's date.
+constexpr double MostOffsetSeconds = 10 * 366 * 86400.0;
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -154,11 +171,32 @@ int main(int argc, char *argv[])
                                                   "from 01-06-1980 (year byte 80)."));
     const QCommandLineOption stuckBit(
         QStringLiteral("stuck-bit"),
-        QStringLiteral("Hold bits of one time frame byte at 1, as a stuck line of the clock "
-                       "would: BYTE is its position in the payload, 1..12 (6 seconds, 7 day, 8 "
-                       "month, 9 year, 10 hours, 11 minutes), MASK the bits (6:0x20: seconds "
-                       "0-27 read as 32-59)."),
-        QStringLiteral("BYTE:MASK"));
+        QStringLiteral("Hold bits of one time frame byte at 1 (or at 0 with :0), as a stuck "
+                       "line of the clock would: BYTE is its position in the payload, 1..12 (6 "
+                       "seconds, 7 day, 8 month, 9 year, 10 hours, 11 minutes), MASK the bits "
+                       "(6:0x20: seconds 0-27 read as 32-59; 6:0x20:0: 32-59 read as 0-27)."),
+        QStringLiteral("BYTE:MASK[:0|1]"));
+    const QCommandLineOption stuckAfter(QStringLiteral("stuck-after"),
+                                        QStringLiteral("The --stuck-bit bits stick this many "
+                                                       "seconds after the first frame. Default "
+                                                       "0."),
+                                        QStringLiteral("SECONDS"));
+    const QCommandLineOption offset(
+        QStringLiteral("offset"),
+        QStringLiteral("The clock's time runs SECONDS (a fraction and a sign allowed) from the "
+                       "host's, and its frames leave on its own seconds: a PC off by +30.4 s "
+                       "against a right clock is --offset -30.4."),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption jumpAfter(
+        QStringLiteral("jump-after"),
+        QStringLiteral("After SECONDS the clock's time moves by BY seconds (a fraction and a "
+                       "sign allowed), as a clock changed by hand would (60:1.5)."),
+        QStringLiteral("SECONDS:BY"));
+    const QCommandLineOption stall(
+        QStringLiteral("stall"),
+        QStringLiteral("Hold this percentage of the time frames back MIN-MAX ms (default "
+                       "30-500) before they leave, as a loaded machine would (60 or 30:30-500)."),
+        QStringLiteral("PERCENT[:MIN-MAX]"));
     const QCommandLineOption stuckSetting(
         QStringLiteral("stuck-setting"),
         QStringLiteral("Keep one setting at VALUE whatever the commands (factory defaults too) "
@@ -175,8 +213,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption vanishFor(QStringLiteral("vanish-for"),
                                        QStringLiteral("How long the line stays away. Default 5."),
                                        QStringLiteral("SECONDS"));
-    p.addOptions({com, device, model, seed, logFile, logTime, drop, corrupt, garbage, split, merge,
-                  silent, unfit, noFix, stuckBit, stuckSetting, vanishAfter, vanishFor});
+    p.addOptions({com,       device,  model,       seed,       logFile,      logTime,
+                  drop,      corrupt, garbage,     split,      merge,        silent,
+                  unfit,     noFix,   stuckBit,    stuckAfter, stuckSetting, offset,
+                  jumpAfter, stall,   vanishAfter, vanishFor});
     p.process(app);
 
     if (p.isSet(com) && p.isSet(device))
@@ -202,18 +242,56 @@ int main(int argc, char *argv[])
         const QStringList parts = p.value(stuckBit).split(QLatin1Char(':'));
         bool byteOk = false;
         bool maskOk = false;
-        const int byte = parts.size() == 2 ? parts[0].toInt(&byteOk) : 0;
-        const uint mask = parts.size() == 2 ? parts[1].toUInt(&maskOk, 0) : 0;
+        const bool fits = parts.size() == 2 || parts.size() == 3;
+        const int byte = fits ? parts[0].toInt(&byteOk) : 0;
+        const uint mask = fits ? parts[1].toUInt(&maskOk, 0) : 0;
+        const QString at = parts.size() == 3 ? parts[2] : QStringLiteral("1");
         if (!byteOk || !maskOk || byte < 1 || byte > hv::clocksim::kTimePayloadSize || mask < 1 ||
-            mask > 0xFF)
-            fail(QStringLiteral("--stuck-bit wants BYTE:MASK, a position 1..%1 and bits 1..0xFF "
-                                "(6:0x20), not '%2'")
+            mask > 0xFF || (at != QLatin1String("0") && at != QLatin1String("1")))
+            fail(QStringLiteral("--stuck-bit wants BYTE:MASK[:0|1], a position 1..%1, bits "
+                                "1..0xFF and the value they stick at (6:0x20, 11:0x08:0), not "
+                                "'%2'")
                      .arg(hv::clocksim::kTimePayloadSize)
                      .arg(p.value(stuckBit)));
         faults.stuckByte = byte;
         faults.stuckMask = std::uint8_t(mask);
+        faults.stuckAtOne = at == QLatin1String("1");
+    }
+    faults.stuckAfterSeconds = number(p, stuckAfter, 0, 864000, 0);
+    if (p.isSet(jumpAfter)) {
+        const QString text = p.value(jumpAfter);
+        bool ok = false;
+        const int after = text.section(QLatin1Char(':'), 0, 0).toInt(&ok);
+        if (!ok || after < 0 || !text.contains(QLatin1Char(':')))
+            fail(QStringLiteral("--jump-after wants SECONDS:BY, whole seconds from the first "
+                                "frame and the move in seconds (60:1.5), not '%1'")
+                     .arg(text));
+        faults.jumpAfterSeconds = after;
+        faults.jumpByMs = secondsMs(text.section(QLatin1Char(':'), 1), QStringLiteral("jump-after"),
+                                    MostOffsetSeconds);
+    }
+    if (p.isSet(stall)) {
+        const QString text = p.value(stall);
+        const QString range = text.section(QLatin1Char(':'), 1);
+        bool ok = true;
+        const double percent = text.section(QLatin1Char(':'), 0, 0).toDouble(&ok);
+        bool lowOk = true;
+        bool highOk = true;
+        const int low = range.isEmpty() ? 30 : range.section(QLatin1Char('-'), 0, 0).toInt(&lowOk);
+        const int high = range.isEmpty() ? 500 : range.section(QLatin1Char('-'), 1).toInt(&highOk);
+        // Below a second, so that a frame held back never leaves after the next one.
+        if (!ok || !lowOk || !highOk || percent < 0 || percent > 100 || low < 0 || high < low ||
+            high > 900)
+            fail(QStringLiteral("--stall wants PERCENT[:MIN-MAX], a percentage 0..100 and "
+                                "milliseconds 0..900 (60, 30:30-500), not '%1'")
+                     .arg(text));
+        faults.stallShare = percent / 100.0;
+        faults.stallMinMs = low;
+        faults.stallMaxMs = high;
     }
     sim.setFaults(faults);
+    if (p.isSet(offset))
+        sim.clock().shift(secondsMs(p.value(offset), QStringLiteral("offset"), MostOffsetSeconds));
     hv::clocksim::StuckSetting stuck;
     if (p.isSet(stuckSetting)) {
         QString why;

@@ -36,6 +36,7 @@ Hv7Panel::Hv7Panel(link::SerialLink &link, pctime::PcClock &pcClock, Warnings &w
     , m_chronySocket(std::make_unique<pctime::ChronySocketSender>())
     , m_time(build::date(), *m_chronySocket)
     , m_intake(link, m_time, m_log)
+    , m_steps(m_time, pcClock, m_log)
 {
     installAccessibleRoles();
     buildControls();
@@ -46,7 +47,7 @@ Hv7Panel::Hv7Panel(link::SerialLink &link, pctime::PcClock &pcClock, Warnings &w
     connectWindowKeys();
     connectEventLog();
     connectWall();
-    connectPcQuestion();
+    connectPcUpdates();
 }
 
 Hv7Panel::~Hv7Panel() = default;
@@ -66,6 +67,7 @@ void Hv7Panel::setClockReadings(pctime::ClockReadings now)
     m_readings = now;
     m_log.setSystemNow(now.system);
     m_intake.setReadings(now);
+    m_steps.setReadings(now);
     m_time.setReadings(std::move(now));
 }
 

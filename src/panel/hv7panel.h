@@ -8,6 +8,7 @@
 #include "eventlog/eventlog.h"
 #include "eventlog/warningsstay.h"
 #include "intake/lineintake.h"
+#include "intake/stepupdates.h"
 #include "link/receivewindow.h"
 #include "panel/hv7controls.h"
 #include "panel/warnings.h"
@@ -116,14 +117,12 @@ public:
     // when it is first opened (F11, the Wall button, --wall). It shows what the displays show.
     WallView *openWallView();
     WallView *wallView() const;
-    // The bar above the status line where the panel asks about the PC's clock (a jump of the
-    // clock's time, a large step, a zone mismatch) while everything else runs on. Until the
-    // answer the PC's clock is left as it is; each hour without one the reminder timer runs
-    // remindPcQuestion(), which says so again (tests call it themselves).
+    // The bar above the status line where the panel asks about the PC's clock (a proven large
+    // step, a zone mismatch) while everything else runs on.
     QuestionBar *questionBar() const { return m_questionBar; }
-    static constexpr int QuestionReminderMs = 60 * 60 * 1000;
-    QTimer *questionReminder() { return m_questionReminder; }
-    void remindPcQuestion();
+    // What becomes of each due PC clock update in step mode, and the question it asks; until
+    // the answer the PC's clock is left as it is, said again each hour.
+    intake::StepUpdates &stepUpdates() { return m_steps; }
 
     // How long the clock may stay silent before the displays dim, and what dims them.
     static constexpr int SilenceMs = int(intake::LineIntake::StaleAfter.count());
@@ -247,34 +246,15 @@ private:
     void armTick();
     void refreshDisplayTips();
 
-    // pctime.cpp: due PC clock updates, their boxes, and the notice when updates stop.
-    void pcClockFrame(bool due);
-    void updatePcClock();
-    // Hands the step to the PC's clock; its outcome comes back in stepEnded(), at once or
-    // later, and until then the next due update waits.
-    void startStep(const pctime::UpdateDecision &d);
-    void stepEnded(const Status &outcome);
-    // A step of `step`, worked out on the frame `on`, was made.
-    void pcClockMade(std::chrono::microseconds step, const pctime::Measurement &on);
-    void pcClockTrouble(const QString &key, const QString &text, eventlog::Subject about);
-    void updateSwitched(bool on);
+    // pcclockbinding.cpp: what the step updates say and ask, shown; the readout; the mode; the
+    // PC Clock window.
+    void connectPcUpdates();
     QString timeOfDayNow() const;
     void showOffset(const pctime::Measurement &frame);
     void chronyStateChanged();
     void restorePcTimeMode();
     void setFeedsChrony(bool feeds);
     QString pcTimeStateText() const;
-    // "The PC clock has not been updated since 14:07:35: " and why.
-    QString notUpdatedText() const;
-
-    // pcclockquestion.cpp: the question about the PC's clock, in the bar.
-    void connectPcQuestion();
-    // A due update the keeper asks about: asked in the bar unless that question is open; true
-    // when the user's answer to it was "set", and the step is to be made.
-    bool askAboutPcClock(const pctime::UpdateDecision &d);
-    void pcQuestionAnswered(bool set);
-    // The open question no longer applies (`why`): the bar goes, unanswered.
-    void withdrawPcQuestion(const QString &why);
     // The bar's height in a window `width` wide; 0 while it is hidden.
     int questionBarHeight(int width) const;
     void placeQuestionBar();
@@ -394,45 +374,13 @@ private:
     std::unique_ptr<pctime::ChronySender> m_chronySocket; // before m_time, which sends through it
     pctime::PcTimePipeline m_time;
     intake::LineIntake m_intake; // after m_time and m_log, which it drives
+    intake::StepUpdates m_steps;
     QPointer<PcClockWindow> m_pcClockWindow;
     QString m_readoutTip; // the readout's words while the clock reports
     QString m_updateTip;  // "Update PC Clock"'s own tool tip, while the panel steps the clock
-    pctime::TroubleLatch m_pcTroubles;     // one box per reason the PC clock is not set
     pctime::TroubleLatch m_reportTroubles; // one box set per kind of faulty settings report
     QStringList *m_collecting = nullptr;   // warnings gathered instead of shown, while set
-    bool m_updatePending = false;          // an update came due and has not been made or refused
-    int m_framesWithoutUpdate = 0;         // time frames taken with updates on since the last one
-    QString m_updatesSince; // the PC's time of day of the last update, or of switching on
-    QString m_heldBecause;  // why the last due update was not made
-    pctime::Hold m_waitLogged = pctime::Hold::None; // why the due update waits, as logged
-    // A step handed to the PC's clock whose outcome has not come back yet.
-    struct StepInFlight
-    {
-        std::chrono::microseconds step{};
-        pctime::Measurement frame; // the frame it was worked out on
-        QString since;             // the PC's time of day when it was asked for
-        bool waitSaid = false;     // a due update has said it waits for this one
-    };
-    std::optional<StepInFlight> m_stepping;
-    // When the last step ended, on the monotonic clock: a frame read before then may show the PC
-    // as it was before that step, and no update is made on it.
-    std::chrono::steady_clock::time_point m_stepEnded{};
-    // The question open in the bar, or answered "set" and waiting for the next frame that
-    // qualifies.
-    struct PcQuestion
-    {
-        pctime::Hold hold = pctime::Hold::None;
-        std::chrono::microseconds step{};
-        QString text;
-        QString accept, decline; // the answers as the buttons name them, without mnemonics
-        QString askedAt;         // the PC's time of day
-        int reminders = 0;       // hours gone unanswered, as said
-        bool set = false;        // answered "set"
-    };
-    std::optional<PcQuestion> m_pcQuestion;
     QuestionBar *m_questionBar = nullptr;
-    QTimer *m_questionReminder = nullptr;
-    QString m_notUpdated; // the notice once updates have stopped; empty while they run
     QTimer *m_warmUp = nullptr; // wakes the event loop and does nothing else; see WarmUpLeadMs
     QTime m_lastFrameAt;        // the PC's time of day when the last time frame arrived
     std::int16_t m_lastFramePort = 0; // the port that frame came in on

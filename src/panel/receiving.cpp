@@ -157,12 +157,13 @@ void Hv7Panel::tick()
         const auto due = reports::countDown(Secctr, UpdateRate);
         if (!due)
             m_warnings.warn(tr("The PC clock update countdown overflowed"));
-        pcClockFrame(due.value_or(false));
+        m_steps.frame(due.value_or(false), UpdateEnable->isChecked(), UpdateRate,
+                      frame.arrived.monotonic);
         showOffset(frame.measurement);
         m_lastShown = reports::displayText(report);
         Timedis->setText(m_lastShown);
         wallShowsFrame(report);
-        if (UpdateEnable->isChecked() && (m_updatePending || Secctr == 1))
+        if (UpdateEnable->isChecked() && (m_steps.pending() || Secctr == 1))
             m_warmUp->start();
         else
             m_warmUp->stop();
@@ -226,8 +227,8 @@ void Hv7Panel::refreshDisplayTips()
                       : quiet + tr("; the last read %1").arg(m_lastShown.simplified());
     if (!m_damageTip.isEmpty())
         timeTip += QLatin1Char('\n') + m_damageTip;
-    if (!m_notUpdated.isEmpty())
-        timeTip += QLatin1Char('\n') + m_notUpdated;
+    if (!m_steps.notUpdated().isEmpty())
+        timeTip += QLatin1Char('\n') + m_steps.notUpdated();
     // The notice may carry the time service's own words: shown as text, never as markup.
     Timedis->setToolTip(plainToolTip(timeTip));
     SatNum->setToolTip(m_stale ? quiet : QString());

@@ -68,7 +68,7 @@ void Hv7Panel::connectOptions()
 {
     connect(CommSel, &QComboBox::activated, this, [this] { portSelection(); });
     connect(UpdateEnable, &QCheckBox::toggled, this, [this](bool checked) {
-        updateSwitched(checked);
+        m_steps.switched(checked);
         stored(m_prefs.storeUpdateEnabled(checked));
     });
     connect(UpdateVal, &QLineEdit::textChanged, this,
@@ -120,7 +120,7 @@ void Hv7Panel::startUp(std::optional<int> givenPort)
     warn(enabled.status);
     if (enabled.value)
         UpdateEnable->setChecked(*enabled.value);
-    updateSwitched(UpdateEnable->isChecked());
+    m_steps.switched(UpdateEnable->isChecked());
     // How the PC's time is kept: stepped by the panel, or chrony fed.
     restorePcTimeMode();
 
@@ -379,7 +379,7 @@ void Hv7Panel::shutDown()
         return;
     m_shutDown = true;
     m_intake.tally().flush();
-    withdrawPcQuestion(tr("the panel closed"));
+    m_steps.close();
     m_log.info(tr("Panel closed"));
     if (keepsStoredDstPlace())
         return;

@@ -434,10 +434,10 @@ void PanelPcClockTest::anUnansweredQuestionLeavesThePcAlone()
     QVERIFY2(
         question.endsWith(QStringLiteral("Until you answer, the PC's clock is left as it is.")),
         qPrintable(question));
-    QCOMPARE(w.questionReminder()->interval(), 60 * 60 * 1000);
-    QVERIFY(w.questionReminder()->isActive());
+    QCOMPARE(w.stepUpdates().reminder()->interval(), 60 * 60 * 1000);
+    QVERIFY(w.stepUpdates().reminder()->isActive());
     for (int hour = 1; hour <= 2; ++hour) {
-        w.remindPcQuestion(); // as the reminder does each hour
+        w.stepUpdates().remind(); // as the reminder does each hour
         const QString reminder =
             QStringLiteral("PC clock: the question asked at %1 has had no answer for %2 h. "
                            "Until you answer, the PC's clock is left as it is.")
@@ -445,7 +445,7 @@ void PanelPcClockTest::anUnansweredQuestionLeavesThePcAlone()
                 .arg(hour);
         QVERIFY2(w.StatusLine->text().endsWith(reminder), qPrintable(w.StatusLine->text()));
         QVERIFY(!w.WarningMark->isHidden());
-        QVERIFY(w.questionReminder()->isActive());
+        QVERIFY(w.stepUpdates().reminder()->isActive());
     }
     frames(10, 5);
     QVERIFY(f.pcClock.steps.empty());
@@ -462,7 +462,7 @@ void PanelPcClockTest::anUnansweredQuestionLeavesThePcAlone()
     else
         w.close();
     QVERIFY(!w.questionBar()->asking());
-    QVERIFY(!w.questionReminder()->isActive());
+    QVERIFY(!w.stepUpdates().reminder()->isActive());
     QCOMPARE(logged(w, QStringLiteral("Not answered: ")), 1);
     QCOMPARE(logged(w, QStringLiteral("; ") + why + QStringLiteral(")")), 1);
     // Only the difference going lets the panel step again: by what the frame says, nothing.

@@ -168,7 +168,7 @@ void PanelPlainTextTest::namesShowAsWritten_data()
         s.f.store(QStringLiteral("UpdatePeriod"), QStringLiteral("2"));
         s.f.pcClock.failure = QStringLiteral("<h1>BIG</h1>");
         s.start();
-        s.frames(6); // past three periods without an update
+        s.frames(10); // past three periods, and ten frames, without an update
         QVERIFY(s.f.pcClock.refused > 0);
     }) << statusLine + QStringList{QStringLiteral("Timedis tip")};
 }

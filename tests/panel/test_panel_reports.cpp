@@ -441,8 +441,9 @@ void PanelReportsTest::notUpdatedSinceAfterThreePeriods()
     f.store("Enabled", "1");
     f.store("UpdatePeriod", "2");
     auto &w = f.start();
-    // A line that repeats every second: no frame is ever confirmed.
-    for (int n = 1; n <= 5; ++n) {
+    // A line that repeats every second: no frame is ever confirmed. Said after three periods,
+    // and never before the tenth frame, past where the first update could come.
+    for (int n = 1; n <= 9; ++n) {
         f.link.inject(timeFrame(1, 9, 3, 25, 14, 7, 8));
         w.tick();
     }
@@ -459,9 +460,9 @@ void PanelReportsTest::notUpdatedSinceAfterThreePeriods()
     QVERIFY(f.pcClock.steps.empty());
     // Frames that confirm each other again, and agree with the PC: the update is made and the
     // notice goes.
-    f.link.inject(timeFrame(7, 9, 3, 25, 14, 7, 8));
+    f.link.inject(timeFrame(11, 9, 3, 25, 14, 7, 8));
     w.tick();
-    f.link.inject(timeFrame(8, 9, 3, 25, 14, 7, 8));
+    f.link.inject(timeFrame(12, 9, 3, 25, 14, 7, 8));
     w.tick();
     QCOMPARE(f.pcClock.steps.size(), 1u);
     QVERIFY2(!w.Timedis->toolTip().contains(notice), qPrintable(w.Timedis->toolTip()));

@@ -6,8 +6,8 @@
 #include "eventlog/logfolder.h"
 #include "headlessfeed.h"
 #include "link/portmap.h"
-#include "link/qtseriallink.h"
 #include "link/serialdevices.h"
+#include "link/systemseriallink.h"
 #include "panel/appearance.h"
 #include "panel/hv7panel.h"
 #include "panel/warnings.h"
@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "horavane3: %s\n", qPrintable(lock.problem()));
 
     const QString portsDir = hv::link::defaultPortsDir();
-    hv::link::QtSerialLink link(portsDir);
+    hv::link::SystemSerialLink link(portsDir);
     const hv::link::SystemSerialDevices devices;
     const auto pcClock = makeSystemClock();
     const auto preferences = hv::prefs::Preferences::forUser(request.profile);

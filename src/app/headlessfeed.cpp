@@ -261,7 +261,7 @@ private:
 
 } // namespace
 
-int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
+int runHeadlessFeed(int &argc, char **argv, const StartRequest &request)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Horavane 3"));

@@ -31,11 +31,11 @@ int main(int argc, char *argv[])
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     // --help and --version answer before Qt opens the display, the port or the preferences.
-    FeedRequest request;
+    StartRequest request;
     if (const auto exitCode = answerCommandLine(argc, argv, &request))
         return *exitCode;
     // The headless feed needs no display: no QApplication, no window.
-    if (request.requested)
+    if (request.feedChrony)
         return runHeadlessFeed(argc, argv, request);
 
     // One panel per profile. The lock file is made while Qt starts, for making it waits for the

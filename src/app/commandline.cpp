@@ -144,11 +144,11 @@ std::string optionName(const std::string &arg)
 
 } // namespace
 
-std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequest *feed)
+std::optional<int> answerCommandLine(int argc, const char *const *argv, StartRequest *result)
 {
     bool help = false;
     bool version = false;
-    FeedRequest request;
+    StartRequest request;
     std::set<std::string> given;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -168,7 +168,7 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
         } else if (arg == "-v" || arg == "--version") {
             version = true;
         } else if (arg == "--feed-chrony") {
-            request.requested = true;
+            request.feedChrony = true;
         } else if (const auto profile = optionValue("--profile", argc, argv, i)) {
             const QString name = QString::fromLocal8Bit(profile->c_str());
             const QString why = hv::Profile::refusal(name);
@@ -229,7 +229,7 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
         std::printf("%s %s\n", Program, hv::build::Version);
         return 0;
     }
-    if (!request.requested &&
+    if (!request.feedChrony &&
         (request.socket || request.metrics || request.lineDelayMs || request.verbose)) {
         std::fprintf(stderr,
                      "%s: --socket, --metrics, --line-delay and --verbose go with --feed-chrony; "
@@ -237,14 +237,14 @@ std::optional<int> answerCommandLine(int argc, const char *const *argv, FeedRequ
                      Program, Program);
         return 2;
     }
-    if (request.requested && request.wall) {
+    if (request.feedChrony && request.wall) {
         std::fprintf(stderr,
                      "%s: --wall opens the window's wall view; the feed has no window; see %s "
                      "--help\n",
                      Program, Program);
         return 2;
     }
-    if (feed)
-        *feed = request;
+    if (result)
+        *result = request;
     return std::nullopt;
 }

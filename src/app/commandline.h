@@ -6,13 +6,12 @@
 #include <optional>
 #include <string>
 
-// "[--profile NAME] [--port N] [--wall]": the window on a profile and a port, with the wall view
-// open or not; with "--feed-chrony
-// [--socket PATH] [--metrics PATH] [--line-delay MS] [--verbose]" the headless feed instead of
-// the window.
-struct FeedRequest
+// What the command line asks to start. "[--profile NAME] [--port N] [--wall]": the window on a
+// profile and a port, with the wall view open or not; with "--feed-chrony [--socket PATH]
+// [--metrics PATH] [--line-delay MS] [--verbose]" the headless feed instead of the window.
+struct StartRequest
 {
-    bool requested = false;
+    bool feedChrony = false;            // the headless feed, not the window
     hv::Profile profile;                // whose preferences (and log and lock)
     std::optional<int> port;            // Com1 to Com50; none: the stored port
     std::optional<std::string> socket;  // none: the stored path
@@ -27,6 +26,6 @@ struct FeedRequest
 // one-line message. Qt's own options (-platform, -display, ...) are left for Qt; -style too,
 // though the panel sets its own style after Qt has read it.
 // Returns the exit code when the run ends here, nothing when the panel should open.
-// With `feed`, "--profile", "--port", "--feed-chrony" and its options are read into it.
+// With `result`, the window's options and the feed's are read into it.
 std::optional<int> answerCommandLine(int argc, const char *const *argv,
-                                     FeedRequest *feed = nullptr);
+                                     StartRequest *result = nullptr);

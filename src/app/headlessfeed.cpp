@@ -11,7 +11,7 @@
 #include "feedmetrics.h"
 #include "intake/lineintake.h"
 #include "link/portmap.h"
-#include "link/qtseriallink.h"
+#include "link/systemseriallink.h"
 #include "pctime/chronysocket.h"
 #include "pctime/pctimepipeline.h"
 #include "prefs/preferences.h"
@@ -261,7 +261,7 @@ private:
 
 } // namespace
 
-int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
+int runHeadlessFeed(int &argc, char **argv, const StartRequest &request)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Horavane 3"));
@@ -276,7 +276,7 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
     // SIGTERM and SIGINT end the loop; the port closes and its lock goes with it. Caught from
     // before any lock is made: a signal during start-up waits for the loop, which then ends
     // at once, and nothing is left behind.
-    link::QtSerialLink link(link::defaultPortsDir());
+    link::SystemSerialLink link(link::defaultPortsDir());
     const app::SignalStop stop([&link] { link.close(); });
 
     // What the panel stored in the profile: the port used last, chrony's socket, the line's
@@ -333,7 +333,7 @@ int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request)
 
     link.setPortNumber(port);
     // No window to keep responsive: the first line can wait for rtkit's answer.
-    link.setRtkitAsk(link::QtSerialLink::RtkitAsk::AtOpen);
+    link.setRtkitAsk(link::SystemSerialLink::RtkitAsk::AtOpen);
     log.setPort(port);
     intake::LineIntake intake(link, pipeline, log.log());
     // With --verbose each frame is a line of its own, not only a count a minute.

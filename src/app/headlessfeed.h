@@ -10,4 +10,4 @@
 // profile's log file, reopens a lost port when it returns, keeps a metrics file when asked, and
 // ends on SIGTERM or SIGINT with status 0. Status 1 when the port cannot be opened at the start, or
 // when another feed already feeds the socket.
-int runHeadlessFeed(int &argc, char **argv, const FeedRequest &request);
+int runHeadlessFeed(int &argc, char **argv, const StartRequest &request);

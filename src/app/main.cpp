@@ -6,8 +6,8 @@
 #include "eventlog/logfolder.h"
 #include "headlessfeed.h"
 #include "link/portmap.h"
-#include "link/qtseriallink.h"
 #include "link/serialdevices.h"
+#include "link/systemseriallink.h"
 #include "panel/appearance.h"
 #include "panel/hv7panel.h"
 #include "panel/warnings.h"
@@ -31,11 +31,11 @@ int main(int argc, char *argv[])
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     // --help and --version answer before Qt opens the display, the port or the preferences.
-    FeedRequest request;
+    StartRequest request;
     if (const auto exitCode = answerCommandLine(argc, argv, &request))
         return *exitCode;
     // The headless feed needs no display: no QApplication, no window.
-    if (request.requested)
+    if (request.feedChrony)
         return runHeadlessFeed(argc, argv, request);
 
     // One panel per profile. The lock file is made while Qt starts, for making it waits for the
@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "horavane3: %s\n", qPrintable(lock.problem()));
 
     const QString portsDir = hv::link::defaultPortsDir();
-    hv::link::QtSerialLink link(portsDir);
+    hv::link::SystemSerialLink link(portsDir);
     const hv::link::SystemSerialDevices devices;
     const auto pcClock = makeSystemClock();
     const auto preferences = hv::prefs::Preferences::forUser(request.profile);

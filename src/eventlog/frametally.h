@@ -26,7 +26,6 @@ public:
     explicit FrameTally(EventLog &log);
 
     void setWireDetail(bool on) { m_wire = on; }
-    bool wireDetail() const { return m_wire; }
     // The clock's model reports a satellite count (models::satellitesJudged()): a count above
     // any receiver's is then a damaged byte. Off until a settings report names the model.
     void setSatellitesJudged(bool judged) { m_satellitesJudged = judged; }

@@ -11,6 +11,7 @@
 #include "panel/pcclockwindow.h"
 #include "panel/plaintext.h"
 #include "panel/warnings.h"
+#include "pctime/pcupdatecountdown.h"
 #include "reports/timereport.h"
 
 #include <QCheckBox>
@@ -154,7 +155,7 @@ void Hv7Panel::tick()
         const reports::ClockReport &report = frame.report;
         TimeString = report.time;
         DateString = report.date;
-        const auto due = reports::countDown(Secctr, UpdateRate);
+        const auto due = pctime::pcUpdateCountdown(Secctr, UpdateRate);
         if (!due)
             m_warnings.warn(tr("The PC clock update countdown overflowed"));
         m_steps.frame(due.value_or(false), UpdateEnable->isChecked(), UpdateRate,

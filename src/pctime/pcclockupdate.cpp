@@ -283,12 +283,6 @@ UpdateDecision PcClockKeeper::large(microseconds step) const
             stepWords(step) + QStringLiteral("\n\nSet the PC clock to the clock's time?")};
 }
 
-void PcClockKeeper::stepped()
-{
-    m_setThisRun = true;
-    m_leftAlone.reset();
-}
-
 bool TroubleLatch::begins(const QString &trouble)
 {
     if (m_current && *m_current == trouble)

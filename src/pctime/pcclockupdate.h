@@ -138,14 +138,12 @@ public:
     // than this program"); empty when it is not.
     QString dateRefusal() const;
 
-    // A step was made: the PC has been set in this run.
-    void stepped();
+    // A step was made: a difference left alone before it is asked about again.
+    void stepped() { m_leftAlone.reset(); }
     // The user answered "Leave it" to a step of `step`.
     void leaveAlone(std::chrono::microseconds step) { m_leftAlone = step; }
     // The user asked for updates again: what they left alone is asked about again.
     void restart() { m_leftAlone.reset(); }
-
-    bool setThisRun() const { return m_setThisRun; }
 
 private:
     // What the frame says of the PC, for a question: "The clock reports ...".
@@ -159,7 +157,6 @@ private:
     Measurement m_last;
     TimeProof m_proof;
     bool m_provenUnsaid = false; // proven by the frames, and no frame used since
-    bool m_setThisRun = false;
     std::optional<std::chrono::microseconds> m_leftAlone;
 };
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "timereport.h"
 
-#include <limits>
-
 namespace hv::reports {
 
 namespace {
@@ -96,17 +94,6 @@ QString displayText(const ClockReport &report)
 QString satelliteText(const link::TimePayload &payload)
 {
     return QString::number(payload[Satellites]);
-}
-
-std::optional<bool> countDown(std::int16_t &counter, std::int16_t rate)
-{
-    if (counter == std::numeric_limits<std::int16_t>::min())
-        return std::nullopt;
-    counter = static_cast<std::int16_t>(counter - 1);
-    if (counter != 0)
-        return false;
-    counter = rate;
-    return true;
 }
 
 } // namespace hv::reports

@@ -8,7 +8,6 @@
 #include <QTime>
 
 #include <chrono>
-#include <cstdint>
 #include <deque>
 #include <optional>
 
@@ -74,10 +73,5 @@ QString displayText(const ClockReport &report);
 
 // The number of satellites, as SatNum shows it.
 QString satelliteText(const link::TimePayload &payload);
-
-// One step of the PC-update countdown: decrements `counter`; at 0 reloads it from `rate` and
-// returns true (an update is due). Returns nullopt, leaving `counter` alone, when it would
-// go below -32768.
-std::optional<bool> countDown(std::int16_t &counter, std::int16_t rate);
 
 } // namespace hv::reports

@@ -54,14 +54,14 @@ QString hex2(int value)
 
 PanelAndClock::PanelAndClock(int model)
     : sim(model, 7)
-    , link(std::make_unique<link::QtSerialLink>(portsDir()))
+    , link(std::make_unique<link::SystemSerialLink>(portsDir()))
     , prefs(std::make_unique<prefs::Preferences>(
           dir.filePath(QStringLiteral("HV7PANEL/HV7PANEL.conf"))))
     , hostMs(utc(2025, 1, 15, 12, 0, 0).toMSecsSinceEpoch())
 {
     sim.setHostClock([this] { return hostMs; });
     // A reader the program may not raise asks nobody: never the machine's own rtkit.
-    link->setRtkitAsk(link::QtSerialLink::RtkitAsk::Never);
+    link->setRtkitAsk(link::SystemSerialLink::RtkitAsk::Never);
     QString why;
     if (!dir.isValid())
         setUpError = QStringLiteral("no temporary folder: ") + dir.errorString();

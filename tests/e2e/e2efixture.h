@@ -2,7 +2,7 @@
 #pragma once
 
 #include "clocksimulator.h"
-#include "link/qtseriallink.h"
+#include "link/systemseriallink.h"
 #include "panel/hv7panel.h"
 #include "panel/statusline.h"
 #include "panel/warnings.h"
@@ -50,7 +50,7 @@ struct PanelAndClock
 
     QTemporaryDir dir;
     clocksim::ClockSimulator sim;
-    std::unique_ptr<link::QtSerialLink> link;
+    std::unique_ptr<link::SystemSerialLink> link;
     RecordingPcClock pcClock;
     RecordingWarnings warnings;
     std::unique_ptr<prefs::Preferences> prefs;

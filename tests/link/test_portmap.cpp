@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "link/portmap.h"
-#include "link/qtseriallink.h"
+#include "link/systemseriallink.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 #include <QTest>
 
 using hv::link::deviceForPort;
-using hv::link::QtSerialLink;
+using hv::link::SystemSerialLink;
 
 // Which device a port number reaches, and how warnings name it.
 class TestPortMap : public QObject
@@ -108,7 +108,7 @@ void TestPortMap::deviceAndLabel()
 
     QCOMPARE(deviceForPort(port, portsDir), device);
 
-    QtSerialLink link(portsDir);
+    SystemSerialLink link(portsDir);
     link.setPortNumber(port);
     QCOMPARE(link.portLabel(), label);
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "eventloop.h"
-#include "link/qtseriallink.h"
+#include "link/systemseriallink.h"
 #include "panelfixture.h"
 #include "ptypair.h"
 
@@ -34,7 +34,7 @@ private slots:
 private:
     std::unique_ptr<test::PtyPair> m_pty;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<link::QtSerialLink> m_link;
+    std::unique_ptr<link::SystemSerialLink> m_link;
     std::unique_ptr<test::RecordingPcClock> m_clock;
     std::unique_ptr<test::RecordingWarnings> m_warnings;
     std::unique_ptr<prefs::Preferences> m_prefs;
@@ -50,9 +50,9 @@ void PanelSerialTest::init()
     QVERIFY2(m_pty->isValid(), qPrintable(m_pty->error()));
     m_dir = std::make_unique<QTemporaryDir>();
     pointCom1AtThePty();
-    m_link = std::make_unique<link::QtSerialLink>(m_dir->filePath(QStringLiteral("ports")));
+    m_link = std::make_unique<link::SystemSerialLink>(m_dir->filePath(QStringLiteral("ports")));
     // Never the machine's own rtkit.
-    m_link->setRtkitAsk(link::QtSerialLink::RtkitAsk::Never);
+    m_link->setRtkitAsk(link::SystemSerialLink::RtkitAsk::Never);
     m_clock = std::make_unique<test::RecordingPcClock>();
     m_warnings = std::make_unique<test::RecordingWarnings>();
     m_prefs = std::make_unique<prefs::Preferences>(m_dir->filePath(QStringLiteral("p.conf")));

@@ -226,7 +226,7 @@ void TestPcClockUpdate::dueUpdate_data()
     QTest::addColumn<QString>("pcAtFirst");  // what the PC reads at the first frame (UTC)
     QTest::addColumn<QStringList>("frames"); // one a second; the update is due on the last
     QTest::addColumn<int>("clockZone");      // from the last settings report; -1: none yet
-    QTest::addColumn<bool>("setThisRun");    // the PC was already set in this run
+    QTest::addColumn<bool>("steppedBefore"); // the PC was already stepped in this run
     QTest::addColumn<QString>("action");
     QTest::addColumn<double>("stepSeconds"); // for step and ask
     QTest::addColumn<QString>("text");       // what the reason says, in part; empty: nothing
@@ -323,7 +323,7 @@ void TestPcClockUpdate::dueUpdate()
     QFETCH(QString, pcAtFirst);
     QFETCH(QStringList, frames);
     QFETCH(int, clockZone);
-    QFETCH(bool, setThisRun);
+    QFETCH(bool, steppedBefore);
     QFETCH(QString, action);
     QFETCH(double, stepSeconds);
     QFETCH(QString, text);
@@ -332,7 +332,7 @@ void TestPcClockUpdate::dueUpdate()
     KeeperRun run(pcAtFirst, QDate(2026, 12, 16));
     if (clockZone >= 0)
         run.keeper.setClockZone(clockZone);
-    if (setThisRun)
+    if (steppedBefore)
         run.keeper.stepped();
     run.feed(frames);
     const UpdateDecision d = run.keeper.decide();

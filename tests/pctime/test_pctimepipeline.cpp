@@ -161,6 +161,7 @@ private slots:
     void offsets();
     void chronyGetsOneSamplePerConfirmedFrame();
     void stepModeFeedsNothingAndMarksSteps();
+    void aStepAsksAgainWhatWasLeftAlone();
     void chronyStateIsNewsOnlyWhenItChanges();
     void oneSetOfRules_data();
     void oneSetOfRules();
@@ -263,7 +264,27 @@ void TestPcTimePipeline::stepModeFeedsNothingAndMarksSteps()
     QCOMPARE(points.size(), 2u);
     QCOMPARE(points[0].use, OffsetUse::Stepped);
     QCOMPARE(points[1].use, OffsetUse::Measured);
-    QVERIFY(run.pipeline.keeper().setThisRun());
+}
+
+// "Leave it" holds until the PC is stepped: a step the pipeline is told of reaches the keeper, and
+// the difference left alone is asked about again.
+void TestPcTimePipeline::aStepAsksAgainWhatWasLeftAlone()
+{
+    Run run(QStringLiteral("2026-12-16T19:07:01.000Z"));
+    // The clock's time is proven once its frames have run a minute.
+    const QDateTime first(QDate(2026, 12, 16), QTime(14, 7, 1), Qt::UTC);
+    for (int i = 0; i < 61; ++i)
+        run.feed(first.addSecs(i).toString(QStringLiteral("MM-dd-yy HH:mm:ss")));
+    PcClockKeeper &keeper = run.pipeline.keeper();
+    const UpdateDecision asked = keeper.decide();
+    QCOMPARE(asked.action, UpdateAction::Ask);
+    keeper.leaveAlone(asked.step);
+    QCOMPARE(keeper.decide().hold, Hold::LeftAlone);
+
+    run.pipeline.stepped();
+    const UpdateDecision again = keeper.decide();
+    QCOMPARE(again.action, UpdateAction::Ask);
+    QCOMPARE(again.step, asked.step);
 }
 
 void TestPcTimePipeline::chronyStateIsNewsOnlyWhenItChanges()

@@ -15,9 +15,10 @@
 
 namespace hv::link {
 
-// SerialLink over QSerialPort: 9600 8N1, no flow control, bytes passed unchanged both ways. A
-// reader thread of its own receives and stamps; QSerialPort opens, sets up and writes.
-class QtSerialLink : public SerialLink
+// SerialLink over the system's own serial port, the one the clock hangs on: 9600 8N1, no flow
+// control, bytes passed unchanged both ways. A reader thread of its own receives and stamps. On
+// Unix QSerialPort opens, sets up and writes; on Windows the reader does all of the port's I/O.
+class SystemSerialLink : public SerialLink
 {
     Q_OBJECT
 public:
@@ -31,8 +32,8 @@ public:
                       // bus
     };
 
-    explicit QtSerialLink(QString portsDir, QObject *parent = nullptr);
-    ~QtSerialLink() override;
+    explicit SystemSerialLink(QString portsDir, QObject *parent = nullptr);
+    ~SystemSerialLink() override;
 
     void setPortNumber(int port) override;
     QString portLabel() const override;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "eventloop.h"
 #include "link/portlock.h"
-#include "link/qtseriallink.h"
+#include "link/systemseriallink.h"
 #include "nonregularfile.h"
 #include "ptypair.h"
 
@@ -42,8 +42,8 @@
 
 using hv::link::Instant;
 using hv::link::portLock;
-using hv::link::QtSerialLink;
 using hv::link::ReadStamp;
+using hv::link::SystemSerialLink;
 using hv::test::NonRegularFile;
 using hv::test::PtyPair;
 
@@ -182,7 +182,7 @@ private:
 } // namespace
 
 // The QSerialPort link against a pseudo-terminal standing in for the clock.
-class TestQtSerialLink : public QObject
+class TestSystemSerialLink : public QObject
 {
     Q_OBJECT
 
@@ -228,27 +228,27 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_ports;
     std::unique_ptr<PtyPair> m_pty;
-    std::unique_ptr<QtSerialLink> m_link;
+    std::unique_ptr<SystemSerialLink> m_link;
     std::unique_ptr<QSignalSpy> m_received;
     std::unique_ptr<QSignalSpy> m_lost;
 };
 
-void TestQtSerialLink::init()
+void TestSystemSerialLink::init()
 {
     m_ports = std::make_unique<QTemporaryDir>();
     QVERIFY(m_ports->isValid());
     m_pty = std::make_unique<PtyPair>();
     QVERIFY2(m_pty->isValid(), qPrintable(m_pty->error()));
     QVERIFY(pointPortAt(m_pty->slavePath()));
-    m_link = std::make_unique<QtSerialLink>(m_ports->path());
+    m_link = std::make_unique<SystemSerialLink>(m_ports->path());
     m_link->setPortNumber(Port);
     // Never the machine's own rtkit.
     m_link->setRtkitBus([] { return QDBusConnection(QStringLiteral("hv-test-no-bus")); });
-    m_received = std::make_unique<QSignalSpy>(m_link.get(), &QtSerialLink::received);
-    m_lost = std::make_unique<QSignalSpy>(m_link.get(), &QtSerialLink::lost);
+    m_received = std::make_unique<QSignalSpy>(m_link.get(), &SystemSerialLink::received);
+    m_lost = std::make_unique<QSignalSpy>(m_link.get(), &SystemSerialLink::lost);
 }
 
-void TestQtSerialLink::cleanup()
+void TestSystemSerialLink::cleanup()
 {
     m_lost.reset();
     m_received.reset();
@@ -257,7 +257,7 @@ void TestQtSerialLink::cleanup()
     m_ports.reset();
 }
 
-QByteArray TestQtSerialLink::received() const
+QByteArray TestSystemSerialLink::received() const
 {
     QByteArray all;
     for (const QList<QVariant> &emission : *m_received)
@@ -265,21 +265,21 @@ QByteArray TestQtSerialLink::received() const
     return all;
 }
 
-bool TestQtSerialLink::pointPortAt(const QString &device)
+bool TestSystemSerialLink::pointPortAt(const QString &device)
 {
     const QString entry = m_ports->filePath(QStringLiteral("com%1").arg(Port));
     QFile::remove(entry);
     return QFile::link(device, entry);
 }
 
-void TestQtSerialLink::sendsEveryByteUnchanged_data()
+void TestSystemSerialLink::sendsEveryByteUnchanged_data()
 {
     QTest::addColumn<bool>("onePerWrite");
     QTest::newRow("one write") << false;
     QTest::newRow("one write per byte keeps order") << true;
 }
 
-void TestQtSerialLink::sendsEveryByteUnchanged()
+void TestSystemSerialLink::sendsEveryByteUnchanged()
 {
     QFETCH(bool, onePerWrite);
     QVERIFY(m_link->open().ok());
@@ -294,7 +294,7 @@ void TestQtSerialLink::sendsEveryByteUnchanged()
     QCOMPARE(m_pty->readFromMaster(bytes.size()), bytes);
 }
 
-void TestQtSerialLink::receivesEveryByteUnchanged_data()
+void TestSystemSerialLink::receivesEveryByteUnchanged_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("all 256 values, flow control bytes included") << everyByteValue();
@@ -302,7 +302,7 @@ void TestQtSerialLink::receivesEveryByteUnchanged_data()
     QTest::newRow("a burst beyond the read buffer") << randomBytes(20000);
 }
 
-void TestQtSerialLink::receivesEveryByteUnchanged()
+void TestSystemSerialLink::receivesEveryByteUnchanged()
 {
     QFETCH(QByteArray, bytes);
     QVERIFY(m_link->open().ok());
@@ -316,7 +316,7 @@ void TestQtSerialLink::receivesEveryByteUnchanged()
 
 // A frame in two reads, 5 bytes then 9: each read is stamped on both clocks by the reader's
 // thread when it returns, and handed over with its bytes once the event loop runs.
-void TestQtSerialLink::readsAreStampedOnTheReadersThread()
+void TestSystemSerialLink::readsAreStampedOnTheReadersThread()
 {
     QVERIFY(m_link->open().ok());
     const pid_t reader = readerThread();
@@ -350,14 +350,14 @@ void TestQtSerialLink::readsAreStampedOnTheReadersThread()
     }
 }
 
-void TestQtSerialLink::readerPriorityIsWhatItsThreadGot_data()
+void TestSystemSerialLink::readerPriorityIsWhatItsThreadGot_data()
 {
     QTest::addColumn<bool>("mayRaise");
     QTest::newRow("allowed to the program: real-time") << true;
     QTest::newRow("not allowed, no rtkit: normal, and the line works") << false;
 }
 
-void TestQtSerialLink::readerPriorityIsWhatItsThreadGot()
+void TestSystemSerialLink::readerPriorityIsWhatItsThreadGot()
 {
 #ifdef Q_OS_LINUX
     QFETCH(bool, mayRaise);
@@ -373,8 +373,8 @@ void TestQtSerialLink::readerPriorityIsWhatItsThreadGot()
     if (!mayRaise)
         plain.emplace(std::initializer_list<int>{CAP_SYS_NICE});
 
-    m_link->setRtkitAsk(QtSerialLink::RtkitAsk::AtOpen);
-    QSignalSpy changed(m_link.get(), &QtSerialLink::readerPriorityChanged);
+    m_link->setRtkitAsk(SystemSerialLink::RtkitAsk::AtOpen);
+    QSignalSpy changed(m_link.get(), &SystemSerialLink::readerPriorityChanged);
     QVERIFY(m_link->open().ok());
     plain.reset();
     QCOMPARE(changed.count(), 1);
@@ -413,7 +413,7 @@ void TestQtSerialLink::readerPriorityIsWhatItsThreadGot()
 // rtkit takes its time to answer (here: the bus to it cannot even be opened until the test
 // says so). Closing the port, which the window does when the user picks another, goes on at
 // once; the late answer finds its session over, and the next session asks again.
-void TestQtSerialLink::closeDoesNotWaitForRtkit()
+void TestSystemSerialLink::closeDoesNotWaitForRtkit()
 {
 #ifdef Q_OS_LINUX
     // The reader must be unable to raise itself, or rtkit is never asked.
@@ -477,7 +477,7 @@ void TestQtSerialLink::closeDoesNotWaitForRtkit()
 #endif
 }
 
-void TestQtSerialLink::largeWriteArrivesWholeWithoutWaiting()
+void TestSystemSerialLink::largeWriteArrivesWholeWithoutWaiting()
 {
     QVERIFY(m_link->open().ok());
     // Far more than a pty holds: a write that waited for the line would never return here.
@@ -486,7 +486,7 @@ void TestQtSerialLink::largeWriteArrivesWholeWithoutWaiting()
     QCOMPARE(m_pty->readFromMaster(bytes.size(), 20000), bytes);
 }
 
-void TestQtSerialLink::openFailureNamesPortAndDevice_data()
+void TestSystemSerialLink::openFailureNamesPortAndDevice_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason"); // %1: the entry
@@ -496,7 +496,7 @@ void TestQtSerialLink::openFailureNamesPortAndDevice_data()
                                     << "%1 is not a serial port";
 }
 
-void TestQtSerialLink::openFailureNamesPortAndDevice()
+void TestSystemSerialLink::openFailureNamesPortAndDevice()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
@@ -521,7 +521,7 @@ void TestQtSerialLink::openFailureNamesPortAndDevice()
     QVERIFY(m_link->open().ok());
 }
 
-void TestQtSerialLink::whatIsNoSerialPortIsRefused_data()
+void TestSystemSerialLink::whatIsNoSerialPortIsRefused_data()
 {
     QTest::addColumn<NonRegularFile::Kind>("kind");
     QTest::newRow("a FIFO (opening it would wait for a writer)") << NonRegularFile::Fifo;
@@ -532,7 +532,7 @@ void TestQtSerialLink::whatIsNoSerialPortIsRefused_data()
     QTest::newRow("a link to /dev/null") << NonRegularFile::LinkToDevice;
 }
 
-void TestQtSerialLink::whatIsNoSerialPortIsRefused()
+void TestSystemSerialLink::whatIsNoSerialPortIsRefused()
 {
     QFETCH(NonRegularFile::Kind, kind);
     const NonRegularFile target(kind, QStringLiteral("device"));
@@ -548,7 +548,7 @@ void TestQtSerialLink::whatIsNoSerialPortIsRefused()
     QCOMPARE(m_lost->count(), 0);
 }
 
-void TestQtSerialLink::openTwiceFails()
+void TestSystemSerialLink::openTwiceFails()
 {
     QVERIFY(m_link->open().ok());
     const hv::Status again = m_link->open();
@@ -561,7 +561,7 @@ void TestQtSerialLink::openTwiceFails()
     QCOMPARE(m_pty->readFromMaster(3), QByteArrayLiteral("\x01\xFA\x85"));
 }
 
-void TestQtSerialLink::lineIs9600EightNoneOneWithoutFlowControl()
+void TestSystemSerialLink::lineIs9600EightNoneOneWithoutFlowControl()
 {
     QVERIFY(m_link->open().ok());
     termios tio = {};
@@ -573,7 +573,7 @@ void TestQtSerialLink::lineIs9600EightNoneOneWithoutFlowControl()
     QCOMPARE(tio.c_iflag & (IXON | IXOFF | IXANY), tcflag_t(0));
 }
 
-void TestQtSerialLink::portNumberHeldWhileOpen()
+void TestSystemSerialLink::portNumberHeldWhileOpen()
 {
     QVERIFY(m_link->open().ok());
     const QString label = m_link->portLabel();
@@ -586,7 +586,7 @@ void TestQtSerialLink::portNumberHeldWhileOpen()
     QCOMPARE(m_link->portLabel(), QStringLiteral("Com5 (/dev/ttyS4)"));
 }
 
-void TestQtSerialLink::entryOpenedThroughIsKept_data()
+void TestSystemSerialLink::entryOpenedThroughIsKept_data()
 {
     // What became of Com3's ports entry after the port was opened through it and closed.
     QTest::addColumn<QString>("entry");         // "removed" or "dangling"
@@ -602,7 +602,7 @@ void TestQtSerialLink::entryOpenedThroughIsKept_data()
         << "removed" << true << false << "Com3 (/dev/ttyS2)";
 }
 
-void TestQtSerialLink::entryOpenedThroughIsKept()
+void TestSystemSerialLink::entryOpenedThroughIsKept()
 {
     QFETCH(QString, entry);
     QFETCH(bool, otherPortBetween);
@@ -639,7 +639,7 @@ void TestQtSerialLink::entryOpenedThroughIsKept()
     m_link->close();
 }
 
-void TestQtSerialLink::closedPortRefuses_data()
+void TestSystemSerialLink::closedPortRefuses_data()
 {
     QTest::addColumn<bool>("openedBefore");
     QTest::addColumn<bool>("discard"); // else write
@@ -649,7 +649,7 @@ void TestQtSerialLink::closedPortRefuses_data()
     QTest::newRow("discard after close") << true << true;
 }
 
-void TestQtSerialLink::closedPortRefuses()
+void TestSystemSerialLink::closedPortRefuses()
 {
     QFETCH(bool, openedBefore);
     QFETCH(bool, discard);
@@ -668,7 +668,7 @@ void TestQtSerialLink::closedPortRefuses()
         QCOMPARE(m_pty->readFromMaster(1, 200), QByteArray());
 }
 
-void TestQtSerialLink::discardInputDropsWaitingBytes()
+void TestSystemSerialLink::discardInputDropsWaitingBytes()
 {
     QVERIFY(m_link->open().ok());
     const pid_t reader = readerThread();
@@ -686,7 +686,7 @@ void TestQtSerialLink::discardInputDropsWaitingBytes()
     QCOMPARE(received(), fresh);
 }
 
-void TestQtSerialLink::peerGoneLosesLineOnceAndReopens()
+void TestSystemSerialLink::peerGoneLosesLineOnceAndReopens()
 {
     const dev_t slave = deviceNumber(m_pty->slavePath());
     QVERIFY(slave != 0);
@@ -729,7 +729,7 @@ void TestQtSerialLink::peerGoneLosesLineOnceAndReopens()
 
 // Another reader of the same terminal, racing the link's own, takes some of the bytes the
 // link's reader was woken for: its read finds none. The line is fine; the link must stay open.
-void TestQtSerialLink::bytesAnotherReaderTookAreNoLoss()
+void TestSystemSerialLink::bytesAnotherReaderTookAreNoLoss()
 {
     QVERIFY(m_link->open().ok());
     std::atomic<bool> racing{true};
@@ -770,7 +770,7 @@ void TestQtSerialLink::bytesAnotherReaderTookAreNoLoss()
     QCOMPARE(m_lost->count(), 0);
 }
 
-void TestQtSerialLink::lockIsNamedAfterTheDevice()
+void TestSystemSerialLink::lockIsNamedAfterTheDevice()
 {
     const QString entry = m_ports->filePath(QStringLiteral("com%1").arg(Port));
     const QString device = QFileInfo(m_pty->slavePath()).canonicalFilePath();
@@ -796,10 +796,10 @@ void TestQtSerialLink::lockIsNamedAfterTheDevice()
     other.close();
 }
 
-void TestQtSerialLink::secondPanelIsToldThePortIsInUse()
+void TestSystemSerialLink::secondPanelIsToldThePortIsInUse()
 {
     QVERIFY(m_link->open().ok());
-    QtSerialLink second(m_ports->path());
+    SystemSerialLink second(m_ports->path());
     second.setPortNumber(Port);
     const hv::Status refused = second.open();
     QVERIFY(!refused.ok());
@@ -815,7 +815,7 @@ void TestQtSerialLink::secondPanelIsToldThePortIsInUse()
     QCOMPARE(m_pty->readFromMaster(3), QByteArrayLiteral("\x01\xFA\x85"));
 }
 
-void TestQtSerialLink::lockOfAnotherProgram_data()
+void TestSystemSerialLink::lockOfAnotherProgram_data()
 {
     QTest::addColumn<bool>("running");
     QTest::addColumn<int>("width"); // the process id's field: padded to ten, or as long as it is
@@ -825,7 +825,7 @@ void TestQtSerialLink::lockOfAnotherProgram_data()
     QTest::newRow("ended: a lock left over") << false << 10 << "";
 }
 
-void TestQtSerialLink::lockOfAnotherProgram()
+void TestSystemSerialLink::lockOfAnotherProgram()
 {
     QFETCH(bool, running);
     QFETCH(int, width);
@@ -867,7 +867,7 @@ void TestQtSerialLink::lockOfAnotherProgram()
     }
 }
 
-void TestQtSerialLink::programHoldingTheDeviceIsNamed_data()
+void TestSystemSerialLink::programHoldingTheDeviceIsNamed_data()
 {
     QTest::addColumn<bool>("throughEntry"); // else by the device's own name
     QTest::addColumn<int>("lookedAheadAt"); // the port looked at before opening; 0 for none
@@ -880,7 +880,7 @@ void TestQtSerialLink::programHoldingTheDeviceIsNamed_data()
 // A program that opened the device and keeps it, without a lock file: here a child with the
 // line as its standard input. The test itself holds both sides of the pseudo-terminal, as a
 // simulator does, and is no such holder.
-void TestQtSerialLink::programHoldingTheDeviceIsNamed()
+void TestSystemSerialLink::programHoldingTheDeviceIsNamed()
 {
     QFETCH(bool, throughEntry);
     QFETCH(int, lookedAheadAt);
@@ -913,7 +913,7 @@ void TestQtSerialLink::programHoldingTheDeviceIsNamed()
 }
 
 // A holder seen by the look ahead that has let go by the time the port opens refuses nothing.
-void TestQtSerialLink::holderGoneSinceTheLookAheadRefusesNothing()
+void TestSystemSerialLink::holderGoneSinceTheLookAheadRefusesNothing()
 {
     QProcess holder;
     holder.setStandardInputFile(m_pty->slavePath());
@@ -928,7 +928,7 @@ void TestQtSerialLink::holderGoneSinceTheLookAheadRefusesNothing()
     QVERIFY2(status.ok(), qPrintable(status.description()));
 }
 
-void TestQtSerialLink::permissionErrorNamesTheGroup()
+void TestSystemSerialLink::permissionErrorNamesTheGroup()
 {
 #ifdef Q_OS_LINUX
     const QByteArray slave = QFile::encodeName(m_pty->slavePath());
@@ -950,5 +950,5 @@ void TestQtSerialLink::permissionErrorNamesTheGroup()
 #endif
 }
 
-QTEST_GUILESS_MAIN(TestQtSerialLink)
-#include "test_qtseriallink.moc"
+QTEST_GUILESS_MAIN(TestSystemSerialLink)
+#include "test_systemseriallink.moc"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "qtseriallink.h"
+#include "systemseriallink.h"
 
 #include "linecheck.h"
 #include "portmap.h"
@@ -117,7 +117,7 @@ ReaderPriority afterRtkit(const ReaderPriority &own, const ReaderPriority &rtkit
 
 } // namespace
 
-QtSerialLink::QtSerialLink(QString portsDir, QObject *parent)
+SystemSerialLink::SystemSerialLink(QString portsDir, QObject *parent)
     : SerialLink(parent)
     , m_portsDir(std::move(portsDir))
     , m_serial(this)
@@ -128,10 +128,10 @@ QtSerialLink::QtSerialLink(QString portsDir, QObject *parent)
     m_serial.setStopBits(QSerialPort::OneStop);
     // Frames carry 0x11 and 0x13 as data, so XON/XOFF must stay off.
     m_serial.setFlowControl(QSerialPort::NoFlowControl);
-    connect(&m_serial, &QSerialPort::errorOccurred, this, &QtSerialLink::onError);
+    connect(&m_serial, &QSerialPort::errorOccurred, this, &SystemSerialLink::onError);
 }
 
-QtSerialLink::~QtSerialLink()
+SystemSerialLink::~SystemSerialLink()
 {
     // Closing here, before members go, keeps errorOccurred from reaching a half-destroyed link.
     disconnect(&m_serial, nullptr, this, nullptr);
@@ -142,7 +142,7 @@ QtSerialLink::~QtSerialLink()
         m_rtkit.join();
 }
 
-void QtSerialLink::setPortNumber(int port)
+void SystemSerialLink::setPortNumber(int port)
 {
     // The open port keeps its number, so warnings about it keep naming the right device.
     if (isOpen())
@@ -152,18 +152,18 @@ void QtSerialLink::setPortNumber(int port)
     m_port = port;
 }
 
-QString QtSerialLink::portLabel() const
+QString SystemSerialLink::portLabel() const
 {
     const QString device = isOpen() ? m_openDevice : entryToOpen();
     return labelFor(m_port, device);
 }
 
-QString QtSerialLink::entryToOpen() const
+QString SystemSerialLink::entryToOpen() const
 {
     return m_keptEntry.isEmpty() ? deviceForPort(m_port, m_portsDir) : m_keptEntry;
 }
 
-QString QtSerialLink::missingEntry() const
+QString SystemSerialLink::missingEntry() const
 {
     if (isOpen() || m_keptEntry.isEmpty())
         return QString();
@@ -171,7 +171,7 @@ QString QtSerialLink::missingEntry() const
     return entry.exists() || entry.isSymLink() ? QString() : m_keptEntry;
 }
 
-bool QtSerialLink::isOpen() const
+bool SystemSerialLink::isOpen() const
 {
 #ifdef Q_OS_WIN
     return !m_openDevice.isEmpty();
@@ -180,12 +180,12 @@ bool QtSerialLink::isOpen() const
 #endif
 }
 
-QString QtSerialLink::readerPriority() const
+QString SystemSerialLink::readerPriority() const
 {
     return isOpen() ? m_priority.text() : QString();
 }
 
-void QtSerialLink::lookAheadForHolders(int port)
+void SystemSerialLink::lookAheadForHolders(int port)
 {
 #ifdef Q_OS_UNIX
     const QString device = resolvedDevice(deviceForPort(port, m_portsDir));
@@ -197,14 +197,14 @@ void QtSerialLink::lookAheadForHolders(int port)
 #endif
 }
 
-bool QtSerialLink::lookAheadDone() const
+bool SystemSerialLink::lookAheadDone() const
 {
     return !m_holderLook ||
            m_holderLook->first.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 #ifdef Q_OS_UNIX
-QString QtSerialLink::firstHolder(const QString &device)
+QString SystemSerialLink::firstHolder(const QString &device)
 {
     std::optional<HolderLook> look;
     look.swap(m_holderLook);
@@ -220,7 +220,7 @@ QString QtSerialLink::firstHolder(const QString &device)
 }
 #endif
 
-Status QtSerialLink::open()
+Status SystemSerialLink::open()
 {
     if (isOpen())
         return Status::failure(withLabel(portLabel(), QStringLiteral("the port is already open")));
@@ -277,7 +277,7 @@ Status QtSerialLink::open()
     return Status::success();
 }
 
-void QtSerialLink::close()
+void SystemSerialLink::close()
 {
     // What the reader or rtkit still hands over belongs to this session: it is dropped. A
     // request to rtkit still out is not waited for (rtkit may take seconds to answer, and the
@@ -294,7 +294,7 @@ void QtSerialLink::close()
         emit readerPriorityChanged();
 }
 
-Status QtSerialLink::discardInput()
+Status SystemSerialLink::discardInput()
 {
     if (!isOpen())
         return Status::failure(withLabel(portLabel(), QStringLiteral("the port is not open")));
@@ -303,7 +303,7 @@ Status QtSerialLink::discardInput()
     return Status::success();
 }
 
-Status QtSerialLink::write(const QByteArray &bytes)
+Status SystemSerialLink::write(const QByteArray &bytes)
 {
     if (!isOpen())
         return Status::failure(withLabel(portLabel(), QStringLiteral("the port is not open")));
@@ -319,7 +319,7 @@ Status QtSerialLink::write(const QByteArray &bytes)
     return Status::success();
 }
 
-ReaderEvents QtSerialLink::readerEvents()
+ReaderEvents SystemSerialLink::readerEvents()
 {
     // Called on the reader's thread: each read goes to this object's thread as one event, bytes
     // and stamp together.
@@ -334,8 +334,8 @@ ReaderEvents QtSerialLink::readerEvents()
             }};
 }
 
-void QtSerialLink::deliver(const QByteArray &bytes, const ReadStamp &stamp, quint64 session,
-                           quint64 round)
+void SystemSerialLink::deliver(const QByteArray &bytes, const ReadStamp &stamp, quint64 session,
+                               quint64 round)
 {
     // Read before a discard, or by a reader since closed: not for whoever listens now.
     if (session != m_session || round != m_reader.round() || !isOpen())
@@ -345,7 +345,7 @@ void QtSerialLink::deliver(const QByteArray &bytes, const ReadStamp &stamp, quin
     emit received(bytes, stamp);
 }
 
-void QtSerialLink::readerFailed(const QString &description, quint64 session)
+void SystemSerialLink::readerFailed(const QString &description, quint64 session)
 {
     if (session != m_session || !isOpen())
         return;
@@ -354,7 +354,7 @@ void QtSerialLink::readerFailed(const QString &description, quint64 session)
     emit lost(withLabel(label, description));
 }
 
-void QtSerialLink::startRtkitRequest()
+void SystemSerialLink::startRtkitRequest()
 {
 #ifdef Q_OS_LINUX
     // One request at a time. One for a session since closed may still be out: once it has
@@ -371,7 +371,7 @@ void QtSerialLink::startRtkitRequest()
 #endif
 }
 
-void QtSerialLink::rtkitAnswered(const ReaderPriority &priority, quint64 session)
+void SystemSerialLink::rtkitAnswered(const ReaderPriority &priority, quint64 session)
 {
 #ifdef Q_OS_LINUX
     // Its last act was to hand this over.
@@ -388,7 +388,7 @@ void QtSerialLink::rtkitAnswered(const ReaderPriority &priority, quint64 session
 #endif
 }
 
-void QtSerialLink::onError(QSerialPort::SerialPortError error)
+void SystemSerialLink::onError(QSerialPort::SerialPortError error)
 {
     if (!m_serial.isOpen())
         return;
